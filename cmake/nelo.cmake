@@ -1,0 +1,32 @@
+# nelo_library(<target> [LINK <libs...>])
+# Builds every .cpp of the calling folder into one static library whose
+# headers are included as "<folder>/<file>.h" from the source root.
+function(nelo_library target)
+  cmake_parse_arguments(ARG "" "" "LINK;SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${target} STATIC ${sources} ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${target} PUBLIC ${ARG_LINK})
+  set_property(GLOBAL APPEND PROPERTY NELO_LIBRARIES ${target})
+endfunction()
+
+# nelo_tests(<target> [LINK <libs...>])
+# One test program per folder from tests/*.cpp, registered with CTest.
+function(nelo_tests target)
+  if(NOT NELO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+    NELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    NELO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "NELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
