@@ -310,14 +310,11 @@ TEST_F(FileSystemTest, CacheFileNamesLiveInAPrivateFolder) {
 class AttributeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!scratch_->Valid() || !scratch_->SupportsUserAttributes()) {
-            scratch_ = std::make_unique<ScratchDirectory>(NELO_BINARY_DIR);
-            if (!scratch_->Valid() || !scratch_->SupportsUserAttributes())
-                GTEST_SKIP() << "no file system here takes user extended attributes";
-        }
+        scratch_ = testing::AttributeScratchDirectory();
+        if (!scratch_) GTEST_SKIP() << "no file system here takes user extended attributes";
         file = scratch_->Write("file", "content");
     }
-    std::unique_ptr<ScratchDirectory> scratch_ = std::make_unique<ScratchDirectory>();
+    std::unique_ptr<ScratchDirectory> scratch_;
     String file;
 };
 

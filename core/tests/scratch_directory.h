@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace Nelo::testing {
@@ -53,5 +54,15 @@ public:
 private:
     std::string path_;
 };
+
+// A scratch directory that takes user extended attributes: under the
+// temporary directory or, failing that, the build directory; null when neither does.
+inline std::unique_ptr<ScratchDirectory> AttributeScratchDirectory() {
+    for (const char* parent : {"", NELO_BINARY_DIR}) {
+        auto scratch = std::make_unique<ScratchDirectory>(parent);
+        if (scratch->Valid() && scratch->SupportsUserAttributes()) return scratch;
+    }
+    return nullptr;
+}
 
 }  // namespace Nelo::testing
