@@ -273,7 +273,8 @@ void PrettyPrinter::WriteWrapped(const String& text, int indent, int first_inden
         if (p >= size && !first_of_call) return;
         std::size_t start = p;
         while (start < size && IsBlank(text[start])) ++start;
-        if (start == size) {
+        const bool only_blanks = start == size;
+        if (only_blanks) {
             if (!first_of_call) return;
             start = 0;  // an empty or blank text still makes one line
         } else if (start > p && IsLineEnd(text[start])) {
@@ -322,7 +323,8 @@ void PrettyPrinter::WriteWrapped(const String& text, int indent, int first_inden
         EndAttributes();
         Write("\n");
         first_of_call = first_of_paragraph = false;
-        if (end >= size) return;
+        // The line ends of a blank text were taken before its one line.
+        if (end >= size || only_blanks || end <= p) return;
         p = end;
     }
 }

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -128,6 +129,8 @@ TEST_F(PlainPrinterTest, WrappedParagraphsAndLines) {
         {"one\ntwo", 2, 0, 0, 0, "", "one\ntwo\n"},
         {"one\rtwo\nthree", 4, 1, 0, 0, "", " one\n    two\n three\n"},
         {"", 3, -1, 0, 1, "", "   \n"},
+        {"  \n", 0, -1, 0, 1, "", "\n\n"},
+        {"\n\n", 2, -1, 0, 0, "", "  \n"},
         {"a   \nb", 0, -1, 0, 0, "", "a\nb\n"},
         {"  lead", 2, -1, 0, 1, "", "  lead\n"},
         {"x", 8, -1, 0, 1, "-", "\tx\n"},                   // a one-byte label is not written
@@ -157,6 +160,26 @@ TEST_F(PlainPrinterTest, MarksDoNotCountTowardsTheWidth) {
     out.str("");
     printer.WriteWrapped(String("cut mark \x7f", 10), 0);
     EXPECT_EQ(out.str(), "cut mark \n");
+}
+
+// Texts made of words, blanks, line ends and marks, some cut off at the end:
+// every call ends, writes no mark byte and keeps every visible character.
+TEST_F(PlainPrinterTest, AnyTextIsWrappedSafely) {
+    const String pieces[] = {"word", " ", "\t", "\n", "\r", RED, PLAIN, String(40, 'x')};
+    const String cut_marks[] = {"", "\x7f", "\x7f\x82"};
+    unsigned seed = 12345;
+    for (int round = 0; round < 400; ++round) {
+        String text;
+        const int count = int((seed = seed * 1103515245 + 12345) >> 16) % 12;
+        for (int i = 0; i < count; ++i) text += pieces[((seed = seed * 1103515245 + 12345) >> 16) % 8];
+        text += cut_marks[round % 3];  // a mark can only be cut off at the end
+        out.str("");
+        printer.WriteWrapped(text, round % 70, round % 3 ? -1 : round % 9, round % 61, round % 3, round % 2 ? "" : "lbl");
+        const std::string written = out.str();
+        EXPECT_EQ(written.find('\x7f'), std::string::npos) << round;
+        EXPECT_EQ(std::count(written.begin(), written.end(), 'w'), std::count(text.begin(), text.end(), 'w')) << round;
+        EXPECT_EQ(std::count(written.begin(), written.end(), 'x'), std::count(text.begin(), text.end(), 'x')) << round;
+    }
 }
 
 TEST_F(PlainPrinterTest, TablesAlignColumns) {
