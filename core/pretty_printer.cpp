@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "core/errors.h"
+#include "core/log.h"
 
 // The terminal database; its header defines macros for every capability
 // name, so it comes last.
@@ -103,7 +104,7 @@ PrettyPrinter::~PrettyPrinter() = default;
 void PrettyPrinter::SetUpTerminal() {
     int descriptor = -1;
     if (&stream_ == &std::cout) descriptor = 1;
-    if (&stream_ == &std::cerr) descriptor = 2;
+    if (&stream_ == &std::cerr || &stream_ == static_cast<std::ostream*>(&GlobalErrorLog())) descriptor = 2;
     if (descriptor < 0 || !isatty(descriptor)) return;
     const char* name = std::getenv("TERM");
     int found = 0;

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/enumeration.h"
 #include "core/errors.h"
+#include "core/log.h"
 
 extern char** environ;
 
@@ -408,6 +410,26 @@ TEST_F(TerminalPrinterTest, StandardErrorAndWindowWidth) {
         OnTerminal("nelo-colour", 2, 100, [](PrettyPrinter& p) { p.Write(CYAN + "e" + PLAIN); }, &width);
     EXPECT_EQ(text, "\x1b[0m\x1b[36me\x1b[0m");
     EXPECT_GT(width, 1);
+}
+
+TEST_F(TerminalPrinterTest, GlobalErrorLogCountsAsStandardError) {
+    const std::string text = OnTerminal("nelo-colour", 2, 0, [](PrettyPrinter&) {
+        {
+            PrettyPrinter printer(GlobalErrorLog());
+            EXPECT_TRUE(printer.UsesTerminal());
+            printer.Write(RED + "log" + PLAIN + "\n");
+        }
+        GlobalErrorLog().flush();
+    });
+    EXPECT_EQ(text, "\x1b[0m\x1b[31mlog\x1b[0m\n");
+}
+
+TEST_F(TerminalPrinterTest, EnumerationOnATerminal) {
+    const std::string text = OnTerminal("nelo-colour", 1, 0, [](PrettyPrinter&) {
+        PrintEnumeration(std::cout, "T", Enumeration("a"));
+    });
+    // The title in colour 5, the rows in colour 6, back to plain at each end.
+    EXPECT_EQ(text, "\x1b[0m\x1b[35mT\x1b[0m  \x1b[0m\x1b[36ma  0\x1b[0m\n");
 }
 
 TEST_F(TerminalPrinterTest, WindowSizeGivesTheWidth) {
