@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/log.h"
 #include "language/babel/entity.h"
 #include "language/babel/expression.h"
 #include "language/babel/function_definition.h"
@@ -235,6 +236,21 @@ TEST_F(EntityTest, UserFunctionsAndParameters) {
     auto orphan = std::make_unique<StatementList>();
     EXPECT_EQ(ErrorMessage([&] { UserFunction(DataType("void", false), "f", nullptr, orphan.get()); }),
               "Tried to dereference NULL pointer");
+}
+
+TEST_F(EntityTest, DumpTreeWritesClassNamesToTheDebugLog) {
+    std::vector<Statement*> statements = {new ExpressionStatement(Float("1"))};
+    Block block(statements);
+    GlobalDebugLog().Enable();
+    testing::internal::CaptureStderr();
+    DumpTree(&block);
+    GlobalDebugLog().Disable();
+    std::string output = testing::internal::GetCapturedStderr();
+    // Each line as the log decorates it: its name, then the text.
+    EXPECT_EQ(output,
+              "debug: Babel::Block\n"
+              "debug:     Babel::ExpressionStatement\n"
+              "debug:         Babel::Constant\n");
 }
 
 }  // namespace
