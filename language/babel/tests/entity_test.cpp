@@ -233,6 +233,11 @@ TEST_F(EntityTest, UserFunctionsAndParameters) {
     EXPECT_EQ(surface.Code(0), "void s()\n\t{\n\t}\n");
     EXPECT_EQ(surface.Children().size(), 2u);
 
+    // Through its scope part the whole user function goes (the sanitizers
+    // check the size and the leaks).
+    Scope* as_scope = new UserFunction(DataType("void", false), "f", new ParameterList, new StatementList);
+    delete as_scope;
+
     auto orphan = std::make_unique<StatementList>();
     EXPECT_EQ(ErrorMessage([&] { UserFunction(DataType("void", false), "f", nullptr, orphan.get()); }),
               "Tried to dereference NULL pointer");
