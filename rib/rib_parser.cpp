@@ -16,7 +16,7 @@ namespace {
 using Token = Tokeniser::Token;
 
 bool IsPunctuation(const Token& token, char which) {
-    return token.kind == RibTokeniser::PUNCTUATION && token.text.size() == 1 && token.text[0] == which;
+    return token.type == RibTokeniser::PUNCTUATION && token.text.size() == 1 && token.text[0] == which;
 }
 
 // The content of a scanned string: the text between its two quotes.
@@ -124,7 +124,7 @@ struct ProceduralArguments {
         for (;;) {
             Token token = tokens.Next(true);
             if (IsPunctuation(token, ']')) return arguments;
-            if (token.kind == RibTokeniser::LITTERAL)
+            if (token.type == RibTokeniser::LITTERAL)
                 arguments.push_back(RibParser::StripQuotes(token.text));
             else
                 tokens.SyntaxWarning("Expected only literals in argument list");
@@ -227,8 +227,8 @@ void RibParser::Parse() {
     const auto& requests = Requests();
     for (;;) {
         Token token = tokens_->Next(false);
-        if (token.kind == RibTokeniser::END) return;
-        if (token.kind != RibTokeniser::KEYWORD) {
+        if (token.type == RibTokeniser::END) return;
+        if (token.type != RibTokeniser::KEYWORD) {
             Unknown("Expected a RIB keyword not " + token.text);
         } else if (auto found = requests.find(std::string_view(token.text)); found != requests.end()) {
             found->second(*this, *processor_);
@@ -243,7 +243,7 @@ void RibParser::Unknown(const String& message) {
     tokens_->SyntaxWarning("RIB Unimplemented: " + message);
     for (;;) {
         Token token = tokens_->Next(false);
-        if (token.kind == RibTokeniser::KEYWORD || token.kind == RibTokeniser::END) {
+        if (token.type == RibTokeniser::KEYWORD || token.type == RibTokeniser::END) {
             tokens_->PushBack(token);
             return;
         }
@@ -260,8 +260,8 @@ String RibParser::ReadName() { return Content(tokens_->NextOfType(RibTokeniser::
 
 String RibParser::ReadHandle() {
     Token token = tokens_->Next(false);
-    if (token.kind == RibTokeniser::NUMBER) return token.text;
-    if (token.kind == RibTokeniser::LITTERAL) return StripQuotes(token.text);
+    if (token.type == RibTokeniser::NUMBER) return token.text;
+    if (token.type == RibTokeniser::LITTERAL) return StripQuotes(token.text);
     tokens_->SyntaxError("Expected a handle");
 }
 
@@ -293,7 +293,7 @@ void ReadArray(Tokeniser& tokens, List& list, int kind, const char* expected, Co
     tokens.NextMatching(RibTokeniser::PUNCTUATION, "[");
     for (;;) {
         Token token = tokens.Next(false);
-        if (token.kind == kind)
+        if (token.type == kind)
             list.push_back(convert(token.text));
         else if (IsPunctuation(token, ']'))
             return;
@@ -341,11 +341,11 @@ template <typename List, typename Single, typename Inside>
 void ReadParameterList(Tokeniser& tokens, List& list, Single single, Inside inside) {
     for (;;) {
         Token token = tokens.Next(false);
-        if (token.kind == RibTokeniser::END || token.kind == RibTokeniser::KEYWORD) {
+        if (token.type == RibTokeniser::END || token.type == RibTokeniser::KEYWORD) {
             tokens.PushBack(token);
             return;
         }
-        if (token.kind != RibTokeniser::LITTERAL) tokens.SyntaxError("Expected a parameter name string");
+        if (token.type != RibTokeniser::LITTERAL) tokens.SyntaxError("Expected a parameter name string");
         auto entry = std::make_unique<typename std::remove_pointer_t<decltype(list[0])>>();
         entry->name = Content(token.text);
         Token value = tokens.Next(true);
@@ -353,10 +353,10 @@ void ReadParameterList(Tokeniser& tokens, List& list, Single single, Inside insi
             for (;;) {
                 Token element = tokens.Next(true);
                 if (IsPunctuation(element, ']')) break;
-                if (element.kind == RibTokeniser::KEYWORD) tokens.SyntaxError("Expected ] not " + element.text);
+                if (element.type == RibTokeniser::KEYWORD) tokens.SyntaxError("Expected ] not " + element.text);
                 inside(*entry, element);
             }
-        } else if (value.kind == RibTokeniser::NUMBER || value.kind == RibTokeniser::LITTERAL) {
+        } else if (value.type == RibTokeniser::NUMBER || value.type == RibTokeniser::LITTERAL) {
             single(*entry, value);
         } else {
             tokens.SyntaxError("Expected a value for parameter " + entry->name + " not " + value.text);
@@ -381,7 +381,7 @@ void RibParser::ReadGeometryParameters(RibGeometryParameterList& list) {
         *tokens_, list,
         [](RibGeometryParameter& entry, const Token& value) { entry.values.push_back(RibTextToFloat(value.text)); },
         [](RibGeometryParameter& entry, const Token& element) {
-            if (element.kind == RibTokeniser::NUMBER) entry.values.push_back(RibTextToFloat(element.text));
+            if (element.type == RibTokeniser::NUMBER) entry.values.push_back(RibTextToFloat(element.text));
         });
 }
 

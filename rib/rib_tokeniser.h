@@ -3,13 +3,13 @@
 // keywords of letters and brackets, with comments and line markers ("#" at
 // the start of a line) consumed on the way. Texts only; the parser converts.
 
-#ifndef yyFlexLexerOnce
-#undef yyFlexLexer
+#include "base/flex_scanner.h"
+
+#ifndef yyFlexLexer
 #define yyFlexLexer ribFlexLexer
 #include <FlexLexer.h>
+#undef yyFlexLexer
 #endif
-
-#include "base/tokeniser.h"
 
 namespace Nelo {
 
@@ -21,11 +21,8 @@ public:
     explicit RibTokeniser(const String& path);
     ~RibTokeniser() override;
 
-    int yylex() override;
-
-protected:
     Token Scan() override;
-    void LexerError(const char* message) override;
+    int yylex() override;
 };
 
 }  // namespace Nelo

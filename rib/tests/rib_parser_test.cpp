@@ -257,9 +257,9 @@ TEST(RibParserTest, RecordedTokensPerRequest) {
         std::vector<String> requests;
         void RequestDone() override {
             String text;
-            for (const Tokeniser::Token& token : Tokens().Recorded()) text += (text.empty() ? "" : " ") + token.text;
+            for (const Tokeniser::Token& token : Tokens().RecordedTokens()) text += (text.empty() ? "" : " ") + token.text;
             requests.push_back(text);
-            Tokens().Recorded().clear();
+            Tokens().RecordedTokens().clear();
         }
     };
     TemporaryDirectory directory;

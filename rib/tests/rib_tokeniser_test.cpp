@@ -11,8 +11,8 @@ String Tokens(const TemporaryDirectory& directory, const String& text) {
     String result;
     for (;;) {
         Tokeniser::Token token = tokeniser.Next(false);
-        result += (result.empty() ? "" : " ") + tokeniser.TypeName(token.kind) + ":" + token.text;
-        if (token.kind == RibTokeniser::END) return result;
+        result += (result.empty() ? "" : " ") + tokeniser.TypeName(token.type) + ":" + token.text;
+        if (token.type == RibTokeniser::END) return result;
     }
 }
 
@@ -46,15 +46,15 @@ TEST(RibTokeniserTest, TextToTokens) {
 TEST(RibTokeniserTest, EndIsSticky) {
     TemporaryDirectory directory;
     RibTokeniser tokeniser(directory.Write("a.rib", "A"));
-    EXPECT_EQ(tokeniser.Next(false).kind, RibTokeniser::KEYWORD);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(tokeniser.Next(false).kind, RibTokeniser::END);
+    EXPECT_EQ(tokeniser.Next(false).type, RibTokeniser::KEYWORD);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(tokeniser.Next(false).type, RibTokeniser::END);
 }
 
 // The message of the first failure while scanning the whole text.
 String ScanError(const TemporaryDirectory& directory, const String& name, const String& text) {
     try {
         RibTokeniser tokeniser(directory.Write(name, text));
-        while (tokeniser.Next(false).kind != RibTokeniser::END) {
+        while (tokeniser.Next(false).type != RibTokeniser::END) {
         }
     } catch (const SyntaxException& e) {
         return e.what();
