@@ -11,6 +11,28 @@
 
 namespace Nelo {
 
+// Lends the parser's spare arrays to the values of a request and takes them
+// back once the request is done.
+struct RibArrays {
+    template <typename List>
+    static List Take(std::vector<List>& spares) {
+        if (spares.empty()) return List();
+        List list = std::move(spares.back());
+        spares.pop_back();
+        return list;
+    }
+    static RibInts TakeInts(RibParser& parser) { return Take(parser.spare_ints_); }
+    static RibFloats TakeFloats(RibParser& parser) { return Take(parser.spare_floats_); }
+    static void GiveBack(RibParser& parser, RibInts& list) {
+        list.clear();
+        parser.spare_ints_.push_back(std::move(list));
+    }
+    static void GiveBack(RibParser& parser, RibFloats& list) {
+        list.clear();
+        parser.spare_floats_.push_back(std::move(list));
+    }
+};
+
 namespace {
 
 using Token = Tokeniser::Token;
@@ -93,7 +115,7 @@ struct MatrixValue {
 struct IntArray {
     using Value = RibInts;
     static Value Read(RibParser& parser) {
-        RibInts list;
+        RibInts list = RibArrays::TakeInts(parser);
         parser.ReadIntArray(list);
         return list;
     }
@@ -178,6 +200,14 @@ auto Arguments(const TagGroup& group) {
     return std::tie(group.tags, group.argument_counts, group.integer_arguments, group.float_arguments);
 }
 
+// Arrays go back to the parser after the call; other values just die.
+template <typename T>
+void GiveBack(RibParser&, T&) {}
+void GiveBack(RibParser& parser, RibInts& list) { RibArrays::GiveBack(parser, list); }
+void GiveBack(RibParser& parser, RibGeometryParameterList& list) {
+    for (RibGeometryParameter* entry : list) RibArrays::GiveBack(parser, entry->values);
+}
+
 // Reads the request's values in order, then makes the call; the values die
 // right after it.
 template <auto Operation, typename... Kinds>
@@ -189,6 +219,7 @@ void Dispatch(RibParser& parser, RibSimpleProcessor& processor) {
                        std::tuple_cat(Arguments(value)...));
         },
         values);
+    std::apply([&](auto&... value) { (GiveBack(parser, value), ...); }, values);
 }
 
 void Conditional(RibParser& parser, RibSimpleProcessor&) {
@@ -337,8 +368,8 @@ namespace {
 // must be a number, a string or a bracketed group. A keyword is never part
 // of a value: where one stands, the value or its "]" is missing, and taking
 // it would swallow the next request.
-template <typename List, typename Single, typename Inside>
-void ReadParameterList(Tokeniser& tokens, List& list, Single single, Inside inside) {
+template <typename List, typename Start, typename Single, typename Inside>
+void ReadParameterList(Tokeniser& tokens, List& list, Start start, Single single, Inside inside) {
     for (;;) {
         Token token = tokens.Next(false);
         if (token.type == RibTokeniser::END || token.type == RibTokeniser::KEYWORD) {
@@ -348,6 +379,7 @@ void ReadParameterList(Tokeniser& tokens, List& list, Single single, Inside insi
         if (token.type != RibTokeniser::LITTERAL) tokens.SyntaxError("Expected a parameter name string");
         auto entry = std::make_unique<typename std::remove_pointer_t<decltype(list[0])>>();
         entry->name = Content(token.text);
+        start(*entry);
         Token value = tokens.Next(true);
         if (IsPunctuation(value, '[')) {
             for (;;) {
@@ -369,7 +401,7 @@ void ReadParameterList(Tokeniser& tokens, List& list, Single single, Inside insi
 
 void RibParser::ReadParameters(RibParameterList& list) {
     ReadParameterList(
-        *tokens_, list, [](RibParameter& entry, const Token& value) { entry.value = value.text; },
+        *tokens_, list, [](RibParameter&) {}, [](RibParameter& entry, const Token& value) { entry.value = value.text; },
         [](RibParameter& entry, const Token& element) {
             if (!entry.value.empty()) entry.value += ' ';
             entry.value += element.text;
@@ -378,7 +410,7 @@ void RibParser::ReadParameters(RibParameterList& list) {
 
 void RibParser::ReadGeometryParameters(RibGeometryParameterList& list) {
     ReadParameterList(
-        *tokens_, list,
+        *tokens_, list, [this](RibGeometryParameter& entry) { entry.values = RibArrays::TakeFloats(*this); },
         [](RibGeometryParameter& entry, const Token& value) { entry.values.push_back(RibTextToFloat(value.text)); },
         [](RibGeometryParameter& entry, const Token& element) {
             if (element.type == RibTokeniser::NUMBER) entry.values.push_back(RibTextToFloat(element.text));

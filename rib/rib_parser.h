@@ -4,6 +4,8 @@
 // each request is checked; what requests mean, and how they nest, is the
 // processor's business. Every message names the file and line.
 
+#include <vector>
+
 #include "core/matrix.h"
 #include "rib/rib_parameter_list.h"
 #include "rib/rib_simple_processor.h"
@@ -51,9 +53,16 @@ public:
     RibSimpleProcessor& Processor() { return *processor_; }
 
 private:
+    friend struct RibArrays;
+
     RibTokeniser tokeniser_;
     Tokeniser* tokens_;
     RibSimpleProcessor* processor_;
+    // Emptied arrays of earlier requests, kept with their capacity so that a
+    // file of large meshes does not allocate and fault in fresh memory for
+    // every request; they never hold more than one request needed.
+    std::vector<RibInts> spare_ints_;
+    std::vector<RibFloats> spare_floats_;
 };
 
 }  // namespace Nelo
