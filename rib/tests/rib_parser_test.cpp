@@ -55,6 +55,11 @@ TEST(RibParserTest, RequestsReachTheProcessor) {
          "Surface('plastic', {uniform float Kd=0.5 string texturename=\"grid.tex\"})"},
         {"Surface \"s\" \"a\" [ [ 1 ]", "Surface('s', {a=[ 1})"},
         {"Surface \"s\" \"a\" []", "Surface('s', {a=})"},
+        // Arrays of one request lend their memory to the next: nothing carries over.
+        {"PointsPolygons [3 3] [0 1 2 3 4 5] \"P\" [1 2 3 4] \"Q\" [5]\nPointsPolygons [1] [7] \"P\" [6]\n"
+         "Polygon \"R\" [] \"S\" 8",
+         "PointsPolygons([3 3], [0 1 2 3 4 5], {P=[1 2 3 4] Q=[5]}); PointsPolygons([1], [7], {P=[6]}); "
+         "Polygon({R=[] S=[8]})"},
     };
     TemporaryDirectory directory;
     for (const ParseCase& c : cases) {
