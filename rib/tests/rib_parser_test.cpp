@@ -143,6 +143,10 @@ TEST(RibParserTest, UnknownRequestsAreSkippedWithWarnings) {
         {"Basis \"bezier\" 3 [1 2]\nWorldEnd", "WorldEnd()",
          "Warning: RIB Unimplemented: Keyword Basis (@ : 1,0)\n", 2},
         {"worldbegin", "", "Warning: RIB Unimplemented: Keyword worldbegin (@ : 1,0)\n", 1},
+        {"# 5 \"inner.rib\"\n\nBasis \"b\"\n# 30 \"outer.rib\"\nWorldBegin [ 1 ] WorldEnd",
+         "WorldBegin(); WorldEnd()",
+         "Warning: RIB Unimplemented: Keyword Basis (inner.rib : 6,0)\n"
+         "Warning: RIB Unimplemented: Expected a RIB keyword not [ (outer.rib : 30,0)\n", 4},
         {"Procedural \"p\" [\"a\" 1 \"b\"] [0 1 0 1 0 1]", "Procedural('p', ['a' 'b'], box 0 1 0 1 0 1)",
          "Warning: Expected only literals in argument list (@ : 1,0)\n", 1},
         {"", "", "", 0},

@@ -104,6 +104,22 @@ TEST(RibTokeniserTest, TokensLongerThanTheBufferSurvive) {
     EXPECT_EQ(tokeniser.Next(true).text, "B");
 }
 
+// A fatal scanner error is an exception, never the end of the process.
+TEST(RibTokeniserTest, UnreadableInputRaises) {
+    TemporaryDirectory directory;
+    String path = directory.Write("x", "");
+    path.resize(path.size() - 2);  // the directory itself opens but cannot be read
+    try {
+        RibTokeniser tokeniser(path);
+        tokeniser.Next(false);
+        FAIL();
+    } catch (const SyntaxException&) {
+        FAIL() << "not a syntax error";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "input in flex scanner failed");
+    }
+}
+
 TEST(RibTokeniserTest, MissingFileRaises) {
     TemporaryDirectory directory;
     String path = directory.Write("x", "") + ".missing";
