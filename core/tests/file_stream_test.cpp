@@ -9,27 +9,21 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "core/tests/stream_test_support.h"
 
 namespace Nelo {
 namespace {
 
 class FileStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nelo_file_stream_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    String PathOf(const char* name) const { return (dir_ / name).string(); }
+    String PathOf(const char* name) const { return dir_.PathOf(name); }
     static void Put(const String& path, const std::string& bytes) { std::ofstream(path) << bytes; }
     static std::string Get(const String& path) {
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::filesystem::path dir_;
+    Testing::TemporaryDirectory dir_;
 };
 
 TEST_F(FileStreamTest, OpenFailuresNameThePathAsPassed) {
