@@ -1,0 +1,91 @@
+// Moving whole resources trees between memory and files, texts and logs.
+
+#include <ostream>
+
+#include "base/resources.h"
+#include "base/resources_reading.h"
+#include "core/errors.h"
+#include "core/file_stream.h"
+#include "core/file_system.h"
+#include "core/memory_stream.h"
+
+namespace Nelo {
+
+namespace {
+
+// The whole text is made before the file is opened, so that a tree that
+// cannot be written leaves the old file as it was; a failed write is reported.
+void WriteFile(const String& path, const String& text) {
+    FileOutputStream out(path, false);
+    static_cast<std::ostream&>(out).write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) Error("Could not write resource file: %s", path.c_str());
+}
+
+}  // namespace
+
+Resources::Resources(const String& path) { Load(path, false); }
+
+Resources::Resources(const String& text, bool) { MergeText(text); }
+
+void Resources::MergeText(const String& text) {
+    StringInputStream in(text);
+    Resources read;
+    ReadResources(in, read);
+    Merge(read);
+}
+
+void Resources::SetFromText(const String& text) {
+    Clear();
+    MergeText(text);
+}
+
+void Resources::LoadAndMerge(const String& path, bool optional) {
+    if (!Exists(path)) {
+        if (optional) return;
+        Error("Resource file not found: %s", path.c_str());
+    }
+    FileInputStream in(path);
+    Resources read;
+    ReadResources(in, read);
+    Merge(read);
+}
+
+void Resources::Load(const String& path, bool optional) {
+    if (!Exists(path)) {
+        if (optional) return;
+        Error("Resource file not found: %s", path.c_str());
+    }
+    FileInputStream in(path);
+    SkipSpace(in);
+    if (in.peek() == '<')
+        ReadXml(in);
+    else
+        ReadResources(in, *this);
+}
+
+void Resources::Save(const String& path) const {
+    StringOutputStream text;
+    Write(text, String(), String(), true);
+    WriteFile(path, text.String());
+}
+
+String Resources::ToString() const {
+    StringOutputStream text;
+    Write(text, String(), String(), false);
+    return text.String();
+}
+
+void Resources::SaveXml(const String& path) const {
+    StringOutputStream text;
+    static_cast<std::ostream&>(text) << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n\n";
+    WriteXml(text, String());
+    WriteFile(path, text.String());
+}
+
+void Resources::LoadXml(const String& path) {
+    FileInputStream in(path);
+    ReadXml(in);
+}
+
+}  // namespace Nelo
