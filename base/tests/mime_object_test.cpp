@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/resources.h"
+#include "base/tests/resources_testing.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/stream.h"

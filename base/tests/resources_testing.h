@@ -9,6 +9,11 @@
 #include "base/resources.h"
 #include "core/memory.h"
 
+namespace Nelo {
+// Texts print as texts in test failures, not as lists of characters.
+inline void PrintTo(const String& text, std::ostream* out) { *out << '"' << static_cast<const std::string&>(text) << '"'; }
+}  // namespace Nelo
+
 namespace Nelo::testing {
 
 // Keys, kinds, types, contents and attributes, in list order; the failure
