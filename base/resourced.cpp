@@ -92,7 +92,11 @@ Resources* AutoResourced::EditResources() const {
     return tree.release();
 }
 
-void AutoResourced::AddItem(Item* item) { items_.Append(item); }
+void AutoResourced::AddItem(Item* item) {
+    std::unique_ptr<Item> held(item);
+    items_.Append(held.get());
+    held.release();
+}
 
 ResourcedResources::ResourcedResources() = default;
 

@@ -22,6 +22,12 @@ void WriteFile(const String& path, const String& text) {
     if (!out) Error("Could not write resource file: %s", path.c_str());
 }
 
+// A read error looks like the end of the input to the readers; a directory
+// given as a file reads that way too.
+void CheckRead(const InputStream& in, const String& path) {
+    if (in.bad()) Error("Could not read resource file: %s", path.c_str());
+}
+
 }  // namespace
 
 Resources::Resources(const String& path) { Load(path, false); }
@@ -48,6 +54,7 @@ void Resources::LoadAndMerge(const String& path, bool optional) {
     FileInputStream in(path);
     Resources read;
     ReadResources(in, read);
+    CheckRead(in, path);
     Merge(read);
 }
 
@@ -62,6 +69,7 @@ void Resources::Load(const String& path, bool optional) {
         ReadXml(in);
     else
         ReadResources(in, *this);
+    CheckRead(in, path);
 }
 
 void Resources::Save(const String& path) const {
@@ -86,6 +94,7 @@ void Resources::SaveXml(const String& path) const {
 void Resources::LoadXml(const String& path) {
     FileInputStream in(path);
     ReadXml(in);
+    CheckRead(in, path);
 }
 
 }  // namespace Nelo

@@ -95,6 +95,12 @@ TEST_F(ResourcesFileTest, MissingFiles) {
     EXPECT_EQ(Failure([&] { Resources constructed(missing); }), "Resource file not found: " + missing);
     EXPECT_EQ(Failure([&] { tree.LoadXml(missing); }), "Could not open input stream: " + missing);
     EXPECT_EQ(tree.ToString(), "keep=1");
+    // A directory is no resource file, although it opens.
+    const String directory = scratch.Path();
+    EXPECT_EQ(Failure([&] { tree.LoadAndMerge(directory, false); }), "Could not read resource file: " + directory);
+    EXPECT_EQ(tree.ToString(), "keep=1");
+    EXPECT_EQ(Failure([&] { tree.Load(directory, false); }), "Could not read resource file: " + directory);
+    EXPECT_EQ(Failure([&] { tree.LoadXml(directory); }), "Could not read resource file: " + directory);
 }
 
 TEST_F(ResourcesFileTest, MergingFromTextOrFileIsAllOrNothing) {
