@@ -1,6 +1,5 @@
 #include "core/memory.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -15,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/file_stream.h"
+#include "core/file_system.h"
 
 namespace Nelo {
 
@@ -29,13 +29,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FileHolder = std::unique_ptr<std::FILE, FileCloser>;
-
-// The length of the file at path, links followed.
-std::int64_t LengthOfFile(const String& path) {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0) SystemError("File length failed: %s", path.c_str());
-    return status.st_size;
-}
 
 void CheckRange(std::uint64_t length, std::uint64_t offset, std::uint64_t size) {
     Assert(length + offset <= size, "Assert failed: _size+offset<=size");
@@ -144,8 +137,21 @@ void Memory::Resize(std::uint32_t size, bool keep, bool zero) {
         size_ = size;
         return;
     }
-    unsigned char* data = Allocate(size, alignment_);
+    if (size == 0) {
+        Release();
+        return;
+    }
     std::uint32_t kept = std::min(size, size_);
+    if (alignment_ == 1) {
+        // realloc moves large blocks by remapping pages rather than copying.
+        auto* data = static_cast<unsigned char*>(std::realloc(data_, size));
+        if (!data) Error("Could not allocate Memory (%u)", size);
+        if (zero && size > kept) std::memset(data + kept, 0, size - kept);
+        data_ = data;
+        size_ = size;
+        return;
+    }
+    unsigned char* data = Allocate(size, alignment_);
     if (kept) std::memcpy(data, data_, kept);
     if (zero && size > kept) std::memset(data + kept, 0, size - kept);
     std::free(data_);
@@ -222,9 +228,9 @@ void Memory::Save(const String& path) const {
 }
 
 void Memory::Load(const String& path) {
-    std::int64_t length = LengthOfFile(path);
+    std::uint64_t length = FileLength(path);
     if (length > std::numeric_limits<std::uint32_t>::max())
-        Error("File too large for a memory block (%lld bytes): %s", static_cast<long long>(length), path.c_str());
+        Error("File too large for a memory block (%llu bytes): %s", static_cast<unsigned long long>(length), path.c_str());
     Resize(static_cast<std::uint32_t>(length), false, false);
     FileHolder file(std::fopen(path.c_str(), "rb"));
     Assert(file != nullptr, "Assert failed: f!=NULL");
@@ -232,7 +238,7 @@ void Memory::Load(const String& path) {
 }
 
 void CopyFile(const String& from, const String& to) {
-    std::int64_t length = LengthOfFile(from);
+    auto length = static_cast<std::int64_t>(FileLength(from));
     FileInputStream input(from);
     FileOutputStream output(to);
     Memory transfer(TRANSFER_BLOCK_SIZE, 1);
