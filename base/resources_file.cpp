@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "base/resources.h"
-#include "base/resources_reading.h"
+#include "base/resources_streams.h"
 #include "core/errors.h"
 #include "core/file_stream.h"
 #include "core/file_system.h"
@@ -17,7 +17,7 @@ namespace {
 // cannot be written leaves the old file as it was; a failed write is reported.
 void WriteFile(const String& path, const String& text) {
     FileOutputStream out(path, false);
-    static_cast<std::ostream&>(out).write(text.data(), static_cast<std::streamsize>(text.size()));
+    Put(out, text);
     out.flush();
     if (!out) Error("Could not write resource file: %s", path.c_str());
 }
@@ -86,7 +86,7 @@ String Resources::ToString() const {
 
 void Resources::SaveXml(const String& path) const {
     StringOutputStream text;
-    static_cast<std::ostream&>(text) << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n\n";
+    Put(text, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n\n");
     WriteXml(text, String());
     WriteFile(path, text.String());
 }

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "base/resources.h"
-#include "base/resources_reading.h"
+#include "base/resources_streams.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/stream.h"
@@ -20,10 +20,6 @@ const String KEY_DELIMITERS = " \t\r\n=,}";
 const String VALUE_DELIMITERS = " \t\n,}";
 const char* const KEY_SPECIALS = " \t\r\n=,}";
 const char* const TEXT_SPECIALS = " ,={}[]\"\t\r\n";
-
-void Put(OutputStream& out, const String& text) {
-    static_cast<std::ostream&>(out).write(text.data(), static_cast<std::streamsize>(text.size()));
-}
 
 // A key that starts with a quote or with white space would not read back bare.
 String KeyText(const String& key) {
@@ -50,21 +46,6 @@ void ExpectClosing(InputStream& in, char bracket, const char* message) {
 }
 
 }  // namespace
-
-bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-void SkipSpace(std::istream& in) {
-    while (IsSpace(in.peek())) in.get();
-}
-
-NestingGuard::NestingGuard(const InputStream& in) {
-    if (depth_ >= MAX_DEPTH) Error("Resources nested too deeply: %s", in.Name().c_str());
-    ++depth_;
-}
-
-NestingGuard::~NestingGuard() { --depth_; }
-
-thread_local int NestingGuard::depth_ = 0;
 
 InputStream& ReadResources(InputStream& in, Resources& tree) {
     tree.Clear();

@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "base/resources.h"
-#include "base/resources_reading.h"
+#include "base/resources_streams.h"
 #include "core/errors.h"
 #include "core/stream.h"
 
@@ -16,10 +16,6 @@ namespace Nelo {
 namespace {
 
 constexpr int END = std::char_traits<char>::eof();
-
-void Put(OutputStream& out, const String& text) {
-    static_cast<std::ostream&>(out).write(text.data(), static_cast<std::streamsize>(text.size()));
-}
 
 void Expect(InputStream& in, char wanted, const char* message) {
     if (in.get() != wanted) Error("%s", message);

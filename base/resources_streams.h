@@ -1,11 +1,17 @@
 #pragma once
-// Character helpers shared by the readers of the resource forms.
+// Character helpers shared by the readers and writers of the resource forms.
 
 #include <istream>
 
+#include "core/stream.h"
+#include "core/string.h"
+
 namespace Nelo {
 
-class InputStream;
+// Writes the text unchanged, whatever the stream's quoted flag.
+inline void Put(OutputStream& out, const String& text) {
+    static_cast<std::ostream&>(out).write(text.data(), static_cast<std::streamsize>(text.size()));
+}
 
 // isspace in the "C" locale, whatever locale the process has selected.
 bool IsSpace(int c);
