@@ -68,8 +68,6 @@ AutoResourced::Item::~Item() = default;
 
 AutoResourced::AutoResourced() = default;
 
-AutoResourced::AutoResourced(const AutoResourced& other) : Resourced(other) {}
-
 AutoResourced& AutoResourced::operator=(const AutoResourced& other) {
     Resourced::operator=(other);
     return *this;

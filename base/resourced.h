@@ -71,8 +71,10 @@ public:
     };
 
     AutoResourced();
-    // Items bind members of one object and are not copied with it.
-    AutoResourced(const AutoResourced& other);
+    // Items bind the members of one object: a copy would either share them
+    // with the original or silently lose them. Assignment keeps each
+    // object's own items.
+    AutoResourced(const AutoResourced&) = delete;
     AutoResourced& operator=(const AutoResourced& other);
     ~AutoResourced() override;
 

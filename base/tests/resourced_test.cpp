@@ -82,21 +82,34 @@ TEST(ResourcedTest, CopiesAndAssignmentsLeaveObserversWhereTheyWere) {
     int deleted = 0;
     CountingObserver listed;
     {
-        Lamp original;
+        ResourcedResources original;
+        original.SetText("a", "1");
         original.SetOwnedObserver(new OwnedObserver(deleted));
         original.AddObserver(&listed);
-        Lamp copy(original);
+        ResourcedResources copy(original);
+        EXPECT_EQ(copy.ToString(), "a=1");
         EXPECT_EQ(copy.OwnedObserver(), nullptr);
         copy.NotifyChanged();
         EXPECT_EQ(listed.count, 0);
 
-        Lamp other;
+        ResourcedResources other;
         other = original;
+        EXPECT_EQ(other.ToString(), "a=1");
         EXPECT_EQ(other.OwnedObserver(), nullptr);
+        other.SetText("a", "2");
         original = other;
+        EXPECT_EQ(original.ToString(), "a=2");
         EXPECT_NE(original.OwnedObserver(), nullptr);
         original.NotifyChanged();
         EXPECT_EQ(listed.count, 1);
+
+        // Assigned objects with bound items keep their own items.
+        Lamp lamp, brighter;
+        brighter.intensity = 4;
+        lamp = brighter;
+        lamp.intensity = 2;
+        EXPECT_EQ(std::unique_ptr<Resources>(lamp.NewResources())->ToString(), "intensity=2");
+        EXPECT_EQ(std::unique_ptr<Resources>(brighter.NewResources())->ToString(), "intensity=4");
     }
     EXPECT_EQ(deleted, 1);
 }
