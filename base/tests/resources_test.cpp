@@ -9,7 +9,6 @@
 namespace Nelo {
 namespace {
 
-
 // The message of the exception that body raises, or "no exception".
 template <typename Body>
 String Failure(Body body) {
@@ -119,7 +118,11 @@ TEST(ResourcesTest, FloatsUseTheirShortestExactDigits) {
     const struct {
         float value;
         const char* text;
-    } cases[] = {{0.1f, "0.100000001"}, {0.5f, "0.5"}, {923.0f, "923"}, {-1.5e-7f, "-1.50000005e-07"}, {3e20f, "3.00000006e+20"}};
+    } cases[] = {{0.1f, "0.100000001"},
+                 {0.5f, "0.5"},
+                 {923.0f, "923"},
+                 {-1.5e-7f, "-1.50000005e-07"},
+                 {3e20f, "3.00000006e+20"}};
     for (const auto& c : cases) {
         tree.SetFloat("f", c.value);
         EXPECT_EQ(tree.Text("f"), String(c.text));

@@ -11,7 +11,9 @@
 
 namespace Nelo {
 // Texts print as texts in test failures, not as lists of characters.
-inline void PrintTo(const String& text, std::ostream* out) { *out << '"' << static_cast<const std::string&>(text) << '"'; }
+inline void PrintTo(const String& text, std::ostream* out) {
+    *out << '"' << static_cast<const std::string&>(text) << '"';
+}
 }  // namespace Nelo
 
 namespace Nelo::testing {
@@ -22,7 +24,8 @@ inline ::testing::AssertionResult SameTree(const Resources& a, const Resources& 
 
 inline ::testing::AssertionResult SameValue(const Resource& a, const Resource& b, const String& where) {
     if (a.key != b.key) return ::testing::AssertionFailure() << where << ": key [" << a.key << "] vs [" << b.key << "]";
-    if (a.Kind() != b.Kind()) return ::testing::AssertionFailure() << where << ": kind " << a.Kind() << " vs " << b.Kind();
+    if (a.Kind() != b.Kind())
+        return ::testing::AssertionFailure() << where << ": kind " << a.Kind() << " vs " << b.Kind();
     if (a.RawType() != b.RawType())
         return ::testing::AssertionFailure() << where << ": type [" << a.RawType() << "] vs [" << b.RawType() << "]";
     if (a.Kind() == MIME_TEXT && a.Text() != b.Text())
@@ -109,7 +112,7 @@ private:
     Resources* Attributes() {
         auto attributes = new Resources;
         const int n = Below(3);
-        for (int i = 0; i < n; ++i) attributes->AddText(form_ == Form::XML ? Key() : Key(), Text(true));
+        for (int i = 0; i < n; ++i) attributes->AddText(Key(), Text(true));
         return attributes;
     }
 
