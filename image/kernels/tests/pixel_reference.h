@@ -204,7 +204,7 @@ inline std::vector<unsigned char> TestComponents(int component, int count, unsig
     for (int i = 0; i < count; ++i) {
         switch (component) {
         case 0: {
-            const unsigned char v = static_cast<unsigned char>(i < 256 ? i : random() & 0xff);
+            const unsigned char v = static_cast<unsigned char>(i < 256 ? (i + seed * 37) & 0xff : random() & 0xff);
             push(&v, 1);
             break;
         }
