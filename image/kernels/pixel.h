@@ -13,6 +13,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "core/colour.h"
 #include "core/vector.h"
 #include "image/kernels/pixel_format.h"
@@ -146,17 +150,23 @@ inline float ComponentToFloat(const C& v) {
 namespace detail {
 // roundf of x clamped to 0..maximum, NaN giving the maximum. The clamp is done
 // in float before anything reaches an integer conversion; inside the range,
-// truncation plus an exact fraction test is roundf for non-negative values.
+// truncation plus an exact test of the fraction is roundf for non-negative
+// values. Written as selects, not branches: the fraction test is a coin toss
+// on real pixels.
 template <typename C>
 inline C RoundToInteger(float x) {
     constexpr float maximum = ComponentTraits<C>::maximum;
-    if (x >= maximum) return ComponentTraits<C>::One();
-    if (x > 0.0f) {
-        const C whole = static_cast<C>(x);
-        return static_cast<C>(whole + ((x - static_cast<float>(whole)) >= 0.5f ? 1 : 0));
-    }
-    if (x <= 0.0f) return 0;
-    return ComponentTraits<C>::One();  // not a number
+#if defined(__SSE2__)
+    // minss gives its second operand when the first is NaN; compilers turn
+    // the portable form below into branches.
+    const float clamped =
+        _mm_cvtss_f32(_mm_max_ss(_mm_min_ss(_mm_set_ss(x), _mm_set_ss(maximum)), _mm_setzero_ps()));
+#else
+    float clamped = x < maximum ? x : maximum;  // NaN fails the test and takes the maximum
+    clamped = clamped > 0.0f ? clamped : 0.0f;
+#endif
+    const int whole = static_cast<int>(clamped);
+    return static_cast<C>(whole + ((clamped - static_cast<float>(whole)) >= 0.5f ? 1 : 0));
 }
 }  // namespace detail
 
