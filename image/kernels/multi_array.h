@@ -179,7 +179,10 @@ auto* ElementComponent(T& element, int i) {
 template <typename Index>
 String ExtentsText(const Index& extents) {
     String text;
-    for (int extent : IndexComponents(extents)) text += (text.empty() ? "" : " ") + String(extent);
+    for (int extent : IndexComponents(extents)) {
+        if (!text.empty()) text += ' ';
+        text += String(extent);
+    }
     return text;
 }
 }  // namespace detail
