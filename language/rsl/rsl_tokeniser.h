@@ -3,6 +3,8 @@
 // numbers of the RSL grammar, with lines and columns kept for messages.
 // Built from rsl_tokeniser.l.
 
+#include <vector>
+
 #include "base/flex_scanner.h"
 #include "language/rsl/rsl_token.h"
 
@@ -31,13 +33,27 @@ private:
         previous_ = token;
         return token;
     }
+    // The parentheses of an "if" or flow statement header do not make an
+    // operand: if (x) -1; keeps its number -1.
+    int Open() {
+        header_parentheses_.push_back(previous_ == RSL_IF || previous_ == RSL_FLOW);
+        return Deliver(RSL_OPEN);
+    }
+    int Close() {
+        closes_header_ = !header_parentheses_.empty() && header_parentheses_.back();
+        if (!header_parentheses_.empty()) header_parentheses_.pop_back();
+        return Deliver(RSL_CLOSE);
+    }
     // Whether the token before can end an operand, so that a "-" directly
     // before a number is the subtraction and not the number's sign.
     bool PreviousEndsOperand() const {
-        return previous_ == RSL_IDENTIFIER || previous_ == RSL_NUMBER || previous_ == RSL_CLOSE;
+        return previous_ == RSL_IDENTIFIER || previous_ == RSL_NUMBER || (previous_ == RSL_CLOSE && !closes_header_);
     }
 
     int previous_ = RSL_END_OF_INPUT;
+    // For each open parenthesis, whether it opened a statement header.
+    std::vector<bool> header_parentheses_;
+    bool closes_header_ = false;
 };
 
 }  // namespace Nelo
