@@ -1,10 +1,10 @@
 #include "base/tokeniser.h"
 
 #include <climits>
-#include <fstream>
-#include <sstream>
 
 #include "core/errors.h"
+#include "core/file_stream.h"
+#include "core/memory_stream.h"
 
 namespace Nelo {
 
@@ -12,12 +12,10 @@ Tokeniser::Tokeniser() = default;
 
 Tokeniser::Tokeniser(const String& text, bool is_file) {
     if (is_file) {
-        auto* file = new std::ifstream(text, std::ios::in | std::ios::binary);
-        input_.Set(file, true);
-        if (!file->is_open()) Error("Could not open input stream: %s", text.c_str());
+        input_.Set(new FileInputStream(text), true);
         name_ = "File: " + text;
     } else {
-        input_.Set(new std::istringstream(text), true);
+        input_.Set(new StringInputStream(text), true);
         name_ = "String: " + text;
     }
 }
@@ -123,19 +121,16 @@ void Tokeniser::SyntaxErrorNear(const String& text) const { SyntaxError("Syntax 
 
 void Tokeniser::SyntaxWarning(const String& message) const { Warning("%s", LocatedText(message).c_str()); }
 
-void Tokeniser::AddTypeName(const String& name) { type_names_.push_back(name); }
-
 String Tokeniser::TypeName(int type) const {
-    if (type >= 0 && static_cast<std::size_t>(type) < type_names_.size() && !type_names_[type].empty())
-        return type_names_[type];
-    return "TYPE_" + String(type);
+    String name = type_names_.Name(type, RETURN_NULL);
+    return name.empty() ? "TYPE_" + String(type) : name;
 }
 
-void Tokeniser::PrintToken(const Token& token, std::ostream& output) const {
+void Tokeniser::PrintToken(const Token& token, OutputStream& output) const {
     output << TypeName(token.type) << ": " << token.text << '\n';
 }
 
-void Tokeniser::PrintTokens(std::ostream& output) {
+void Tokeniser::PrintTokens(OutputStream& output) {
     String name = name_;
     int line = line_;
     for (Token token = Next(false); token.type != 0; token = Next(false)) {

@@ -4,11 +4,11 @@
 // A concrete scanner derives from its generated flex lexer and from this
 // class, and supplies Scan (see base/flex_scanner.h).
 
-#include <istream>
-#include <ostream>
 #include <vector>
 
+#include "core/enumeration.h"
 #include "core/owned.h"
+#include "core/stream.h"
 #include "core/string.h"
 
 namespace Nelo {
@@ -33,8 +33,9 @@ public:
     // No input (the scanner brings its own), empty name, line 1, column 0.
     Tokeniser();
     // With is_file the text is a path, read through an owned file stream and
-    // named "File: " + path; otherwise an owned stream over a copy of the
-    // text, named "String: " + text.
+    // named "File: " + path ("Could not open input stream: " + path when it
+    // cannot be opened); otherwise an owned stream over a copy of the text,
+    // named "String: " + text.
     Tokeniser(const String& text, bool is_file);
     Tokeniser(const Tokeniser&) = delete;
     Tokeniser& operator=(const Tokeniser&) = delete;
@@ -94,32 +95,34 @@ public:
 
     // The registered name of a token type, else "TYPE_<number>".
     String TypeName(int type) const;
-    // "<type name>: <text>" and a line feed.
-    void PrintToken(const Token& token, std::ostream& output) const;
+    // "<type name>: <text>" and a line feed; the texts through the stream's
+    // string writer.
+    void PrintToken(const Token& token, OutputStream& output) const;
     // Debugging dump of the rest of the input, one token a line, with a
     // "FILE: " line whenever the name changes and the line number whenever
     // the line does.
-    void PrintTokens(std::ostream& output);
+    void PrintTokens(OutputStream& output);
 
 protected:
     // Registers the name of the next token type: the first call names type 0
     // ("END" by convention), the next type 1, and so on.
-    void AddTypeName(const String& name);
+    void AddTypeName(const String& name) { type_names_.Add(name); }
+    const Enumeration& TypeNames() const { return type_names_; }
 
     // The input the generated scanner reads; null when the scanner brings its
     // own. Replacing an owned input deletes it.
-    std::istream* Input() const { return input_.Raw(); }
-    void SetInput(std::istream* input, bool owned) { input_.Set(input, owned); }
+    InputStream* Input() const { return input_.Raw(); }
+    void SetInput(InputStream* input, bool owned) { input_.Set(input, owned); }
 
 private:
     String name_;
     int line_ = 1;
     int column_ = 0;
-    std::vector<String> type_names_;
+    Enumeration type_names_;
     std::vector<Token> pushed_back_;
     bool recording_ = false;
     std::vector<Token> recorded_;
-    OwnedPointer<std::istream> input_;
+    OwnedPointer<InputStream> input_;
 };
 
 }  // namespace Nelo

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <sstream>
 
 #include "base/tests/test_tokeniser.h"
 #include "core/errors.h"
+#include "core/memory_stream.h"
 
 namespace Nelo {
 namespace {
@@ -289,9 +289,9 @@ TEST(TokeniserTest, InputFailuresRaiseExceptions) {
 
 TEST(TokeniserTest, PrintTokensDumpsTheRestOfTheInput) {
     TestTokeniser tokeniser("a 1\n\"s\"\n# 9 \"f.sl\"\nb", false);
-    std::ostringstream output;
+    StringOutputStream output;
     tokeniser.PrintTokens(output);
-    EXPECT_EQ(output.str(),
+    EXPECT_EQ(output.String(),
               "\tKEYWORD: a\n"
               "\tNUMBER: 1\n"
               "2:\tLITTERAL: \"s\"\n"

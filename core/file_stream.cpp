@@ -1,0 +1,32 @@
+#include "core/file_stream.h"
+
+#include "core/errors.h"
+
+namespace Nelo {
+
+FileInputStream::FileInputStream(const String& path) : path_(path) {
+    if (!buffer_.open(path_, std::ios_base::in)) Error("Could not open input stream: %s", path_.c_str());
+    rdbuf(&buffer_);
+    SetName(path_);
+}
+
+FileInputStream::~FileInputStream() { buffer_.close(); }
+
+FileOutputStream::FileOutputStream(const String& path, bool append) : path_(path) {
+    auto mode = append ? std::ios_base::out | std::ios_base::app : std::ios_base::out | std::ios_base::trunc;
+    if (!buffer_.open(path_, mode)) Error("Could not open output stream: %s", path_.c_str());
+    rdbuf(&buffer_);
+}
+
+FileOutputStream::~FileOutputStream() {
+    try {
+        flush();
+    } catch (...) {
+        // A destructor reports nothing; the stream state already says it.
+    }
+    buffer_.close();
+}
+
+String FileOutputStream::Name() const { return "FileOutputStream(" + path_ + ")"; }
+
+}  // namespace Nelo

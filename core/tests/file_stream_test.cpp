@@ -1,0 +1,140 @@
+#include "core/file_stream.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/tests/stream_test_support.h"
+
+namespace Nelo {
+namespace {
+
+class FileStreamTest : public ::testing::Test {
+protected:
+    String PathOf(const char* name) const { return dir_.PathOf(name); }
+    static void Put(const String& path, const std::string& bytes) { std::ofstream(path) << bytes; }
+    static std::string Get(const String& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    Testing::TemporaryDirectory dir_;
+};
+
+TEST_F(FileStreamTest, OpenFailuresNameThePathAsPassed) {
+    String missing = PathOf("missing/../none.txt");
+    try {
+        FileInputStream in(missing);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Could not open input stream: " + missing);
+    }
+    String bad = PathOf("no_such_dir/out.txt");
+    try {
+        FileOutputStream out(bad);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Could not open output stream: " + bad);
+    }
+}
+
+TEST_F(FileStreamTest, TruncateOrAppend) {
+    String truncated = PathOf("t");
+    String appended = PathOf("a");
+    Put(truncated, std::string(100, '.'));
+    Put(appended, std::string(100, '.'));
+    {
+        FileOutputStream out(truncated);
+        out << "abc";
+        FileOutputStream more(appended, true);
+        more << "abc";
+    }
+    EXPECT_EQ(Get(truncated), "abc");
+    EXPECT_EQ(Get(appended), std::string(100, '.') + "abc");
+}
+
+TEST_F(FileStreamTest, NamesAndDestructionFlushes) {
+    String path = PathOf("b.res");
+    {
+        FileOutputStream out(path);
+        EXPECT_EQ(out.Name(), "FileOutputStream(" + path + ")");
+        out << "value " << 42 << '\n';
+    }
+    EXPECT_EQ(Get(path), "value 42\n");
+    FileInputStream in(path);
+    EXPECT_EQ(in.Name(), path);
+    EXPECT_EQ(ReadLine(in), "value 42");
+}
+
+TEST_F(FileStreamTest, SeekBackAndRewriteABinaryHeader) {
+    String path = PathOf("movie");
+    {
+        FileOutputStream out(path);
+        out.SetBinary(true);
+        out.SetSwap();
+        out << 0 << String("payload");
+        auto end = out.tellp();
+        out.seekp(0);
+        out << static_cast<int>(end);
+    }
+    FileInputStream in(path);
+    in.SetBinary(true);
+    in.SetSwap();
+    EXPECT_EQ(in.Remaining(), 15);
+    int size = 0;
+    String payload;
+    in >> size >> payload;
+    EXPECT_EQ(size, 15);
+    EXPECT_EQ(payload, "payload");
+    EXPECT_EQ(in.Remaining(), 0);
+}
+
+TEST_F(FileStreamTest, DamagedStringLengthInAFileRaisesWithoutAllocating) {
+    String path = PathOf("damaged");
+    Put(path, std::string("\xff\xff\xff\x7f", 4) + "short");
+    FileInputStream in(path);
+    in.SetBinary(true);
+    String text;
+    try {
+        in >> text;
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Failed to read enough bytes (2147483647)");
+    }
+}
+
+TEST_F(FileStreamTest, PipesDeliverLongStringsInPieces) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string long_text(300000, 'p');
+    std::thread writer([&] {
+        std::int32_t length = static_cast<std::int32_t>(long_text.size());
+        std::string bytes(reinterpret_cast<const char*>(&length), 4);
+        bytes += long_text;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        close(fds[1]);
+    });
+    {
+        FileInputStream in(Format("/dev/fd/%d", fds[0]));
+        in.SetBinary(true);
+        String text;
+        in >> text;
+        EXPECT_EQ(text.size(), long_text.size());
+        EXPECT_EQ(text, long_text);
+    }
+    writer.join();
+    close(fds[0]);
+}
+
+}  // namespace
+}  // namespace Nelo

@@ -1,0 +1,43 @@
+#include "language/babel/entity.h"
+
+#include <deque>
+#include <unordered_set>
+
+#include "language/babel/expression.h"
+
+namespace Nelo::Babel {
+
+namespace {
+
+// Breadth first from the root, each entity once.
+template <typename Visit>
+void Walk(Entity* root, Visit visit) {
+    std::deque<Entity*> queue{root};
+    std::unordered_set<Entity*> visited;
+    while (!queue.empty()) {
+        Entity* entity = queue.front();
+        queue.pop_front();
+        if (!visited.insert(entity).second) continue;
+        visit(entity);
+        for (Entity* child : entity->Children())
+            if (child && !visited.count(child)) queue.push_back(child);
+    }
+}
+
+}  // namespace
+
+std::vector<Entity*> AllEntities(Entity* root) {
+    std::vector<Entity*> result;
+    Walk(root, [&](Entity* entity) { result.push_back(entity); });
+    return result;
+}
+
+std::set<VariableDeclaration*> UsedVariables(Entity* root) {
+    std::set<VariableDeclaration*> result;
+    Walk(root, [&](Entity* entity) {
+        if (auto* variable = dynamic_cast<Variable*>(entity)) result.insert(variable->declaration);
+    });
+    return result;
+}
+
+}  // namespace Nelo::Babel
