@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "core/errors.h"
 #include "language/babel/statement.h"
 #include "language/rsl/language.h"
@@ -168,6 +170,22 @@ TEST(RslParserTest, StorageAndKindsAreRecorded) {
     // Only the global scope is open once the source is read.
     ASSERT_EQ(system.scopes.scopes.size(), 1u);
     EXPECT_EQ(system.scopes.scopes[0], &system.global_scope);
+}
+
+TEST(RslParserTest, TracesTheParseWhenAsked) {
+    Rsl::System system(&TheLanguage());
+    RslParser parser;
+    parser.tokeniser.Set(new RslTokeniser("surface s() {}", false), true);
+    parser.language = &TheLanguage();
+    parser.system = &system;
+    std::ostringstream trace;
+    parser.SetDebugLevel(1);
+    parser.SetDebugStream(trace);
+    EXPECT_EQ(parser.Parse(), 0);
+    EXPECT_NE(trace.str().find("Starting parse"), std::string::npos);
+    EXPECT_NE(trace.str().find("Entering state "), std::string::npos);
+    EXPECT_NE(trace.str().find("Reading a token"), std::string::npos);
+    EXPECT_EQ(system.Surface()->name, "s");
 }
 
 TEST(RslParserTest, ParserWithoutTokeniserFails) {

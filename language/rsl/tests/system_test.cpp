@@ -169,6 +169,21 @@ TEST_F(RslSystemTest, SyntaxErrorsShowTheirLinesAndColumn) {
     }
 }
 
+// What a program prints when a shader fails to parse.
+TEST_F(RslSystemTest, FatalReportShowsTheSourceUnderTheMessage) {
+    const std::string path = Write("tab.sl", "surface s()\n{\n\tCi = y;\n}\n");
+    try {
+        Rsl::System system(&language_, path, true);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        ::testing::internal::CaptureStderr();
+        ReportFatalException(e);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Fatal exception: Unknown variable: y (File: " + path +
+                      " : 3,8)\n\n{\n        Ci = y;\n               ^\n");
+    }
+}
+
 TEST_F(RslSystemTest, UnreadableSourcesPassTheirErrorThrough) {
     const std::string missing = (directory_ / "missing.sl").string();
     try {
