@@ -1,8 +1,11 @@
 #include "language/babel/entity.h"
 
 #include <deque>
+#include <typeinfo>
 #include <unordered_set>
 
+#include "core/log.h"
+#include "core/type_name.h"
 #include "language/babel/expression.h"
 
 namespace Nelo::Babel {
@@ -38,6 +41,13 @@ std::set<VariableDeclaration*> UsedVariables(Entity* root) {
         if (auto* variable = dynamic_cast<Variable*>(entity)) result.insert(variable->declaration);
     });
     return result;
+}
+
+void DumpTree(Entity* root, int depth) {
+    Entity& entity = *root;
+    GlobalDebugLog().Write(Repeat("    ", depth) + TypeName(typeid(entity).name(), true));
+    for (Entity* child : root->Children())
+        if (child) DumpTree(child, depth + 1);
 }
 
 }  // namespace Nelo::Babel

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/log.h"
 #include "language/babel/entity.h"
 #include "language/babel/expression.h"
 #include "language/babel/function_definition.h"
@@ -232,9 +233,29 @@ TEST_F(EntityTest, UserFunctionsAndParameters) {
     EXPECT_EQ(surface.Code(0), "void s()\n\t{\n\t}\n");
     EXPECT_EQ(surface.Children().size(), 2u);
 
+    // Through its scope part the whole user function goes (the sanitizers
+    // check the size and the leaks).
+    Scope* as_scope = new UserFunction(DataType("void", false), "f", new ParameterList, new StatementList);
+    delete as_scope;
+
     auto orphan = std::make_unique<StatementList>();
     EXPECT_EQ(ErrorMessage([&] { UserFunction(DataType("void", false), "f", nullptr, orphan.get()); }),
               "Tried to dereference NULL pointer");
+}
+
+TEST_F(EntityTest, DumpTreeWritesClassNamesToTheDebugLog) {
+    std::vector<Statement*> statements = {new ExpressionStatement(Float("1"))};
+    Block block(statements);
+    GlobalDebugLog().Enable();
+    testing::internal::CaptureStderr();
+    DumpTree(&block);
+    GlobalDebugLog().Disable();
+    std::string output = testing::internal::GetCapturedStderr();
+    // Each line as the log decorates it: its name, then the text.
+    EXPECT_EQ(output,
+              "debug: Babel::Block\n"
+              "debug:     Babel::ExpressionStatement\n"
+              "debug:         Babel::Constant\n");
 }
 
 }  // namespace
