@@ -137,8 +137,21 @@ void Memory::Resize(std::uint32_t size, bool keep, bool zero) {
         size_ = size;
         return;
     }
-    unsigned char* data = Allocate(size, alignment_);
+    if (size == 0) {
+        Release();
+        return;
+    }
     std::uint32_t kept = std::min(size, size_);
+    if (alignment_ == 1) {
+        // realloc moves large blocks by remapping pages rather than copying.
+        auto* data = static_cast<unsigned char*>(std::realloc(data_, size));
+        if (!data) Error("Could not allocate Memory (%u)", size);
+        if (zero && size > kept) std::memset(data + kept, 0, size - kept);
+        data_ = data;
+        size_ = size;
+        return;
+    }
+    unsigned char* data = Allocate(size, alignment_);
     if (kept) std::memcpy(data, data_, kept);
     if (zero && size > kept) std::memset(data + kept, 0, size - kept);
     std::free(data_);

@@ -127,7 +127,11 @@ String FormatWithUnit(double value, int kind, const NumberFormat& format) {
 }
 
 String FormatDuration(float seconds, bool compact) {
-    if (seconds < 0) return "-" + FormatDuration(-seconds, compact);
+    if (seconds < 0) {
+        String negative("-");
+        negative += FormatDuration(-seconds, compact);
+        return negative;
+    }
     // Durations beyond what the parts can count, and NaN, print as plain seconds.
     if (!(seconds < 1e15f)) return Format(compact ? "%.1fs" : "%.1f secs", static_cast<double>(seconds));
 

@@ -125,9 +125,8 @@ TEST_F(SearchPathTest, MissingNames) {
 }
 
 TEST_F(SearchPathTest, ContainsLooksForDotNamesInTheCurrentDirectoryOnly) {
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(p.c_str()), 0);
+    testing::CurrentDirectoryChange here(p);
+    ASSERT_TRUE(here.Changed());
     FilePath only_q(std::vector<String>{q});
     scratch.Write("q/.hidden", "");
     EXPECT_FALSE(only_q.Contains(".hidden"));
@@ -137,7 +136,6 @@ TEST_F(SearchPathTest, ContainsLooksForDotNamesInTheCurrentDirectoryOnly) {
     EXPECT_TRUE(only_q.Contains(q + "/x.sl"));
     EXPECT_EQ(only_q.Find("../q/x.sl"), q + "/../q/x.sl");  // searched along the path
     EXPECT_EQ(only_q.Find("../x.sl", RETURN_NULL), "");
-    ASSERT_EQ(chdir(previous), 0);
 }
 
 }  // namespace

@@ -193,12 +193,14 @@ TEST_F(FileSystemTest, RenameAndRemove) {
         Remove(path);
         EXPECT_FALSE(Exists(path)) << name;
     }
-    String relative = "-nelo_remove_test";
-    { std::ofstream(relative) << "x"; }
-    Remove(relative);
-    EXPECT_FALSE(Exists(relative));
-    EXPECT_FALSE(Exists("pwned"));
-    EXPECT_FALSE(Exists(In("pwned")));
+    {
+        testing::CurrentDirectoryChange here(scratch.Path());
+        ASSERT_TRUE(here.Changed());
+        std::ofstream("-f") << "x";
+        Remove("-f");
+        EXPECT_FALSE(Exists("-f"));
+        EXPECT_FALSE(Exists("pwned"));
+    }
 
     String empty = In("empty"), full = In("full");
     ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
@@ -223,8 +225,14 @@ TEST_F(FileSystemTest, MakeDirectories) {
     MakeParentDirectories(scratch / "x/y/c.txt");
     EXPECT_TRUE(DirectoryContentExists(scratch / "x/y"));
     EXPECT_FALSE(Exists(scratch / "x/y/c.txt"));
-    MakeParentDirectories("nelo_bare_name_test.txt");
-    EXPECT_FALSE(Exists("nelo_bare_name_test.txt"));
+    {
+        testing::CurrentDirectoryChange here(scratch.Path());
+        ASSERT_TRUE(here.Changed());
+        MakeParentDirectories("c.txt");
+        EXPECT_FALSE(Exists("c.txt"));
+        MakeDirectories("-m/0");
+        EXPECT_TRUE(DirectoryContentExists(In("-m/0")));
+    }
 
     String file = scratch.Write("file", "");
     MakeDirectories(file + "/sub");  // fails quietly
@@ -310,14 +318,11 @@ TEST_F(FileSystemTest, CacheFileNamesLiveInAPrivateFolder) {
 class AttributeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!scratch_->Valid() || !scratch_->SupportsUserAttributes()) {
-            scratch_ = std::make_unique<ScratchDirectory>(NELO_BINARY_DIR);
-            if (!scratch_->Valid() || !scratch_->SupportsUserAttributes())
-                GTEST_SKIP() << "no file system here takes user extended attributes";
-        }
+        scratch_ = testing::AttributeScratchDirectory();
+        if (!scratch_) GTEST_SKIP() << "no file system here takes user extended attributes";
         file = scratch_->Write("file", "content");
     }
-    std::unique_ptr<ScratchDirectory> scratch_ = std::make_unique<ScratchDirectory>();
+    std::unique_ptr<ScratchDirectory> scratch_;
     String file;
 };
 

@@ -2,10 +2,12 @@
 // A fresh directory for one test, removed with everything in it afterwards.
 
 #include <stdlib.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace Nelo::testing {
@@ -53,5 +55,33 @@ public:
 private:
     std::string path_;
 };
+
+// Makes a directory the current one for a scope and goes back afterwards.
+class CurrentDirectoryChange {
+public:
+    explicit CurrentDirectoryChange(const std::string& directory) {
+        if (getcwd(previous_, sizeof previous_) && chdir(directory.c_str()) == 0) changed_ = true;
+    }
+    ~CurrentDirectoryChange() {
+        if (changed_ && chdir(previous_) != 0) abort();
+    }
+    CurrentDirectoryChange(const CurrentDirectoryChange&) = delete;
+    CurrentDirectoryChange& operator=(const CurrentDirectoryChange&) = delete;
+    bool Changed() const { return changed_; }
+
+private:
+    char previous_[4096] = {};
+    bool changed_ = false;
+};
+
+// A scratch directory that takes user extended attributes: under the
+// temporary directory or, failing that, the build directory; null when neither does.
+inline std::unique_ptr<ScratchDirectory> AttributeScratchDirectory() {
+    for (const char* parent : {"", NELO_BINARY_DIR}) {
+        auto scratch = std::make_unique<ScratchDirectory>(parent);
+        if (scratch->Valid() && scratch->SupportsUserAttributes()) return scratch;
+    }
+    return nullptr;
+}
 
 }  // namespace Nelo::testing

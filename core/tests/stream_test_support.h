@@ -2,14 +2,13 @@
 // Helpers shared by the stream tests.
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <streambuf>
 #include <string>
 
 #include "core/errors.h"
 #include "core/stream.h"
+#include "core/tests/scratch_directory.h"
 
 namespace Nelo::Testing {
 
@@ -72,18 +71,12 @@ inline std::string MessageOf(const std::function<void()>& action) {
 class TemporaryDirectory {
 public:
     TemporaryDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nelo_test_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) Error("Could not create a test directory");
-        path_ = pattern;
+        if (!scratch_.Valid()) Error("Could not create a test directory");
     }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    String PathOf(const std::string& name) const { return (path_ / name).string(); }
+    String PathOf(const std::string& name) const { return scratch_ / name; }
 
 private:
-    std::filesystem::path path_;
+    Nelo::testing::ScratchDirectory scratch_;
 };
 
 }  // namespace Nelo::Testing

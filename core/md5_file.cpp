@@ -1,0 +1,71 @@
+#include <cstdlib>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/file_stream.h"
+#include "core/file_system.h"
+#include "core/md5.h"
+
+namespace Nelo {
+
+namespace {
+
+const std::uint64_t TRANSFER_SIZE = 1048576;
+
+// Reads the whole length through one reused 1 MiB block, handing each chunk on.
+template <typename Consume>
+void ReadInChunks(InputStream& input, std::uint64_t length, Consume consume) {
+    std::vector<unsigned char> block(TRANSFER_SIZE);
+    for (std::uint64_t done = 0; done < length;) {
+        auto chunk = static_cast<int>(length - done < TRANSFER_SIZE ? length - done : TRANSFER_SIZE);
+        input.Read(block.data(), chunk, true);
+        consume(block.data(), chunk);
+        done += static_cast<std::uint64_t>(chunk);
+    }
+}
+
+}  // namespace
+
+String Md5OfFile(const String& path) {
+    std::uint64_t length = FileLength(path);
+    Md5 sum;
+    FileInputStream input(path);
+    ReadInChunks(input, length,
+                 [&](const unsigned char* data, int count) { sum.Add(data, static_cast<std::size_t>(count)); });
+    return sum.Sum();
+}
+
+String CopyFileWithMd5(const String& from, const String& to) {
+    std::uint64_t length = FileLength(from);
+    Md5 sum;
+    FileInputStream input(from);
+    FileOutputStream output(to);
+    ReadInChunks(input, length, [&](const unsigned char* data, int count) {
+        sum.Add(data, static_cast<std::size_t>(count));
+        output.Write(data, count);
+    });
+    output.flush();
+    if (!output) Error("Failed to write file: %s", to.c_str());
+    return sum.Sum();
+}
+
+String CachedMd5(const String& path, bool store) {
+    std::int64_t modified = ModifiedTime(path);
+    String recorded = GetAttribute(path, "hash_t", RETURN_NULL);
+    if (!recorded.empty() && std::strtoll(recorded.c_str(), nullptr, 10) == modified)
+        return GetAttribute(path, "hash_v", RAISE_ERROR);
+
+    String digest = Md5OfFile(path);
+    if (store) {
+        // The digest first: a time without its digest must never be left behind.
+        try {
+            SetAttribute(path, "hash_v", digest);
+            SetAttribute(path, "hash_t", Format("%lld", static_cast<long long>(modified)));
+        } catch (const Exception&) {
+            // A file we may not change stays uncached; the digest is still right.
+        }
+    }
+    return digest;
+}
+
+}  // namespace Nelo
