@@ -1,10 +1,11 @@
 #include "language/rsl/system.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
 #include "core/errors.h"
-#include <fstream>
+#include "core/text_file.h"
 #include "language/rsl/language.h"
 #include "language/rsl/rsl_parser.h"
 #include "language/rsl/rsl_tokeniser.h"
@@ -32,10 +33,10 @@ std::vector<String> TextSourceLines(const String& text) {
 
 std::vector<String> SourceLines(const String& text, bool is_file) {
     if (!is_file) return TextSourceLines(text);
-    std::ifstream file(text, std::ios::in | std::ios::binary);
-    if (!file) SystemError("Could not load file (%s)", text.c_str());
+    TextLines file(text);
     std::vector<String> lines;
-    for (String line; std::getline(file, line);) lines.push_back(line);
+    lines.reserve(file.Number());
+    for (const String* line : file) lines.push_back(line ? *line : String());
     return lines;
 }
 
