@@ -1,6 +1,9 @@
 #include "core/enumeration.h"
 
+#include <cstring>
+
 #include "core/errors.h"
+#include "core/pretty_printer.h"
 
 namespace Nelo {
 
@@ -70,6 +73,16 @@ String Enumeration::Name(int number, const OnMissing& policy) const {
     if (found != numbers_.end()) return found->second;
     if (policy == RAISE_ERROR) Error("No such number in enumeration (%d)", number);
     return String();
+}
+
+void PrintEnumeration(std::ostream& stream, const char* title, const Enumeration& enumeration) {
+    PrettyPrinter printer(stream);
+    const String plain = PrettyPrinter::Mode("");
+    const String name_mode = PrettyPrinter::Mode("6");
+    printer.BeginTable("lr", int(std::strlen(title)) + 2, 2, PrettyPrinter::Mode("5") + title + plain);
+    for (const auto& [number, name] : enumeration.Numbers())
+        printer.AddRowText(name_mode + name + "\t" + Format("%d", number) + plain);
+    printer.EndTable();
 }
 
 int NameIndexLookup(const NameIndex* index, const String& name) {

@@ -4,13 +4,12 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 
 #include "core/owned.h"
 #include "core/string.h"
 
 namespace Nelo {
-
-class OutputStream;
 
 class Enumeration {
 public:
@@ -64,8 +63,9 @@ private:
     int last_ = -1;
 };
 
-// Prints the table, numbers in ascending order, through a pretty printer.
-void PrintEnumeration(OutputStream& stream, const char* title, const Enumeration& enumeration);
+// Prints the entries in ascending number order through a pretty printer, the
+// title on the first row's line. An empty enumeration prints nothing.
+void PrintEnumeration(std::ostream& stream, const char* title, const Enumeration& enumeration);
 
 // An index from a name to its row in a static table of names.
 using NameIndex = std::map<String, std::int32_t>;

@@ -47,6 +47,7 @@ struct Colour3 {
 };
 
 using Vector2f = Vector2<float>;
+using Vector = Vector3<float>;
 
 // The vector scaled to length 1; the zero vector when its length is 0.
 inline Vector3<float> Normalised(Vector3<float> vector) { return vector.Normalise(); }

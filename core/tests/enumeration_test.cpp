@@ -1,6 +1,7 @@
 #include "core/enumeration.h"
 
 #include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,21 @@ TEST(EnumerationTest, MissingEntriesFollowThePolicy) {
             EXPECT_EQ(error.Message(), c.message);
         }
     }
+}
+
+TEST(EnumerationTest, PrintListsEntriesByNumber) {
+    std::ostringstream out;
+    PrintEnumeration(out, "Kinds", Enumeration("b", "a", "longer"));
+    // One right-aligned column (the specification "lr"), the title on the
+    // first row's line and the rows indented by its length plus 2.
+    EXPECT_EQ(out.str(),
+              "Kinds\t    b  0\n"
+              "\t    a  1\n"
+              "       longer  2\n");
+
+    std::ostringstream empty;
+    PrintEnumeration(empty, "Nothing", Enumeration());
+    EXPECT_EQ(empty.str(), "");
 }
 
 TEST(NameIndexTest, LookupSetAndNames) {
