@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/tests/scratch_directory.h"
 
 namespace Nelo {
 namespace {
@@ -197,21 +196,10 @@ TEST(RslTokeniserTest, EndOfInputRepeatsAndNamesItself) {
     EXPECT_EQ(tokeniser.TypeName(261), "TYPE_261");
 }
 
-class RslTokeniserFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("rsl_tokeniser_" + std::to_string(::getpid()) + "_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
-    std::filesystem::path directory_;
-};
-
-TEST_F(RslTokeniserFileTest, FilesAreNamedAndLongInputIsRead) {
-    const String path = (directory_ / "long.sl").string();
+TEST(RslTokeniserFileTest, FilesAreNamedAndLongInputIsRead) {
+    testing::ScratchDirectory directory;
+    ASSERT_TRUE(directory.Valid());
+    const String path = directory / "long.sl";
     {
         std::ofstream file(path);
         // Far more than one input buffer, with a token across every refill.
@@ -233,10 +221,12 @@ TEST_F(RslTokeniserFileTest, FilesAreNamedAndLongInputIsRead) {
     EXPECT_EQ(identifiers, 5000);
 }
 
-TEST_F(RslTokeniserFileTest, UnreadableInputIsAnExceptionNotAnExit) {
-    EXPECT_THROW(RslTokeniser((directory_ / "missing.sl").string(), true), Exception);
+TEST(RslTokeniserFileTest, UnreadableInputIsAnExceptionNotAnExit) {
+    testing::ScratchDirectory directory;
+    ASSERT_TRUE(directory.Valid());
+    EXPECT_THROW(RslTokeniser(directory / "missing.sl", true), Exception);
     // A directory opens but cannot be read.
-    RslTokeniser tokeniser(directory_.string(), true);
+    RslTokeniser tokeniser(directory.Path(), true);
     try {
         tokeniser.Next(false);
         ADD_FAILURE();

@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/tests/scratch_directory.h"
 #include "language/babel/statement.h"
 #include "language/rsl/language.h"
 #include "language/rsl/user_function.h"
@@ -32,22 +29,12 @@ std::vector<std::string> Messages(const Exception& e) {
 
 class RslSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("rsl_system_" + std::to_string(::getpid()) + "_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
+    void SetUp() override { ASSERT_TRUE(directory_.Valid()); }
 
-    std::string Write(const char* name, const std::string& text) {
-        const std::string path = (directory_ / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    std::string Write(const char* name, const std::string& text) { return directory_.Write(name, text); }
 
     Rsl::Language language_;
-    std::filesystem::path directory_;
+    testing::ScratchDirectory directory_;
 };
 
 TEST_F(RslSystemTest, LightFileDefinesALight) {
@@ -185,7 +172,7 @@ TEST_F(RslSystemTest, FatalReportShowsTheSourceUnderTheMessage) {
 }
 
 TEST_F(RslSystemTest, UnreadableSourcesPassTheirErrorThrough) {
-    const std::string missing = (directory_ / "missing.sl").string();
+    const std::string missing = directory_ / "missing.sl";
     try {
         Rsl::System system(&language_, missing, true);
         ADD_FAILURE();
@@ -195,7 +182,7 @@ TEST_F(RslSystemTest, UnreadableSourcesPassTheirErrorThrough) {
         EXPECT_EQ(e.Message(), "Could not open input stream: " + missing);
     }
     try {
-        Rsl::System system(&language_, directory_.string(), true);
+        Rsl::System system(&language_, directory_.Path(), true);
         ADD_FAILURE();
     } catch (const SyntaxException&) {
         ADD_FAILURE();
