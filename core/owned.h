@@ -46,12 +46,12 @@ public:
 
     // Takes ownership of item.
     void Append(T* item) {
-        items_.reserve(items_.size() + 1);
+        MakeRoom();
         items_.push_back(item);
     }
     template <typename U>
     void AppendCopy(const U& value) {
-        items_.reserve(items_.size() + 1);  // never leaks the copy below
+        MakeRoom();  // so that the push cannot throw and leak the copy
         items_.push_back(new T(value));
     }
     // Deletes the element at index and closes the gap.
@@ -74,6 +74,10 @@ public:
     auto end() const { return items_.end(); }
 
 private:
+    void MakeRoom() {
+        if (items_.size() == items_.capacity()) items_.reserve(items_.empty() ? 4 : 2 * items_.size());
+    }
+
     std::vector<T*> items_;
 };
 

@@ -23,44 +23,14 @@
 namespace Nelo {
 namespace {
 
+using testing::MessageOf;
+using testing::ScopedEnvironment;
+
 using testing::ScratchDirectory;
 
-template <typename Action>
-String MessageOf(Action action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
 
 String SystemMessage(const String& text, int error) { return text + ": " + std::strerror(error); }
 
-// Sets or unsets an environment variable for one test and puts it back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    String old_;
-};
 
 void SetModifiedTime(const String& path, std::int64_t seconds) {
     timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};

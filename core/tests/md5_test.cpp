@@ -19,17 +19,10 @@
 namespace Nelo {
 namespace {
 
+using testing::MessageOf;
+
 const char* const EMPTY_DIGEST = "d41d8cd98f00b204e9800998ecf8427e";
 
-template <typename Action>
-String MessageOf(Action action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
 
 String ReadWhole(const String& path) {
     std::ifstream input(path, std::ios::binary);

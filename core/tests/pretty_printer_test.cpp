@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tests/scratch_directory.h"
+
 #include "core/enumeration.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -27,6 +29,7 @@ extern char** environ;
 
 namespace Nelo {
 namespace {
+
 
 const String PLAIN = PrettyPrinter::Mode("");
 const String RED = PrettyPrinter::Mode("1");
@@ -262,27 +265,7 @@ bool RunProgram(const std::vector<std::string>& arguments) {
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing::ScopedEnvironment;
 
 // Puts a pseudo-terminal in raw mode on a descriptor (1 or 2) until Take.
 class PseudoTerminal {

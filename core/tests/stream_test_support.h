@@ -57,15 +57,7 @@ inline std::string Unhex(const std::string& hex) {
     return bytes;
 }
 
-// The message of the exception that action raises, or "(no exception)".
-inline std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
+using Nelo::testing::MessageOf;
 
 // A fresh directory, removed with everything in it at the end.
 class TemporaryDirectory {

@@ -1,6 +1,8 @@
 #include "core/system.h"
 
 #include <gtest/gtest.h>
+
+#include "core/tests/scratch_directory.h"
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -16,6 +18,8 @@
 namespace Nelo {
 namespace {
 
+using testing::ScopedEnvironment;
+
 String MessageOf(void (*action)()) {
     try {
         action();
@@ -25,30 +29,6 @@ String MessageOf(void (*action)()) {
     return "no exception";
 }
 
-// Sets or unsets an environment variable for one test and puts it back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    String old_;
-};
 
 TEST(SystemTest, EnvironmentValues) {
     {

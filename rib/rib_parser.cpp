@@ -1,0 +1,420 @@
+#include "rib/rib_parser.h"
+
+#include <memory>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "core/errors.h"
+#include "rib/rib_number.h"
+
+namespace Nelo {
+
+// Lends the parser's spare arrays to the values of a request and takes them
+// back once the request is done.
+struct RibArrays {
+    template <typename List>
+    static List Take(std::vector<List>& spares) {
+        if (spares.empty()) return List();
+        List list = std::move(spares.back());
+        spares.pop_back();
+        return list;
+    }
+    static RibInts TakeInts(RibParser& parser) { return Take(parser.spare_ints_); }
+    static RibFloats TakeFloats(RibParser& parser) { return Take(parser.spare_floats_); }
+    static void GiveBack(RibParser& parser, RibInts& list) {
+        list.clear();
+        parser.spare_ints_.push_back(std::move(list));
+    }
+    static void GiveBack(RibParser& parser, RibFloats& list) {
+        list.clear();
+        parser.spare_floats_.push_back(std::move(list));
+    }
+};
+
+namespace {
+
+using Token = Tokeniser::Token;
+
+bool IsPunctuation(const Token& token, char which) {
+    return token.type == RibTokeniser::PUNCTUATION && token.text.size() == 1 && token.text[0] == which;
+}
+
+// The content of a scanned string: the text between its two quotes.
+String Content(const String& literal) { return literal.size() < 2 ? String() : String(literal, 1, literal.size() - 2); }
+
+// Argument kinds of the request table: each reads one value for the call.
+struct Name {
+    using Value = String;
+    static Value Read(RibParser& parser) { return parser.ReadName(); }
+};
+struct Handle {
+    using Value = String;
+    static Value Read(RibParser& parser) { return parser.ReadHandle(); }
+};
+struct Int {
+    using Value = int;
+    static Value Read(RibParser& parser) { return parser.ReadInt(); }
+};
+struct Flag {
+    using Value = bool;
+    static Value Read(RibParser& parser) { return parser.ReadInt() != 0; }
+};
+struct Float {
+    using Value = float;
+    static Value Read(RibParser& parser) { return parser.ReadFloat(); }
+};
+
+// n floats that reach the operation as n arguments.
+template <std::size_t N>
+struct FloatGroup {
+    std::array<float, N> values;
+};
+
+template <std::size_t N>
+FloatGroup<N> ReadFloats(RibParser& parser) {
+    FloatGroup<N> group;
+    for (float& value : group.values) value = parser.ReadFloat();
+    return group;
+}
+
+template <std::size_t N>
+struct Floats {
+    using Value = FloatGroup<N>;
+    static Value Read(RibParser& parser) { return ReadFloats<N>(parser); }
+};
+template <std::size_t N>
+struct BracketFloats {
+    using Value = FloatGroup<N>;
+    static Value Read(RibParser& parser) {
+        bool opened = parser.OpenBracket();
+        Value group = ReadFloats<N>(parser);
+        parser.CloseBracket(opened);
+        return group;
+    }
+};
+struct Box {
+    using Value = RibBox;
+    static Value Read(RibParser& parser) {
+        bool opened = parser.OpenBracket();
+        RibBox box = parser.ReadBound();
+        parser.CloseBracket(opened);
+        return box;
+    }
+};
+struct MatrixValue {
+    using Value = Matrix;
+    static Value Read(RibParser& parser) {
+        bool opened = parser.OpenBracket();
+        Matrix matrix = parser.ReadMatrix();
+        parser.CloseBracket(opened);
+        return matrix;
+    }
+};
+struct IntArray {
+    using Value = RibInts;
+    static Value Read(RibParser& parser) {
+        RibInts list = RibArrays::TakeInts(parser);
+        parser.ReadIntArray(list);
+        return list;
+    }
+};
+struct Parameters {
+    using Value = RibParameterList;
+    static Value Read(RibParser& parser) {
+        RibParameterList list;
+        parser.ReadParameters(list);
+        return list;
+    }
+};
+struct GeometryParameters {
+    using Value = RibGeometryParameterList;
+    static Value Read(RibParser& parser) {
+        RibGeometryParameterList list;
+        parser.ReadGeometryParameters(list);
+        return list;
+    }
+};
+// "[", strings, "]": other tokens are dropped with a warning.
+struct ProceduralArguments {
+    using Value = RibTexts;
+    static Value Read(RibParser& parser) {
+        Tokeniser& tokens = parser.Tokens();
+        tokens.NextMatching(RibTokeniser::PUNCTUATION, "[");
+        RibTexts arguments;
+        for (;;) {
+            Token token = tokens.Next(true);
+            if (IsPunctuation(token, ']')) return arguments;
+            if (token.type == RibTokeniser::LITTERAL)
+                arguments.push_back(RibParser::StripQuotes(token.text));
+            else
+                tokens.SyntaxWarning("Expected only literals in argument list");
+        }
+    }
+};
+struct ProceduralBound {
+    using Value = RibBox;
+    static Value Read(RibParser& parser) {
+        parser.Tokens().NextMatching(RibTokeniser::PUNCTUATION, "[");
+        RibBox box = parser.ReadBound();
+        parser.Tokens().NextMatching(RibTokeniser::PUNCTUATION, "]");
+        return box;
+    }
+};
+// The optional tag group of SubdivisionMesh, passed as four arguments.
+struct TagGroup {
+    RibTexts tags;
+    RibInts argument_counts, integer_arguments;
+    RibFloats float_arguments;
+};
+struct SubdivisionTags {
+    using Value = TagGroup;
+    static Value Read(RibParser& parser) {
+        TagGroup group;
+        Token next = parser.Tokens().Next(false);
+        parser.Tokens().PushBack(next);
+        if (IsPunctuation(next, '[')) {
+            parser.ReadLiteralArray(group.tags);
+            parser.ReadIntArray(group.argument_counts);
+            parser.ReadIntArray(group.integer_arguments);
+            parser.ReadFloatArray(group.float_arguments);
+        }
+        return group;
+    }
+};
+
+// The operation's arguments from a read value: most values are one argument,
+// float groups and the tag group several.
+template <typename T>
+auto Arguments(const T& value) {
+    return std::tie(value);
+}
+template <std::size_t N>
+auto Arguments(const FloatGroup<N>& group) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::tie(group.values[I]...);
+    }(std::make_index_sequence<N>());
+}
+auto Arguments(const TagGroup& group) {
+    return std::tie(group.tags, group.argument_counts, group.integer_arguments, group.float_arguments);
+}
+
+// Arrays go back to the parser after the call; other values just die.
+template <typename T>
+void GiveBack(RibParser&, T&) {}
+void GiveBack(RibParser& parser, RibInts& list) { RibArrays::GiveBack(parser, list); }
+void GiveBack(RibParser& parser, RibGeometryParameterList& list) {
+    for (RibGeometryParameter* entry : list) RibArrays::GiveBack(parser, entry->values);
+}
+
+// Reads the request's values in order, then makes the call; the values die
+// right after it.
+template <auto Operation, typename... Kinds>
+void Dispatch(RibParser& parser, RibSimpleProcessor& processor) {
+    std::tuple<typename Kinds::Value...> values{Kinds::Read(parser)...};  // braces: read left to right
+    std::apply(
+        [&](const auto&... value) {
+            std::apply([&](const auto&... argument) { (processor.*Operation)(argument...); },
+                       std::tuple_cat(Arguments(value)...));
+        },
+        values);
+    std::apply([&](auto&... value) { (GiveBack(parser, value), ...); }, values);
+}
+
+void Conditional(RibParser& parser, RibSimpleProcessor&) {
+    parser.Tokens().SyntaxError("Conditional evaluation not currently supported");
+}
+
+void Version(RibParser& parser, RibSimpleProcessor&) { parser.ReadFloat(); }
+
+using Handler = void (*)(RibParser&, RibSimpleProcessor&);
+
+const std::unordered_map<std::string_view, Handler>& Requests() {
+    static const std::unordered_map<std::string_view, Handler> requests = {
+#define NELO_RIB_REQUEST(name, arguments, ...) {#name, &Dispatch<&RibSimpleProcessor::name __VA_OPT__(, ) __VA_ARGS__>},
+#include "rib/rib_requests.def"
+#undef NELO_RIB_REQUEST
+        {"IfBegin", &Conditional},
+        {"ElseIf", &Conditional},
+        {"Else", &Conditional},
+        {"IfEnd", &Conditional},
+        {"version", &Version},
+    };
+    return requests;
+}
+
+}  // namespace
+
+RibParser::RibParser(const String& path, RibSimpleProcessor* processor)
+    : tokeniser_(path), tokens_(&tokeniser_), processor_(processor) {
+    Assert(processor_ != nullptr, "Assert failed: processor");
+    processor_->SetTokeniser(tokens_);
+}
+
+RibParser::~RibParser() { processor_->SetTokeniser(nullptr); }
+
+void RibParser::Parse() {
+    const auto& requests = Requests();
+    for (;;) {
+        Token token = tokens_->Next(false);
+        if (token.type == RibTokeniser::END) return;
+        if (token.type != RibTokeniser::KEYWORD) {
+            Unknown("Expected a RIB keyword not " + token.text);
+        } else if (auto found = requests.find(std::string_view(token.text)); found != requests.end()) {
+            found->second(*this, *processor_);
+        } else {
+            Unknown("Keyword " + token.text);
+        }
+        RequestDone();
+    }
+}
+
+void RibParser::Unknown(const String& message) {
+    tokens_->SyntaxWarning("RIB Unimplemented: " + message);
+    for (;;) {
+        Token token = tokens_->Next(false);
+        if (token.type == RibTokeniser::KEYWORD || token.type == RibTokeniser::END) {
+            tokens_->PushBack(token);
+            return;
+        }
+    }
+}
+
+void RibParser::RequestDone() {}
+
+float RibParser::ReadFloat() { return RibTextToFloat(tokens_->NextOfType(RibTokeniser::NUMBER).text); }
+
+int RibParser::ReadInt() { return RibTextToInt(tokens_->NextOfType(RibTokeniser::NUMBER).text); }
+
+String RibParser::ReadName() { return Content(tokens_->NextOfType(RibTokeniser::LITTERAL).text); }
+
+String RibParser::ReadHandle() {
+    Token token = tokens_->Next(false);
+    if (token.type == RibTokeniser::NUMBER) return token.text;
+    if (token.type == RibTokeniser::LITTERAL) return StripQuotes(token.text);
+    tokens_->SyntaxError("Expected a handle");
+}
+
+bool RibParser::OpenBracket() {
+    Token token = tokens_->Next(false);
+    if (IsPunctuation(token, '[')) return true;
+    tokens_->PushBack(token);
+    return false;
+}
+
+void RibParser::CloseBracket(bool opened) {
+    if (opened) tokens_->NextMatching(RibTokeniser::PUNCTUATION, "]");
+}
+
+String RibParser::StripQuotes(const String& text) {
+    String result;
+    result.reserve(text.size());
+    for (char c : text)
+        if (c != '"') result += c;
+    return result;
+}
+
+namespace {
+
+// "[", tokens of one kind, "]", each converted and appended.
+template <typename List, typename Convert>
+void ReadArray(Tokeniser& tokens, List& list, int kind, const char* expected, Convert convert) {
+    list.clear();
+    tokens.NextMatching(RibTokeniser::PUNCTUATION, "[");
+    for (;;) {
+        Token token = tokens.Next(false);
+        if (token.type == kind)
+            list.push_back(convert(token.text));
+        else if (IsPunctuation(token, ']'))
+            return;
+        else
+            tokens.SyntaxError(expected);
+    }
+}
+
+}  // namespace
+
+void RibParser::ReadIntArray(RibInts& list) {
+    ReadArray(*tokens_, list, RibTokeniser::NUMBER, "Expected number or ]",
+              [](const String& text) { return RibTextToInt(text); });
+}
+
+void RibParser::ReadFloatArray(RibFloats& list) {
+    ReadArray(*tokens_, list, RibTokeniser::NUMBER, "Expected number or ]",
+              [](const String& text) { return RibTextToFloat(text); });
+}
+
+void RibParser::ReadLiteralArray(RibTexts& list) {
+    ReadArray(*tokens_, list, RibTokeniser::LITTERAL, "Expected literal or ]", &StripQuotes);
+}
+
+Matrix RibParser::ReadMatrix() {
+    Matrix matrix;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) matrix[row][column] = ReadFloat();
+    return matrix;
+}
+
+RibBox RibParser::ReadBound() {
+    RibBox box;
+    for (float& value : box) value = ReadFloat();
+    return box;
+}
+
+namespace {
+
+// The shared steps of both parameter readers: the name, then a value that
+// must be a number, a string or a bracketed group. A keyword is never part
+// of a value: where one stands, the value or its "]" is missing, and taking
+// it would swallow the next request.
+template <typename List, typename Start, typename Single, typename Inside>
+void ReadParameterList(Tokeniser& tokens, List& list, Start start, Single single, Inside inside) {
+    for (;;) {
+        Token token = tokens.Next(false);
+        if (token.type == RibTokeniser::END || token.type == RibTokeniser::KEYWORD) {
+            tokens.PushBack(token);
+            return;
+        }
+        if (token.type != RibTokeniser::LITTERAL) tokens.SyntaxError("Expected a parameter name string");
+        auto entry = std::make_unique<typename std::remove_pointer_t<decltype(list[0])>>();
+        entry->name = Content(token.text);
+        start(*entry);
+        Token value = tokens.Next(true);
+        if (IsPunctuation(value, '[')) {
+            for (;;) {
+                Token element = tokens.Next(true);
+                if (IsPunctuation(element, ']')) break;
+                if (element.type == RibTokeniser::KEYWORD) tokens.SyntaxError("Expected ] not " + element.text);
+                inside(*entry, element);
+            }
+        } else if (value.type == RibTokeniser::NUMBER || value.type == RibTokeniser::LITTERAL) {
+            single(*entry, value);
+        } else {
+            tokens.SyntaxError("Expected a value for parameter " + entry->name + " not " + value.text);
+        }
+        list.Append(entry.release());
+    }
+}
+
+}  // namespace
+
+void RibParser::ReadParameters(RibParameterList& list) {
+    ReadParameterList(
+        *tokens_, list, [](RibParameter&) {}, [](RibParameter& entry, const Token& value) { entry.value = value.text; },
+        [](RibParameter& entry, const Token& element) {
+            if (!entry.value.empty()) entry.value += ' ';
+            entry.value += element.text;
+        });
+}
+
+void RibParser::ReadGeometryParameters(RibGeometryParameterList& list) {
+    ReadParameterList(
+        *tokens_, list, [this](RibGeometryParameter& entry) { entry.values = RibArrays::TakeFloats(*this); },
+        [](RibGeometryParameter& entry, const Token& value) { entry.values.push_back(RibTextToFloat(value.text)); },
+        [](RibGeometryParameter& entry, const Token& element) {
+            if (element.type == RibTokeniser::NUMBER) entry.values.push_back(RibTextToFloat(element.text));
+        });
+}
+
+}  // namespace Nelo

@@ -1,0 +1,68 @@
+#pragma once
+// Reads a whole RIB file request by request and calls the processor's
+// operation of the same name with the decoded arguments. Only the syntax of
+// each request is checked; what requests mean, and how they nest, is the
+// processor's business. Every message names the file and line.
+
+#include <vector>
+
+#include "core/matrix.h"
+#include "rib/rib_parameter_list.h"
+#include "rib/rib_simple_processor.h"
+#include "rib/rib_tokeniser.h"
+
+namespace Nelo {
+
+class RibParser {
+public:
+    // Opens the file and attaches the tokeniser to the processor, which must
+    // outlive the parser.
+    RibParser(const String& path, RibSimpleProcessor* processor);
+    RibParser(const RibParser&) = delete;
+    RibParser& operator=(const RibParser&) = delete;
+    virtual ~RibParser();
+
+    // Reads to the end of the file; the first error ends the parse and
+    // reaches the caller, the processor keeping what it received before.
+    void Parse();
+
+    // Warns "RIB Unimplemented: " with the message and skips to the next request.
+    virtual void Unknown(const String& message);
+    // Called after every request the main loop finished, known or not.
+    virtual void RequestDone();
+
+    // Readers of the request arguments.
+    float ReadFloat();
+    int ReadInt();
+    String ReadName();
+    String ReadHandle();
+    // Consumes "[" when it comes next and tells whether it did.
+    bool OpenBracket();
+    // Requires "]" when "[" was read.
+    void CloseBracket(bool opened);
+    static String StripQuotes(const String& text);
+    void ReadIntArray(RibInts& list);
+    void ReadFloatArray(RibFloats& list);
+    void ReadLiteralArray(RibTexts& list);
+    Matrix ReadMatrix();
+    RibBox ReadBound();
+    void ReadParameters(RibParameterList& list);
+    void ReadGeometryParameters(RibGeometryParameterList& list);
+
+    Tokeniser& Tokens() { return *tokens_; }
+    RibSimpleProcessor& Processor() { return *processor_; }
+
+private:
+    friend struct RibArrays;
+
+    RibTokeniser tokeniser_;
+    Tokeniser* tokens_;
+    RibSimpleProcessor* processor_;
+    // Emptied arrays of earlier requests, kept with their capacity so that a
+    // file of large meshes does not allocate and fault in fresh memory for
+    // every request; they never hold more than one request needed.
+    std::vector<RibInts> spare_ints_;
+    std::vector<RibFloats> spare_floats_;
+};
+
+}  // namespace Nelo
