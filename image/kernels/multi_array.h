@@ -2,12 +2,18 @@
 // A dense array over a two- or three-dimensional integer index, x fastest.
 // The three-dimensional array of colours is the 3D colour look-up table.
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <locale>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/file_stream.h"
+#include "core/stream.h"
 #include "core/string.h"
 #include "core/vector.h"
 
@@ -62,8 +68,16 @@ public:
     T& operator[](const Index& at) { return elements_[Offset(at)]; }
     const T& operator[](const Index& at) const { return elements_[Offset(at)]; }
 
-    // Writes the text form to a file, replacing it.
+    // Writes the text form to a file, replacing it; raises when it cannot.
     void Save(const String& path) const;
+
+    // Replaces the elements and extents; for the stream extraction.
+    void Adopt(const Index& extents, std::vector<T>&& elements) {
+        std::unique_ptr<T[]> adopted = elements.empty() ? nullptr : std::make_unique<T[]>(elements.size());
+        std::copy(elements.begin(), elements.end(), adopted.get());
+        elements_ = std::move(adopted);
+        extents_ = extents;
+    }
 
     // Trilinear lookup in a 3D colour table (every extent at least 2; a
     // smaller table gives the colour back unchanged). Inputs outside 0..1
@@ -139,6 +153,148 @@ T MultiArray<Index, T>::Interpolate(const T& colour) const {
         m[dx] = Lerp(ty, l[0], l[1]);
     }
     return Lerp(tx, m[0], m[1]);
+}
+
+// ---- Text and binary forms ---------------------------------------------------
+//
+// The extents, separated by blanks, a line feed and an empty line; then the
+// elements x fastest, each followed by a blank, a line feed after each row
+// and another after each plane. Floats carry 9 significant digits, which
+// give every float back. Binary streams carry the same numbers as 32-bit
+// values without separators.
+
+namespace detail {
+// The float components of an element: one for a number, three for a colour.
+template <typename T>
+constexpr int ElementComponents() {
+    if constexpr (std::is_arithmetic_v<T>) return 1;
+    else return 3;
+}
+template <typename T>
+auto* ElementComponent(T& element, int i) {
+    if constexpr (std::is_arithmetic_v<T>) return &element;
+    else return i == 0 ? &element.red : i == 1 ? &element.green : &element.blue;
+}
+
+template <typename Index>
+String ExtentsText(const Index& extents) {
+    String text;
+    for (int extent : IndexComponents(extents)) {
+        if (!text.empty()) text += ' ';
+        text += String(extent);
+    }
+    return text;
+}
+}  // namespace detail
+
+// Reads the array. Raises, leaving the array as it was, for extents that are
+// negative, too many to count in an int or (three-dimensional tables) below
+// 2, and for a stream that ends or holds something else before every element
+// is read. Extents 0 (and a text stream with nothing in it) give the empty array.
+template <typename Index, typename T>
+InputStream& operator>>(InputStream& stream, MultiArray<Index, T>& array) {
+    using Dimensions = decltype(detail::IndexComponents(Index()));
+    constexpr int dimensions = int(std::tuple_size_v<Dimensions>);
+    if (!stream.IsBinary()) {
+        stream >> std::ws;
+        if (stream.eof()) {
+            array = MultiArray<Index, T>();
+            return stream;
+        }
+    }
+    Dimensions extents{};
+    for (int& extent : extents) {
+        stream >> extent;
+        if (stream.fail()) Error("Could not read the array extents in %s", stream.Name().c_str());
+    }
+    Index index;
+    if constexpr (dimensions == 2) index = Index(extents[0], extents[1]);
+    else index = Index(extents[0], extents[1], extents[2]);
+    const String extentsText = detail::ExtentsText(index);
+
+    const bool empty = std::all_of(extents.begin(), extents.end(), [](int e) { return e == 0; });
+    if (std::any_of(extents.begin(), extents.end(), [](int e) { return e < 0; }))
+        Error("Negative array extents (%s) in %s", extentsText.c_str(), stream.Name().c_str());
+    // A look-up table interpolates between neighbouring nodes along every axis.
+    if (dimensions == 3 && !empty && std::any_of(extents.begin(), extents.end(), [](int e) { return e < 2; }))
+        Error("Array extents (%s) below 2 in %s", extentsText.c_str(), stream.Name().c_str());
+    long long product = 1;
+    for (int extent : extents) {
+        product *= extent;
+        if (product > INT_MAX) Error("Too many array elements (%s) in %s", extentsText.c_str(), stream.Name().c_str());
+    }
+    const std::size_t count = std::size_t(product);
+    constexpr int components = detail::ElementComponents<T>();
+    constexpr std::size_t elementBytes = std::size_t(components) * 4;
+    if (stream.IsBinary()) {
+        const std::int64_t remaining = stream.Remaining();
+        if (remaining >= 0 && std::uint64_t(remaining) / elementBytes < count)
+            Error("Truncated array data in %s: %zu elements (%s) need %zu bytes, %lld remain", stream.Name().c_str(),
+                  count, extentsText.c_str(), count * elementBytes, static_cast<long long>(remaining));
+    }
+
+    // The elements arrive before they are stored: memory grows with the data
+    // actually read, not with extents that a short file only claims.
+    std::vector<T> elements;
+    elements.reserve(std::min<std::size_t>(count, 1 << 16));
+    for (std::size_t i = 0; i < count; ++i) {
+        T element{};
+        for (int c = 0; c < components; ++c) {
+            auto* component = detail::ElementComponent(element, c);
+            stream >> *component;
+        }
+        if (stream.fail())
+            Error("Truncated or corrupt array data in %s: element %zu of %zu (%s) could not be read",
+                  stream.Name().c_str(), i, count, extentsText.c_str());
+        elements.push_back(element);
+    }
+    array.Adopt(index, std::move(elements));
+    return stream;
+}
+
+template <typename Index, typename T>
+OutputStream& operator<<(OutputStream& stream, const MultiArray<Index, T>& array) {
+    const auto extents = detail::IndexComponents(array.Extents());
+    const std::streamsize precision = stream.precision(9);
+    for (std::size_t axis = 0; axis < extents.size(); ++axis) {
+        if (axis > 0) stream << ' ';
+        stream << extents[axis];
+    }
+    stream << '\n' << '\n';
+    const std::size_t count = array.Count();
+    const int rowLength = extents[0];
+    const int planeRows = extents.size() > 1 ? extents[1] : 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        T element = array.Data()[i];
+        for (int c = 0; c < detail::ElementComponents<T>(); ++c) {
+            if (c > 0) stream << ' ';
+            stream << *detail::ElementComponent(element, c);
+        }
+        stream << ' ';
+        const std::size_t next = i + 1;
+        if (next % std::size_t(rowLength) == 0) {
+            stream << '\n';
+            if ((next / std::size_t(rowLength)) % std::size_t(planeRows) == 0) stream << '\n';
+        }
+    }
+    stream.precision(precision);
+    return stream;
+}
+
+template <typename Index, typename T>
+MultiArray<Index, T>::MultiArray(const String& path) {
+    FileInputStream stream(path);
+    stream.imbue(std::locale::classic());
+    stream >> *this;
+}
+
+template <typename Index, typename T>
+void MultiArray<Index, T>::Save(const String& path) const {
+    FileOutputStream stream(path, false);
+    stream.imbue(std::locale::classic());
+    stream << *this;
+    stream.flush();
+    if (stream.fail()) Error("Could not write the array to %s", path.c_str());
 }
 
 }  // namespace Nelo

@@ -77,7 +77,9 @@ template <typename C>
 concept PixelComponent = requires { ComponentTraits<C>::type; };
 
 // One pixel: its channels packed in the order grey (, alpha) or red, green,
-// blue (, alpha), with nothing else. Used in place in pixel memory.
+// blue (, alpha), with nothing else, so it has the layout of a pixel in
+// memory. Kernels move it in and out with LoadPixel and StorePixel, which
+// need no alignment.
 template <PixelComponent C, int N>
 struct Pixel {
     static_assert(N >= 1 && N <= 4);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -107,6 +110,29 @@ TEST(ConvertLine, NothingHappensForEmptyCountsOrUnknownFormats) {
         ConvertLine(2, source.data(), f[0], f[1], 4, destination.data(), f[2], f[3], 4);
         EXPECT_EQ(destination, std::vector<unsigned char>(64, 0x33));
     }
+}
+
+TEST(ConvertLine, OffsetsBeyondIntRange) {
+    // Pixel 2 of a line whose stride is INT_MAX lies 4 GB on: the offset must
+    // not be computed in int. Only three pages of the reservation are touched.
+    const std::size_t span = 2 * std::size_t(INT_MAX) + 64;
+    void* memory = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) GTEST_SKIP() << "cannot reserve 4 GB of address space";
+    unsigned char* line = static_cast<unsigned char*>(memory);
+    const std::size_t far = 2 * std::size_t(INT_MAX);
+    line[0] = 10;
+    line[INT_MAX] = 20;
+    line[far] = 30;
+    const float expected[3] = {10 * 0.003921569f, 20 * 0.003921569f, 30 * 0.003921569f};
+    float grey[3] = {0, 0, 0};
+    ConvertLine(3, line, 1, 0, INT_MAX, grey, 1, 3, 4);
+    EXPECT_EQ(std::vector<float>(grey, grey + 3), std::vector<float>(expected, expected + 3));
+    // And backwards from the far end.
+    ConvertLine(3, grey, 1, 3, 4, line + far, 1, 0, -INT_MAX);
+    EXPECT_EQ(line[far], 10);
+    EXPECT_EQ(line[INT_MAX], 20);
+    EXPECT_EQ(line[0], 30);
+    munmap(memory, span);
 }
 
 TEST(ConvertLine, WorkedExamples) {

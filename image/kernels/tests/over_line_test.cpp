@@ -124,7 +124,13 @@ TEST(OverLine, EveryPairMatchesTheReferenceModel) {
                         OverLine(COUNT, over.data() + std::size_t(COUNT - 1) * overStride, s.channels, s.component,
                                  -overStride, backwards.data() + std::size_t(COUNT - 1) * stride, d.channels,
                                  d.component, -stride, k);
-                        ASSERT_EQ(backwards, got);
+                        // Equal values; which not-a-number a sum of two of them keeps is the
+                        // processor's choice and may differ between the two loops.
+                        for (int i = 0; i < COUNT; ++i)
+                            ASSERT_TRUE(Reference::SamePixel(d, backwards.data() + std::size_t(i) * stride,
+                                                             got.data() + std::size_t(i) * stride))
+                                << s.channels << "x" << s.component << " over " << d.channels << "x" << d.component
+                                << " k " << k << ", pixel " << i;
                     }
                 }
             }
