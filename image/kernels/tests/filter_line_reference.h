@@ -2,6 +2,9 @@
 // The reference model of the filtering line kernels: the weighted sum of a
 // list of source taps, each pixel read as a colour, weighted and summed in
 // single precision in tap order, then stored in the destination format.
+// The store follows the pixel operators: the grey of a sum is
+// ((red + green) + blue) times 1/3 in single precision, so a grey result may
+// be one unit in the last place away from one formed in wider precision.
 
 #include <array>
 #include <utility>
