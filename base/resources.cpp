@@ -1,0 +1,279 @@
+#include "base/resources.h"
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <memory>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/memory.h"
+
+namespace Nelo {
+
+namespace {
+
+// The "C" numeric locale, whatever the process has selected with setlocale.
+locale_t CLocale() {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c_locale;
+}
+
+// True when target is tree itself or a tree held somewhere below it.
+bool HoldsTree(const Resources& tree, const Resources* target) {
+    if (&tree == target) return true;
+    for (const Resource* entry : tree.Entries()) {
+        if (entry->Kind() == MIME_RESOURCES && HoldsTree(*entry->GetResources(), target)) return true;
+        if (const Resources* attributes = entry->Attributes(RETURN_NULL))
+            if (HoldsTree(*attributes, target)) return true;
+    }
+    return false;
+}
+
+std::vector<std::unique_ptr<Resource>> CopyEntries(const Resources& tree) {
+    std::vector<std::unique_ptr<Resource>> copies;
+    copies.reserve(tree.Entries().Number());
+    for (const Resource* entry : tree.Entries()) copies.push_back(std::make_unique<Resource>(*entry));
+    return copies;
+}
+
+// isalnum in the "C" locale, whatever locale the process has selected.
+bool IsAsciiAlphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+Resources::Resources() = default;
+
+Resources::Resources(const Resources& other) { AppendCopies(other); }
+
+Resources::~Resources() = default;
+
+Resources& Resources::operator=(const Resources& other) {
+    if (this == &other) return *this;
+    // Copies first: other may live inside this tree.
+    auto copies = CopyEntries(other);
+    Clear();
+    for (auto& copy : copies) AppendIndexed(copy.release());
+    return *this;
+}
+
+void Resources::AppendIndexed(Resource* entry) {
+    std::unique_ptr<Resource> held(entry);
+    entries_.Append(held.get());
+    held.release();
+    index_[entry->key] = entry;
+}
+
+void Resources::Add(Resource* entry) { AppendIndexed(entry); }
+
+void Resources::AddText(const String& key, const String& text) { AppendIndexed(new Resource(key, text)); }
+
+void Resources::AddResources(const String& key, Resources* tree) {
+    std::unique_ptr<Resources> held(tree);
+    auto entry = std::make_unique<Resource>(key, String());
+    entry->SetResources(held.release());
+    AppendIndexed(entry.release());
+}
+
+void Resources::Clear() {
+    index_.clear();
+    entries_.Clear();
+}
+
+void Resources::AppendCopies(const Resources& other) {
+    auto copies = CopyEntries(other);
+    for (auto& copy : copies) AppendIndexed(copy.release());
+}
+
+bool Resources::Locate(const String& key, Resource*& out, bool create) {
+    const std::size_t arrow = key.find("->");
+    if (arrow == String::npos) {
+        if (auto found = index_.find(key); found != index_.end()) {
+            out = found->second;
+            return true;
+        }
+        if (!create) return false;
+        auto entry = new Resource(key, String());
+        AppendIndexed(entry);
+        out = entry;
+        return true;
+    }
+    const String head = key.substr(0, arrow);
+    const String rest = key.substr(arrow + 2);
+    if (auto found = index_.find(head); found != index_.end()) {
+        if (found->second->Kind() != MIME_RESOURCES)
+            Error("Resource does not point to resources: %s", head.c_str());
+        return found->second->GetResources()->FindOrAdd(rest, out, create);
+    }
+    if (!create) return false;
+    auto tree = new Resources;
+    AddResources(head, tree);
+    return tree->FindOrAdd(rest, out, true);
+}
+
+bool Resources::Find(const String& key, Resource*& out) const {
+    // Without create the lookup changes nothing.
+    return const_cast<Resources*>(this)->Locate(key, out, false);
+}
+
+bool Resources::FindOrAdd(const String& key, Resource*& out, bool create) { return Locate(key, out, create); }
+
+void Resources::SetText(const String& key, const String& text) {
+    Resource* entry = nullptr;
+    FindOrAdd(key, entry, true);
+    entry->SetText(text, String());
+}
+
+void Resources::SetResources(const String& key, Resources* tree) {
+    std::unique_ptr<Resources> held(tree);
+    Resource* entry = nullptr;
+    FindOrAdd(key, entry, true);
+    entry->SetResources(held.release(), String());
+}
+
+void Resources::SetMemory(const String& key, Memory* block) {
+    std::unique_ptr<Memory> held(block);
+    Resource* entry = nullptr;
+    FindOrAdd(key, entry, true);
+    entry->SetMemory(held.release(), String());
+}
+
+bool Resources::GetText(const String& key, String& out) const {
+    Resource* entry = nullptr;
+    if (!Find(key, entry)) return false;
+    out = entry->Text();
+    return true;
+}
+
+bool Resources::GetResources(const String& key, Resources*& out) const {
+    Resource* entry = nullptr;
+    if (!Find(key, entry)) return false;
+    out = entry->GetResources();
+    return true;
+}
+
+bool Resources::GetMemory(const String& key, Memory*& out) const {
+    Resource* entry = nullptr;
+    if (!Find(key, entry)) return false;
+    out = entry->GetMemory();
+    return true;
+}
+
+String Resources::Text(const String& key, const OnMissing& policy) const {
+    String text;
+    if (GetText(key, text)) return text;
+    if (policy == RAISE_ERROR) Error("Key not found (%s)", key.c_str());
+    return String();
+}
+
+bool Resources::GetFloat(const String& key, float& out) const {
+    String text;
+    if (!GetText(key, text)) return false;
+    out = static_cast<float>(strtod_l(text.c_str(), nullptr, CLocale()));
+    return true;
+}
+
+void Resources::SetFloat(const String& key, float value) {
+    char digits[32];
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::general, 9);
+    SetText(key, String(digits, result.ptr));
+}
+
+void Resources::Merge(const Resources& other) {
+    // Merging may replace the trees that other lives in.
+    if (HoldsTree(*this, &other)) {
+        const Resources copy(other);
+        Merge(copy);
+        return;
+    }
+    for (const Resource* source : other.entries_) {
+        Resource* here = nullptr;
+        if (FindOrAdd(source->key, here, false) && here->Kind() == MIME_RESOURCES &&
+            source->Kind() == MIME_RESOURCES) {
+            here->GetResources()->Merge(*source->GetResources());
+            continue;
+        }
+        FindOrAdd(source->key, here, true);
+        static_cast<MimeObject&>(*here) = *source;
+    }
+}
+
+void Resources::SubstituteVariables(const Resources& values, bool recursive) {
+    for (Resource* entry : entries_) {
+        if (entry->Kind() == MIME_TEXT) {
+            if (values.IsEmpty()) continue;
+            String text = entry->Text();
+            for (const Resource* value : values.entries_) ReplaceAll(text, "{" + value->key + "}", value->Text());
+            entry->SetText(text, String());
+        } else if (entry->Kind() == MIME_RESOURCES && recursive) {
+            entry->GetResources()->SubstituteVariables(values, recursive);
+        }
+    }
+}
+
+bool ExpandVariables(String& text, const Resources& values, bool recursive, bool keep_unknown, bool bracket_form) {
+    const String open = bracket_form ? "{[" : "{";
+    const String close = bracket_form ? "]}" : "}";
+    // A value put in front of the input is active until the input is shorter
+    // than the tail that followed its name; a name met inside an active
+    // value of the same name would expand for ever.
+    struct Active {
+        String name;
+        std::size_t tail;
+    };
+    std::vector<Active> active;
+    String input = text;
+    std::size_t position = 0;
+    String output;
+    bool replaced = false;
+    for (;;) {
+        const std::size_t start = input.find(open, position);
+        if (start == String::npos) {
+            output.append(input, position, String::npos);
+            break;
+        }
+        output.append(input, position, start - position);
+        const std::size_t name_start = start + open.size();
+        const std::size_t close_at = input.find(close, name_start);
+        const std::size_t name_end = close_at == String::npos ? input.size() : close_at;
+        const std::size_t after = close_at == String::npos ? input.size() : close_at + close.size();
+        const String name = input.substr(name_start, name_end - name_start);
+        const char first = name.empty() ? 'a' : name[0];
+        Resource* found = nullptr;
+        if (!IsAsciiAlphanumeric(first)) {
+            output += open + name + close;
+            position = after;
+            continue;
+        }
+        if (keep_unknown && !values.Find(name, found)) {
+            output += open + name + close;
+            position = after;
+            continue;
+        }
+        String value;
+        values.GetText(name, value);
+        replaced = true;
+        if (!recursive) {
+            output += value;
+            position = after;
+            continue;
+        }
+        const std::size_t remaining = input.size() - start;
+        std::erase_if(active, [&](const Active& a) { return remaining <= a.tail; });
+        for (const Active& a : active)
+            if (a.name == name) Error("Recursive variable: %s", name.c_str());
+        const std::size_t tail = input.size() - after;
+        active.push_back({name, tail});
+        input = value + input.substr(after);
+        position = 0;
+    }
+    text = output;
+    return replaced;
+}
+
+}  // namespace Nelo

@@ -1,0 +1,105 @@
+#pragma once
+// The key/value tree in which the system keeps state: an ordered list of
+// entries with an index by key. Keys may be paths of names joined by "->".
+
+#include <map>
+
+#include "base/mime_object.h"
+#include "core/owned.h"
+#include "core/string.h"
+
+namespace Nelo {
+
+class InputStream;
+class Log;
+class Memory;
+class OutputStream;
+
+class Resources {
+public:
+    Resources();
+    Resources(const Resources& other);
+    // Loads the resource file at path; a missing file fails.
+    explicit Resources(const String& path);
+    // Reads the structured text; the flag only tells this from the path form.
+    Resources(const String& text, bool from_text);
+    virtual ~Resources();
+    // Leaves the tree unchanged when other is the tree itself.
+    Resources& operator=(const Resources& other);
+
+    // The entry list, in insertion order; it may hold several entries per key.
+    const OwnedVector<Resource>& Entries() const { return entries_; }
+
+    // These store the key unchanged, "->" included. Add takes ownership.
+    void Add(Resource* entry);
+    void AddText(const String& key, const String& text);
+    void AddResources(const String& key, Resources* tree);
+    void Clear();
+    void AppendCopies(const Resources& other);
+    bool IsEmpty() const { return entries_.Empty(); }
+
+    // Lookup by key or "->" path. FindOrAdd with create builds every missing
+    // part of the path and always succeeds.
+    bool Find(const String& key, Resource*& out) const;
+    bool FindOrAdd(const String& key, Resource*& out, bool create);
+
+    // The setters take ownership of tree and block, also when they fail.
+    virtual void SetText(const String& key, const String& text);
+    virtual void SetResources(const String& key, Resources* tree);
+    virtual void SetMemory(const String& key, Memory* block);
+    virtual bool GetText(const String& key, String& out) const;
+    virtual bool GetResources(const String& key, Resources*& out) const;
+    virtual bool GetMemory(const String& key, Memory*& out) const;
+
+    // Missing keys raise "Key not found (key)" under RAISE_ERROR, otherwise
+    // give the empty text without creating anything.
+    String Text(const String& key, const OnMissing& policy = RAISE_ERROR) const;
+    // Numbers never depend on the process locale: "%.9g" digits with a
+    // decimal point, read as by strtod in the "C" locale.
+    bool GetFloat(const String& key, float& out) const;
+    void SetFloat(const String& key, float value);
+
+    // Texts overwrite, trees merge entry by entry, other entries remain.
+    void Merge(const Resources& other);
+    // Replaces "{key}" in every text by the text of key in values.
+    void SubstituteVariables(const Resources& values, bool recursive);
+
+    // Resource files and texts.
+    void MergeText(const String& text);
+    void SetFromText(const String& text);
+    void LoadAndMerge(const String& path, bool optional);
+    // Reads the XML form when the first non-blank character is "<", the
+    // structured text form otherwise.
+    void Load(const String& path, bool optional);
+    void Save(const String& path) const;
+    String ToString() const;
+    void SaveXml(const String& path) const;
+    void LoadXml(const String& path);
+    void Print(Log& log, const String& title) const;
+
+    // The structured text form of the entries; prefix and suffix go around
+    // every entry, in nested trees too.
+    void Write(OutputStream& out, const String& prefix, const String& suffix, bool pretty) const;
+    // The XML form: one element per entry.
+    void WriteXml(OutputStream& out, const String& indent) const;
+    void ReadXml(InputStream& in);
+
+private:
+    const Resource* Lookup(const String& key) const;
+    bool Locate(const String& key, Resource*& out, bool create);
+    void AppendIndexed(Resource* entry);
+
+    std::map<String, Resource*> index_;
+    OwnedVector<Resource> entries_;
+};
+
+// Reads a tree body in the structured text form; the tree is cleared first.
+InputStream& ReadResources(InputStream& in, Resources& tree);
+
+// Expands "{name}" (or "{[name]}" in the bracket form) from values. Returns
+// true when a name was replaced. A recursive expansion that leads back to a
+// name being expanded raises "Recursive variable: " + name.
+bool ExpandVariables(String& text, const Resources& values, bool recursive, bool keep_unknown,
+                     bool bracket_form);
+
+}  // namespace Nelo

@@ -1,0 +1,100 @@
+// Moving whole resources trees between memory and files, texts and logs.
+
+#include <ostream>
+
+#include "base/resources.h"
+#include "base/resources_streams.h"
+#include "core/errors.h"
+#include "core/file_stream.h"
+#include "core/file_system.h"
+#include "core/memory_stream.h"
+
+namespace Nelo {
+
+namespace {
+
+// The whole text is made before the file is opened, so that a tree that
+// cannot be written leaves the old file as it was; a failed write is reported.
+void WriteFile(const String& path, const String& text) {
+    FileOutputStream out(path, false);
+    Put(out, text);
+    out.flush();
+    if (!out) Error("Could not write resource file: %s", path.c_str());
+}
+
+// A read error looks like the end of the input to the readers; a directory
+// given as a file reads that way too.
+void CheckRead(const InputStream& in, const String& path) {
+    if (in.bad()) Error("Could not read resource file: %s", path.c_str());
+}
+
+}  // namespace
+
+Resources::Resources(const String& path) { Load(path, false); }
+
+Resources::Resources(const String& text, bool) { MergeText(text); }
+
+void Resources::MergeText(const String& text) {
+    StringInputStream in(text);
+    Resources read;
+    ReadResources(in, read);
+    Merge(read);
+}
+
+void Resources::SetFromText(const String& text) {
+    Clear();
+    MergeText(text);
+}
+
+void Resources::LoadAndMerge(const String& path, bool optional) {
+    if (!Exists(path)) {
+        if (optional) return;
+        Error("Resource file not found: %s", path.c_str());
+    }
+    FileInputStream in(path);
+    Resources read;
+    ReadResources(in, read);
+    CheckRead(in, path);
+    Merge(read);
+}
+
+void Resources::Load(const String& path, bool optional) {
+    if (!Exists(path)) {
+        if (optional) return;
+        Error("Resource file not found: %s", path.c_str());
+    }
+    FileInputStream in(path);
+    SkipSpace(in);
+    if (in.peek() == '<')
+        ReadXml(in);
+    else
+        ReadResources(in, *this);
+    CheckRead(in, path);
+}
+
+void Resources::Save(const String& path) const {
+    StringOutputStream text;
+    Write(text, String(), String(), true);
+    WriteFile(path, text.String());
+}
+
+String Resources::ToString() const {
+    StringOutputStream text;
+    Write(text, String(), String(), false);
+    return text.String();
+}
+
+void Resources::SaveXml(const String& path) const {
+    StringOutputStream text;
+    Put(text, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n\n");
+    WriteXml(text, String());
+    WriteFile(path, text.String());
+}
+
+void Resources::LoadXml(const String& path) {
+    FileInputStream in(path);
+    ReadXml(in);
+    CheckRead(in, path);
+}
+
+}  // namespace Nelo

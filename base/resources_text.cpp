@@ -1,0 +1,224 @@
+// The structured text form of resources trees: a compact layout on one line
+// ("a=1,b={c=2}") and a pretty one with one entry per line and tab indentation.
+
+#include <istream>
+#include <memory>
+#include <ostream>
+
+#include "base/resources.h"
+#include "base/resources_streams.h"
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/stream.h"
+
+namespace Nelo {
+
+namespace {
+
+constexpr int END = std::char_traits<char>::eof();
+const String KEY_DELIMITERS = " \t\r\n=,}";
+const String VALUE_DELIMITERS = " \t\n,}";
+const char* const KEY_SPECIALS = " \t\r\n=,}";
+const char* const TEXT_SPECIALS = " ,={}[]\"\t\r\n";
+
+// A key that starts with a quote or with white space would not read back bare.
+String KeyText(const String& key) {
+    if (!key.empty() && (key[0] == '"' || IsSpace(key[0]))) return Quote(key, true);
+    return QuoteIfNeeded(key, KEY_SPECIALS);
+}
+
+String PlainText(const String& text) {
+    if (!text.empty() && IsSpace(text[0])) return Quote(text, true);
+    return QuoteIfNeeded(text, TEXT_SPECIALS);
+}
+
+// The type is read as one word or a quoted string.
+String TypeText(const String& type) {
+    if (type.empty()) return "-";
+    for (char c : type)
+        if (IsSpace(c) || c == '"' || c == ']') return Quote(type, true);
+    return type;
+}
+
+void ExpectClosing(InputStream& in, char bracket, const char* message) {
+    if (in.peek() != static_cast<unsigned char>(bracket)) Error("%s%s", message, in.Name().c_str());
+    in.get();
+}
+
+}  // namespace
+
+InputStream& ReadResources(InputStream& in, Resources& tree) {
+    tree.Clear();
+    NestingGuard guard(in);
+    SkipSpace(in);
+    for (;;) {
+        int c = in.peek();
+        while (c == ',' || IsSpace(c)) {
+            in.get();
+            c = in.peek();
+        }
+        if (c == '}' || c == END) break;
+        auto entry = std::make_unique<Resource>();
+        ReadResource(in, *entry);
+        const std::size_t arrow = entry->key.rfind("->");
+        if (arrow == String::npos) {
+            tree.Add(entry.release());
+            continue;
+        }
+        // A path key files the entry in the tree named by all but its last part.
+        const String prefix = entry->key.substr(0, arrow);
+        entry->key.erase(0, arrow + 2);
+        Resources* target = nullptr;
+        if (!tree.GetResources(prefix, target)) {
+            tree.SetResources(prefix, new Resources);
+            tree.GetResources(prefix, target);
+        }
+        target->Add(entry.release());
+    }
+    return in;
+}
+
+InputStream& ReadResource(InputStream& in, Resource& entry) {
+    SkipSpace(in);
+    if (in.peek() == '"') {
+        String key;
+        in.ReadString(key);
+        entry.key = key;
+    } else {
+        entry.key = ReadUntil(in, KEY_DELIMITERS);
+    }
+    SkipSpace(in);
+    if (in.peek() == '=') {
+        in.get();
+        ReadMimeObject(in, entry);
+    } else {
+        entry.SetText(String(), String());
+    }
+    return in;
+}
+
+InputStream& ReadMimeObject(InputStream& in, MimeObject& value) {
+    SkipSpace(in);
+    // The attribute block that the writer puts in front of a value: "^{" entries "}".
+    std::unique_ptr<Resources> attributes;
+    if (in.peek() == '^') {
+        in.get();
+        if (in.peek() == '{') {
+            in.get();
+            attributes = std::make_unique<Resources>();
+            ReadResources(in, *attributes);
+            ExpectClosing(in, '}', "Expected } bracket at end of attributes in MimeObject: ");
+            SkipSpace(in);
+        } else {
+            in.unget();
+        }
+    }
+    const int c = in.peek();
+    if (c == '[') {
+        in.get();
+        String type;
+        in.ReadString(type);
+        if (type == "-") type.clear();
+        SkipSpace(in);
+        const int content = in.peek();
+        if (content == '[') {
+            auto block = std::make_unique<Memory>(0, 1);
+            block->ReadText(in);
+            value.SetMemory(block.release(), type);
+        } else if (content == '"') {
+            String text;
+            in.ReadString(text);
+            value.SetText(text, type);
+        } else if (content == '{') {
+            in.get();
+            auto tree = std::make_unique<Resources>();
+            ReadResources(in, *tree);
+            ExpectClosing(in, '}', "Expected } bracket at end of resources in MimeObject: ");
+            value.SetResources(tree.release(), type);
+        } else {
+            Error("Unknown type in MimeObject: %s", in.Name().c_str());
+        }
+        SkipSpace(in);
+        ExpectClosing(in, ']', "Expected ] bracket at end of MimeObject: ");
+    } else if (c == '{') {
+        in.get();
+        auto tree = std::make_unique<Resources>();
+        ReadResources(in, *tree);
+        ExpectClosing(in, '}', "Expected } bracket at end of resources in MimeObject: ");
+        value.SetResources(tree.release(), String());
+    } else if (c == '"') {
+        String text;
+        in.ReadString(text);
+        value.SetText(text, String());
+    } else if (!in.fail()) {
+        value.SetText(ReadUntil(in, VALUE_DELIMITERS), String());
+    }
+    if (attributes) *value.Attributes(CREATE_IF_MISSING) = *attributes;
+    return in;
+}
+
+void Resources::Write(OutputStream& out, const String& prefix, const String& suffix, bool pretty) const {
+    bool first = true;
+    for (const Resource* entry : entries_) {
+        if (!pretty && !first) Put(out, ",");
+        first = false;
+        Put(out, prefix);
+        entry->Write(out, prefix, suffix, pretty);
+        Put(out, suffix);
+        if (pretty) Put(out, "\n");
+    }
+}
+
+void Resource::Write(OutputStream& out, const String& prefix, const String& suffix, bool pretty) const {
+    Put(out, KeyText(key));
+    if (Kind() == MIME_TEXT && Text().empty() && !Attributes(RETURN_NULL)) return;
+    Put(out, "=");
+    MimeObject::Write(out, prefix, suffix, pretty);
+}
+
+void MimeObject::Write(OutputStream& out, const String& prefix, const String& suffix, bool pretty) const {
+    if (!attributes_.IsNull()) {
+        if (pretty) {
+            Put(out, "\t\t\t^{" + suffix + "\n");
+            attributes_->Write(out, prefix + "\t\t\t\t\t", suffix, true);
+            Put(out, prefix + "\t\t\t\t\t}\n" + prefix);
+        } else {
+            Put(out, "^{");
+            attributes_->Write(out, prefix, suffix, false);
+            Put(out, "}");
+        }
+    }
+    if (kind_ == MIME_TEXT && type_.empty()) {
+        Put(out, PlainText(text_));
+        return;
+    }
+    if (kind_ == MIME_RESOURCES && type_.empty()) {
+        if (pretty) {
+            Put(out, "\t{" + suffix + "\n");
+            nested_->Write(out, prefix + "\t", suffix, true);
+            Put(out, prefix + "\t}");
+        } else {
+            Put(out, "{");
+            nested_->Write(out, prefix, suffix, false);
+            Put(out, "}");
+        }
+        return;
+    }
+    Put(out, "[" + TypeText(type_) + " ");
+    if (kind_ == MIME_TEXT) {
+        Put(out, Quote(text_, true));
+    } else if (kind_ == MIME_MEMORY) {
+        memory_->WriteText(out, prefix + "\t\t\t", suffix, pretty);
+    } else if (pretty) {
+        Put(out, "{" + suffix + "\n");
+        nested_->Write(out, prefix + "\t", suffix, true);
+        Put(out, prefix + "\t}");
+    } else {
+        Put(out, "{");
+        nested_->Write(out, prefix, suffix, false);
+        Put(out, "}");
+    }
+    Put(out, "]");
+}
+
+}  // namespace Nelo

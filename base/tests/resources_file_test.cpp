@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "base/resources.h"
+#include "base/tests/resources_testing.h"
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/tests/scratch_directory.h"
+
+namespace Nelo {
+namespace {
+
+template <typename Body>
+String Failure(Body body) {
+    try {
+        body();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "no exception";
+}
+
+class ResourcesFileTest : public ::testing::Test {
+protected:
+    void WriteFile(const String& path, const String& text) { std::ofstream(path, std::ios::binary) << text; }
+    String ReadFile(const String& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    testing::ScratchDirectory scratch;
+    String File(const String& name) const { return scratch / name; }
+};
+
+TEST_F(ResourcesFileTest, SaveWritesThePrettyFormAndLoadReadsItBack) {
+    Resources tree("a=1,b={c=\"two words\"},m=[- [2 hex 4142]]", true);
+    const String path = File("scene.res");
+    tree.Save(path);
+    EXPECT_EQ(ReadFile(path), "a=1\nb=\t{\n\tc=\"two words\"\n\t}\nm=[- [2 hex 4142]]\n");
+    EXPECT_TRUE(testing::SameTree(Resources(path), tree));
+}
+
+TEST_F(ResourcesFileTest, RandomTreesSurviveSaveAndLoad) {
+    const String path = File("random.res");
+    const String xml_path = File("random.xml");
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        testing::RandomTrees random(seed, testing::RandomTrees::Form::TEXT);
+        std::unique_ptr<Resources> tree(random.Tree(3));
+        tree->Save(path);
+        Resources loaded;
+        loaded.Load(path, false);
+        ASSERT_TRUE(testing::SameTree(loaded, *tree)) << "seed " << seed;
+
+        testing::RandomTrees xml_random(seed, testing::RandomTrees::Form::XML);
+        std::unique_ptr<Resources> xml_tree(xml_random.Tree(3));
+        xml_tree->SaveXml(xml_path);
+        Resources xml_loaded("stale=1", true);
+        xml_loaded.Load(xml_path, false);
+        ASSERT_TRUE(testing::SameTree(xml_loaded, *xml_tree)) << "seed " << seed;
+    }
+}
+
+TEST_F(ResourcesFileTest, LoadChoosesTheFormByTheFirstCharacter) {
+    const String xml = File("x.res");
+    WriteFile(xml, " \n\t<a>1</a>\n<b><c>2</c></b>\n");
+    Resources tree("old=1", true);
+    tree.Load(xml, false);
+    EXPECT_EQ(tree.ToString(), "a=1,b={c=2}");
+    tree.LoadXml(xml);
+    EXPECT_EQ(tree.ToString(), "a=1,b={c=2}");
+
+    const String text = File("t.res");
+    WriteFile(text, "x=1\n");
+    tree.Load(text, false);
+    EXPECT_EQ(tree.ToString(), "x=1");
+
+    // LoadAndMerge reads structured text only.
+    Resources merged("keep=1", true);
+    merged.LoadAndMerge(xml, false);
+    ASSERT_EQ(merged.Entries().Number(), 3u);
+    EXPECT_EQ(merged.Entries()[1]->key, "<a>1</a>");
+}
+
+TEST_F(ResourcesFileTest, MissingFiles) {
+    const String missing = File("missing.res");
+    Resources tree("keep=1", true);
+    tree.Load(missing, true);
+    tree.LoadAndMerge(missing, true);
+    EXPECT_EQ(tree.ToString(), "keep=1");
+    EXPECT_EQ(Failure([&] { tree.Load(missing, false); }), "Resource file not found: " + missing);
+    EXPECT_EQ(Failure([&] { tree.LoadAndMerge(missing, false); }), "Resource file not found: " + missing);
+    EXPECT_EQ(Failure([&] { Resources constructed(missing); }), "Resource file not found: " + missing);
+    EXPECT_EQ(Failure([&] { tree.LoadXml(missing); }), "Could not open input stream: " + missing);
+    EXPECT_EQ(tree.ToString(), "keep=1");
+    // A directory is no resource file, although it opens.
+    const String directory = scratch.Path();
+    EXPECT_EQ(Failure([&] { tree.LoadAndMerge(directory, false); }), "Could not read resource file: " + directory);
+    EXPECT_EQ(tree.ToString(), "keep=1");
+    EXPECT_EQ(Failure([&] { tree.Load(directory, false); }), "Could not read resource file: " + directory);
+    EXPECT_EQ(Failure([&] { tree.LoadXml(directory); }), "Could not read resource file: " + directory);
+}
+
+TEST_F(ResourcesFileTest, MergingFromTextOrFileIsAllOrNothing) {
+    Resources tree("a=1,b={c=2}", true);
+    tree.MergeText("b={d=3},e=4");
+    EXPECT_EQ(tree.ToString(), "a=1,b={c=2,d=3},e=4");
+    EXPECT_THROW(tree.MergeText("a=9,b={x=1"), Exception);
+    EXPECT_EQ(tree.ToString(), "a=1,b={c=2,d=3},e=4");
+    const String path = File("broken.res");
+    WriteFile(path, "a=9\nz=\"open");
+    EXPECT_THROW(tree.LoadAndMerge(path, false), Exception);
+    EXPECT_EQ(tree.ToString(), "a=1,b={c=2,d=3},e=4");
+    tree.SetFromText("only=1");
+    EXPECT_EQ(tree.ToString(), "only=1");
+}
+
+TEST_F(ResourcesFileTest, SaveXmlWritesTheDeclaration) {
+    Resources tree("a=1", true);
+    const String path = File("t.xml");
+    tree.SaveXml(path);
+    EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n\n<a>1</a>\n");
+}
+
+TEST_F(ResourcesFileTest, AFailedSaveLeavesTheOldFile) {
+    const String path = File("kept.xml");
+    WriteFile(path, "<old>1</old>\n");
+    Resources tree("a=1,m=[- [1 hex 41]]", true);
+    EXPECT_EQ(Failure([&] { tree.SaveXml(path); }), "Returning a NULL pointer");
+    EXPECT_EQ(ReadFile(path), "<old>1</old>\n");
+    EXPECT_EQ(Failure([&] { tree.Save(File("no/such/dir.res")); }),
+              "Could not open output stream: " + File("no/such/dir.res"));
+}
+
+TEST_F(ResourcesFileTest, AFullDiskIsReported) {
+    if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Resources tree;
+    tree.SetText("big", String(100000, 'x'));
+    EXPECT_EQ(Failure([&] { tree.Save("/dev/full"); }), "Could not write resource file: /dev/full");
+}
+
+TEST_F(ResourcesFileTest, ToStringShowsDuplicatesInOrder) {
+    Resources tree;
+    tree.AddText("k", "1");
+    tree.AddText("k", "2");
+    EXPECT_EQ(tree.ToString(), "k=1,k=2");
+}
+
+}  // namespace
+}  // namespace Nelo

@@ -1,0 +1,270 @@
+#include "base/resources.h"
+
+#include <gtest/gtest.h>
+
+#include "base/tests/resources_testing.h"
+#include "core/errors.h"
+#include "core/memory.h"
+
+namespace Nelo {
+namespace {
+
+
+// The message of the exception that body raises, or "no exception".
+template <typename Body>
+String Failure(Body body) {
+    try {
+        body();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "no exception";
+}
+
+// "key=text" for the texts of a tree, "key={…}" for nested trees, in list order.
+String Shape(const Resources& tree) {
+    String shape;
+    for (const Resource* entry : tree.Entries()) {
+        if (!shape.empty()) shape += " ";
+        shape += entry->key + "=";
+        shape += entry->Kind() == MIME_RESOURCES ? "{" + Shape(*entry->GetResources()) + "}" : entry->Text();
+    }
+    return shape;
+}
+
+TEST(ResourcesTest, PathsAreFoundAndBuiltPartByPart) {
+    Resources tree;
+    Resource* found = nullptr;
+    EXPECT_FALSE(tree.Find("a->b", found));
+    EXPECT_TRUE(tree.IsEmpty());
+
+    tree.SetText("a->b", "1");
+    tree.SetText("a->c", "2");
+    EXPECT_EQ(Shape(tree), "a={b=1 c=2}");
+    ASSERT_TRUE(tree.Find("a->c", found));
+    EXPECT_EQ(found->Text(), "2");
+    EXPECT_EQ(tree.Entries()[0]->GetResources()->Entries()[1], found);
+
+    tree.SetText("x->y->z", "3");
+    EXPECT_EQ(Shape(tree), "a={b=1 c=2} x={y={z=3}}");
+    // Empty parts are ordinary keys.
+    tree.SetText("->e", "4");
+    EXPECT_EQ(tree.Text("->e"), "4");
+    EXPECT_EQ(tree.Entries()[2]->key, "");
+
+    // Only FindOrAdd with create builds.
+    EXPECT_FALSE(tree.FindOrAdd("q->r", found, false));
+    EXPECT_TRUE(tree.FindOrAdd("q->r", found, true));
+    EXPECT_EQ(found->key, "r");
+    EXPECT_EQ(found->Text(), "");
+}
+
+TEST(ResourcesTest, PathThroughTextFails) {
+    Resources tree;
+    tree.SetText("a", "text");
+    Resource* found = nullptr;
+    EXPECT_EQ(Failure([&] { tree.SetText("a->b", "1"); }), "Resource does not point to resources: a");
+    EXPECT_EQ(Failure([&] { tree.Find("a->b", found); }), "Resource does not point to resources: a");
+    EXPECT_EQ(Failure([&] {
+                  Resources* nested = nullptr;
+                  tree.GetResources("a", nested);
+              }),
+              "Returning a NULL pointer");
+    EXPECT_EQ(Failure([&] {
+                  Memory* block = nullptr;
+                  tree.GetMemory("a", block);
+              }),
+              "Returning a NULL pointer");
+    EXPECT_EQ(Shape(tree), "a=text");
+}
+
+TEST(ResourcesTest, DuplicateKeysKeepBothEntriesAndFindTheNewer) {
+    Resources tree;
+    tree.AddText("k", "first");
+    tree.AddText("k", "second");
+    EXPECT_EQ(tree.Text("k"), "second");
+    EXPECT_EQ(Shape(tree), "k=first k=second");
+    // Add stores a key with "->" unchanged.
+    tree.AddText("p->q", "x");
+    EXPECT_EQ(tree.Entries()[2]->key, "p->q");
+}
+
+TEST(ResourcesTest, SettingAnExistingKeyReplacesInPlace) {
+    Resources tree;
+    tree.SetText("a", "1");
+    tree.SetText("b", "2");
+    tree.SetText("a", "3");
+    EXPECT_EQ(Shape(tree), "a=3 b=2");
+    tree.SetResources("a", new Resources("x=1", true));
+    tree.SetMemory("b", new Memory(4, 1));
+    EXPECT_EQ(tree.Entries()[0]->Kind(), MIME_RESOURCES);
+    EXPECT_EQ(tree.Entries()[1]->Kind(), MIME_MEMORY);
+    // An entry that became a tree or a block keeps its old text.
+    EXPECT_EQ(tree.Text("a"), "3");
+    tree.SetText("b", "4");
+    EXPECT_EQ(tree.Entries()[1]->Kind(), MIME_TEXT);
+    EXPECT_EQ(Shape(tree), "a={x=1} b=4");
+}
+
+TEST(ResourcesTest, TextOfMissingKeyFollowsThePolicy) {
+    Resources tree;
+    EXPECT_EQ(Failure([&] { tree.Text("nope"); }), "Key not found (nope)");
+    EXPECT_EQ(tree.Text("nope", RETURN_NULL), "");
+    EXPECT_EQ(tree.Text("nope", CREATE_IF_MISSING), "");
+    EXPECT_TRUE(tree.IsEmpty());
+}
+
+TEST(ResourcesTest, FloatsUseTheirShortestExactDigits) {
+    Resources tree;
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {{0.1f, "0.100000001"}, {0.5f, "0.5"}, {923.0f, "923"}, {-1.5e-7f, "-1.50000005e-07"}, {3e20f, "3.00000006e+20"}};
+    for (const auto& c : cases) {
+        tree.SetFloat("f", c.value);
+        EXPECT_EQ(tree.Text("f"), String(c.text));
+        float back = 0;
+        EXPECT_TRUE(tree.GetFloat("f", back));
+        EXPECT_EQ(back, c.value) << c.text;
+    }
+    float out = 7;
+    EXPECT_FALSE(tree.GetFloat("missing", out));
+    EXPECT_EQ(out, 7);
+    const struct {
+        const char* text;
+        float value;
+    } readings[] = {{"abc", 0}, {"  +2.5", 2.5f}, {"1e3x", 1000}, {"", 0}, {"-0.25", -0.25f}};
+    for (const auto& r : readings) {
+        tree.SetText("f", r.text);
+        EXPECT_TRUE(tree.GetFloat("f", out));
+        EXPECT_EQ(out, r.value) << r.text;
+    }
+}
+
+TEST(ResourcesTest, MergeOverwritesTextsAndMergesTrees) {
+    Resources target("a={y=3},b={z=4},c=5", true);
+    Resources source("a={x=1},b=2", true);
+    target.Merge(source);
+    EXPECT_EQ(Shape(target), "a={y=3 x=1} b=2 c=5");
+    // Later duplicates win; path keys apply at their path.
+    Resources more;
+    more.AddText("c", "6");
+    more.AddText("c", "7");
+    more.AddText("a->w", "8");
+    target.Merge(more);
+    EXPECT_EQ(Shape(target), "a={y=3 x=1 w=8} b=2 c=7");
+}
+
+TEST(ResourcesTest, MergeFromInsideTheTreeItself) {
+    Resources tree("a={a=x,c=2},d=3", true);
+    Resources* inner = nullptr;
+    ASSERT_TRUE(tree.GetResources("a", inner));
+    // The text a replaces the tree that holds the source while it is merged.
+    tree.Merge(*inner);
+    EXPECT_EQ(Shape(tree), "a=x d=3 c=2");
+    tree.Merge(tree);
+    EXPECT_EQ(Shape(tree), "a=x d=3 c=2");
+}
+
+TEST(ResourcesTest, CopiesAreDeepAndStartWithoutLocation) {
+    Resources source;
+    source.SetText("a->b", "1");
+    source.SetMemory("m", new Memory(3, 1));
+    source.Entries()[0]->location = "file.res:3";
+    source.Entries()[0]->SetAttribute("size", "10");
+    Resources copy(source);
+    EXPECT_TRUE(testing::SameTree(copy, source));
+    copy.SetText("a->b", "changed");
+    copy.Entries()[0]->SetAttribute("size", "11");
+    EXPECT_EQ(source.Text("a->b"), "1");
+    EXPECT_EQ(source.Entries()[0]->Attribute("size"), "10");
+    EXPECT_NE(copy.Entries()[1]->GetMemory(), source.Entries()[1]->GetMemory());
+    EXPECT_EQ(copy.Entries()[0]->location, "");
+
+    Resources assigned("z=9", true);
+    assigned = source;
+    EXPECT_TRUE(testing::SameTree(assigned, source));
+}
+
+TEST(ResourcesTest, AssignmentFromItselfOrItsOwnPartKeepsTheContent) {
+    Resources tree("a={b=1,c={d=2}},e=3", true);
+    const Resources& same = tree;
+    tree = same;
+    EXPECT_EQ(Shape(tree), "a={b=1 c={d=2}} e=3");
+    Resources* inner = nullptr;
+    ASSERT_TRUE(tree.GetResources("a", inner));
+    tree = *inner;
+    EXPECT_EQ(Shape(tree), "b=1 c={d=2}");
+}
+
+TEST(ResourcesTest, SubstitutionReplacesKeysInOrder) {
+    Resources tree("path=\"{root}/{name}\",n={inner=\"x{name}\"},m=[- [1 hex 41]]", true);
+    Resources values;
+    values.SetText("root", "/r{name}");
+    values.SetText("name", "n");
+    tree.SubstituteVariables(values, false);
+    EXPECT_EQ(tree.Text("path"), "/rn/n");
+    EXPECT_EQ(tree.Text("n->inner"), "x{name}");
+    tree.SubstituteVariables(values, true);
+    EXPECT_EQ(tree.Text("n->inner"), "xn");
+    EXPECT_EQ(tree.Entries()[2]->Kind(), MIME_MEMORY);
+}
+
+TEST(ResourcesTest, ExpandVariablesCases) {
+    Resources values("w=640,h=480,a=\"{b}\",b=2,one=1,deep={x=7},empty=", true);
+    const struct {
+        const char* text;
+        bool recursive, keep_unknown, bracket;
+        const char* expanded;
+        bool replaced;
+    } cases[] = {
+        {"size {w}x{h}", false, false, false, "size 640x480", true},
+        {"{ w}", false, false, false, "{ w}", false},
+        {"{missing}", false, false, false, "", true},
+        {"{missing}", false, true, false, "{missing}", false},
+        {"a}b{one}c", false, false, false, "a}b1c", true},
+        {"x{one", false, false, false, "x1", true},
+        {"x{ y", false, false, false, "x{ y}", false},
+        {"{a}", true, false, false, "2", true},
+        {"{a}", false, false, false, "{b}", true},
+        {"{w}", false, false, true, "{w}", false},
+        {"{[w]}", false, false, true, "640", true},
+        {"{}", false, false, false, "", true},
+        {"{deep->x}", false, true, false, "7", true},
+        {"{empty}{a}{a}", true, false, false, "22", true},
+        {"no markers", true, false, false, "no markers", false},
+    };
+    for (const auto& c : cases) {
+        String text = c.text;
+        EXPECT_EQ(ExpandVariables(text, values, c.recursive, c.keep_unknown, c.bracket), c.replaced) << c.text;
+        EXPECT_EQ(text, c.expanded) << c.text;
+    }
+}
+
+TEST(ResourcesTest, RecursiveExpansionThatComesBackFails) {
+    Resources values(R"(self="{self}",p="x{q}",q="{r}y",r="{p}",fine="{ok}{ok}",ok=1)", true);
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"{self}", "Recursive variable: self"},
+        {"a{p}b", "Recursive variable: p"},
+        {"{r}", "Recursive variable: r"},
+    };
+    for (const auto& c : cases) {
+        String text = c.text;
+        EXPECT_EQ(Failure([&] { ExpandVariables(text, values, true, false, false); }), c.message);
+        EXPECT_EQ(text, c.text);
+    }
+    // The same name again after an expansion has ended is no recursion.
+    String text = "{fine}-{fine}-{ok}";
+    EXPECT_TRUE(ExpandVariables(text, values, true, false, false));
+    EXPECT_EQ(text, "11-11-1");
+    // Without recursion the value is taken as it stands.
+    text = "{self}";
+    EXPECT_TRUE(ExpandVariables(text, values, false, false, false));
+    EXPECT_EQ(text, "{self}");
+}
+
+}  // namespace
+}  // namespace Nelo
