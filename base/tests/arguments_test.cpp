@@ -1,6 +1,7 @@
 #include "base/arguments.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <functional>
 #include <sstream>
@@ -141,6 +142,42 @@ TEST(ArgumentsValues, ConstructionFromArgumentVector) {
     EXPECT_TRUE(arguments.FlagSet("a"));
     EXPECT_EQ(arguments.FlagValue("a", "fallback"), "");
     EXPECT_EQ(arguments.ParameterValue("p"), "b c");
+}
+
+// The words of "NELO_" + NAME + "_FLAGS" go in front of the command line; an
+// empty name reads no variable.
+TEST(ArgumentsProcess, FlagsVariable) {
+    struct Row {
+        const char* name;
+        const char* variable;
+        const char* value;
+        std::vector<const char*> words;
+        bool run;
+        bool full;
+        const char* size;
+        const char* rib;
+    };
+    const Row rows[] = {
+        {"inproc", "NELO_INPROC_FLAGS", "   -full   ", {"a"}, true, true, "none", "a"},
+        {"Mixed_Case", "NELO_MIXED_CASE_FLAGS", "-size 1", {"-size", "2", "a"}, true, false, "2", "a"},
+        {"inproc", "NELO_INPROC_FLAGS", "b", {"-full"}, true, false, "none", "b"},
+        {"", "NELO__FLAGS", "-full", {"a"}, true, false, "none", "a"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.variable);
+        setenv(row.variable, row.value, 1);
+        Arguments arguments(Words(row.words));
+        arguments.SetName(row.name);
+        arguments.AddParameter("rib", "", Arguments::REQUIRED);
+        arguments.AddParameter("more", "", Arguments::REST);
+        arguments.AddFlag("full", "");
+        arguments.AddFlag("size", "", "n");
+        EXPECT_EQ(arguments.ProcessArguments(), row.run);
+        unsetenv(row.variable);
+        EXPECT_EQ(arguments.FlagSet("full"), row.full);
+        EXPECT_EQ(arguments.FlagValue("size", "none"), row.size);
+        EXPECT_EQ(arguments.ParameterValue("rib"), row.rib);
+    }
 }
 
 // ---------------------------------------------------------------- documents on a plain stream
