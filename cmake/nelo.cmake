@@ -1,3 +1,23 @@
+# nelo_flex_sources(<target> [<scanner.l>...])
+# Generates a C++ scanner from each flex file into the build tree and adds it
+# to the target. A flex file states its own %option c++ and prefix; see
+# base/flex_scanner.h. nelo_library and nelo_tests call this for the *.l files
+# of the folder and of its tests/ folder, so a scanner needs no CMake line.
+function(nelo_flex_sources target)
+  if(NOT ARGN)
+    return()
+  endif()
+  find_package(FLEX REQUIRED)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    get_filename_component(stem ${source} NAME_WE)
+    set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_scanners/${stem}_lexer.cpp)
+    flex_target(${target}_${stem} ${path} ${output})
+    target_sources(${target} PRIVATE ${output})
+  endforeach()
+  target_include_directories(${target} PRIVATE ${FLEX_INCLUDE_DIRS})
+endfunction()
+
 # nelo_library(<target> [LINK <libs...>])
 # Builds every .cpp of the calling folder into one static library whose
 # headers are included as "<folder>/<file>.h" from the source root.
@@ -7,6 +27,8 @@ function(nelo_library target)
   add_library(${target} STATIC ${sources} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${ARG_LINK})
+  file(GLOB scanners CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.l)
+  nelo_flex_sources(${target} ${scanners})
   set_property(GLOBAL APPEND PROPERTY NELO_LIBRARIES ${target})
 endfunction()
 
@@ -23,6 +45,8 @@ function(nelo_tests target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+  file(GLOB scanners CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.l)
+  nelo_flex_sources(${target} ${scanners})
   target_compile_definitions(${target} PRIVATE
     NELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     NELO_BINARY_DIR="${PROJECT_BINARY_DIR}")
