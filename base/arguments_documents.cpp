@@ -71,13 +71,19 @@ String ZshText(const String& text) {
 
 void Arguments::WriteSyntax(std::ostream& stream, bool error_report) const {
     String text = M(error_report ? "1" : "6") + "Syntax" + ": " + M("3") + program_path_ + M("2");
-    for (const FlagRecord* flag : flags_)
-        if (!IsHeading(flag->name)) text += " " + FlagForm(*flag);
+    for (const FlagRecord* flag : flags_) {
+        if (IsHeading(flag->name)) continue;
+        text += ' ';
+        text += FlagForm(*flag);
+    }
     text += M("3");
     for (const ParameterRecord* parameter : parameters_) {
         if (IsHeading(parameter->name)) continue;
+        // The form without its trailing blank, after a leading one.
         String form = ParameterForm(*parameter);
-        text += " " + form.substr(0, form.size() - 1);
+        form.pop_back();
+        text += ' ';
+        text += form;
     }
     text += M("");
     PrettyPrinter printer(stream);
