@@ -12,15 +12,7 @@
 namespace Nelo {
 namespace {
 
-template <typename Body>
-String Failure(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using testing::Failure;
 
 class ResourcesFileTest : public ::testing::Test {
 protected:

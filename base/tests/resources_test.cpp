@@ -9,16 +9,7 @@
 namespace Nelo {
 namespace {
 
-// The message of the exception that body raises, or "no exception".
-template <typename Body>
-String Failure(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using testing::Failure;
 
 // "key=text" for the texts of a tree, "key={…}" for nested trees, in list order.
 String Shape(const Resources& tree) {

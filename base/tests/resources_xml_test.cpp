@@ -9,15 +9,7 @@
 namespace Nelo {
 namespace {
 
-template <typename Body>
-String Failure(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using testing::Failure;
 
 String Xml(const Resources& tree) {
     StringOutputStream out;
