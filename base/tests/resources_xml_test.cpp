@@ -125,6 +125,8 @@ TEST(ResourcesXmlTest, BrokenInputFails) {
         {"<a>te<b>xt", "Unexpected end of input inside element <a>: StringInputStream"},
         {"<a><b>1</b>", "Unexpected end of input inside element <a>: StringInputStream"},
         {"<a>\n  ", "Unexpected end of input inside element <a>: StringInputStream"},
+        {"<a><b>1</b>text</a><c>2</c>", "Unexpected text after the elements inside <a>: StringInputStream"},
+        {"<a> <!-- c --> text</a><c>2</c>", "Unexpected text after the elements inside <a>: StringInputStream"},
         {"<a x=\"1\"", "Assert failed: stream.get()=='='"},
         {"<a x", "Assert failed: stream.get()=='='"},
         {"<a/ >", "Assert failed: stream.get()=='>'"},
