@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/tests/resources_testing.h"
 #include "core/errors.h"
 #include "core/memory.h"
@@ -127,7 +129,9 @@ TEST(ResourcesTest, FloatsUseTheirShortestExactDigits) {
     const struct {
         const char* text;
         float value;
-    } readings[] = {{"abc", 0}, {"  +2.5", 2.5f}, {"1e3x", 1000}, {"", 0}, {"-0.25", -0.25f}};
+    } readings[] = {{"abc", 0}, {"  +2.5", 2.5f}, {"1e3x", 1000}, {"", 0}, {"-0.25", -0.25f},
+                   {"1e39", std::numeric_limits<float>::infinity()}, {"-1e300", -std::numeric_limits<float>::infinity()},
+                   {"3.4028235e38", std::numeric_limits<float>::max()}, {"3.40282356e38", std::numeric_limits<float>::max()}};
     for (const auto& r : readings) {
         tree.SetText("f", r.text);
         EXPECT_TRUE(tree.GetFloat("f", out));
