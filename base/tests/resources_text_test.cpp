@@ -101,6 +101,7 @@ TEST(ResourcesTextTest, TextsAndTheirCompactForm) {
         {"k=[\"a b\" \"x\"]", "k=[\"a b\" \"x\"]"},
         {"a->b=1 a->c=2", "a={b=1,c=2}"},
         {"a={x=1} a->y=2", "a={x=1,y=2}"},
+        {"a->b->c=1,a->b->c=2,\"x->y\"=3", "a={b={c=1,c=2}},x={y=3}"},
         {"x=1 } y=2", "x=1"},
         {"k=1,k=2", "k=1,k=2"},
         {"k=^x", "k=^x"},
