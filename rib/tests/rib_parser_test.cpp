@@ -1,5 +1,7 @@
 #include "rib/rib_parser.h"
 
+#include <algorithm>
+
 #include "rib/tests/rib_test_support.h"
 
 namespace Nelo {
@@ -92,6 +94,35 @@ TEST(RibParserTest, RequestsReachTheProcessor) {
         parser.Parse();
         EXPECT_EQ(processor.Joined(), c.calls) << c.text;
     }
+}
+
+// The arrays that one request lends to the next never add up to much more
+// than the largest request, however the requests are shaped.
+TEST(RibParserTest, LentArraysStayNearTheLargestRequest) {
+    class CapacityProcessor : public RibSimpleProcessor {
+    public:
+        std::size_t largest = 0;  // floats reserved by the arrays of one request
+        void Polygon(const RibGeometryParameterList& parameters) override {
+            std::size_t floats = 0;
+            for (const RibGeometryParameter* entry : parameters) floats += entry->values.capacity();
+            largest = std::max(largest, floats);
+        }
+    };
+    // Each request puts one more small value before the large one, so the
+    // large arrays of the earlier requests are lent to small values.
+    const std::size_t size = 20000;
+    String large, small, text;
+    for (std::size_t i = 0; i < size; ++i) large += "1 ";
+    for (int request = 0; request < 12; ++request) {
+        text += "Polygon " + small + "\"P\" [" + large + "]\n";
+        small += "\"s\" [1] ";
+    }
+    TemporaryDirectory directory;
+    CapacityProcessor processor;
+    RibParser parser(directory.Write("lent.rib", text), &processor);
+    parser.Parse();
+    EXPECT_GE(processor.largest, size);
+    EXPECT_LE(processor.largest, 6 * size);
 }
 
 // RIB text to the exact located error; "@" stands for the stream name.
