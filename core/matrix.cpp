@@ -32,6 +32,19 @@ void SinCos(float degrees, float& s, float& c) {
     c = std::cos(radians);
 }
 
+// The rotation that turns axis a toward axis b: elements (a, a) = c,
+// (a, b) = s, (b, a) = -s, (b, b) = c.
+Matrix PlaneRotation(float degrees, int a, int b) {
+    float s, c;
+    SinCos(degrees, s, c);
+    Matrix m;
+    m[a][a] = c;
+    m[a][b] = s;
+    m[b][a] = -s;
+    m[b][b] = c;
+    return m;
+}
+
 }  // namespace
 
 Matrix UniformScaleMatrix(float s) { return ScaleMatrix(s, s, s); }
@@ -52,38 +65,11 @@ Matrix TranslationMatrix(const Vector2<float>& v) { return TranslationMatrix(v.x
 
 Matrix PositionMatrix(const Vector3<float>& p) { return TranslationMatrix(p.x, p.y, p.z); }
 
-Matrix RotationXMatrix(float degrees) {
-    float s, c;
-    SinCos(degrees, s, c);
-    Matrix m;
-    m[1][1] = c;
-    m[1][2] = s;
-    m[2][1] = -s;
-    m[2][2] = c;
-    return m;
-}
+Matrix RotationXMatrix(float degrees) { return PlaneRotation(degrees, 1, 2); }
 
-Matrix RotationYMatrix(float degrees) {
-    float s, c;
-    SinCos(degrees, s, c);
-    Matrix m;
-    m[0][0] = c;
-    m[0][2] = -s;
-    m[2][0] = s;
-    m[2][2] = c;
-    return m;
-}
+Matrix RotationYMatrix(float degrees) { return PlaneRotation(degrees, 2, 0); }
 
-Matrix RotationZMatrix(float degrees) {
-    float s, c;
-    SinCos(degrees, s, c);
-    Matrix m;
-    m[0][0] = c;
-    m[0][1] = s;
-    m[1][0] = -s;
-    m[1][1] = c;
-    return m;
-}
+Matrix RotationZMatrix(float degrees) { return PlaneRotation(degrees, 0, 1); }
 
 Matrix FrameMatrix(const Vector3<float>& origin, const Vector3<float>& d) {
     // Any vector perpendicular to d, taken from its two largest components.

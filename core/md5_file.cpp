@@ -5,6 +5,7 @@
 #include "core/file_stream.h"
 #include "core/file_system.h"
 #include "core/md5.h"
+#include "core/memory.h"
 
 namespace Nelo {
 
@@ -36,16 +37,8 @@ String Md5OfFile(const String& path) {
 }
 
 String CopyFileWithMd5(const String& from, const String& to) {
-    std::uint64_t length = FileLength(from);
     Md5 sum;
-    FileInputStream input(from);
-    FileOutputStream output(to);
-    ReadInChunks(input, length, [&](const unsigned char* data, int count) {
-        sum.Add(data, static_cast<std::size_t>(count));
-        output.Write(data, count);
-    });
-    output.flush();
-    if (!output) Error("Failed to write file: %s", to.c_str());
+    CopyFile(from, to, [&](const unsigned char* data, std::uint32_t length) { sum.Add(data, length); });
     return sum.Sum();
 }
 

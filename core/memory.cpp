@@ -1,5 +1,6 @@
 #include "core/memory.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -237,15 +238,25 @@ void Memory::Load(const String& path) {
     ReadFile(file.get());
 }
 
-void CopyFile(const String& from, const String& to) {
+void CopyFile(const String& from, const String& to) { CopyFile(from, to, nullptr); }
+
+void CopyFile(const String& from, const String& to,
+              const std::function<void(const unsigned char* data, std::uint32_t length)>& inspect) {
     auto length = static_cast<std::int64_t>(FileLength(from));
     FileInputStream input(from);
+    // Opening the destination truncates it: a copy onto the source itself
+    // would lose the file.
+    struct stat source, destination;
+    if (stat(from.c_str(), &source) == 0 && stat(to.c_str(), &destination) == 0 &&
+        source.st_dev == destination.st_dev && source.st_ino == destination.st_ino)
+        Error("Cannot copy a file onto itself: %s to %s", from.c_str(), to.c_str());
     FileOutputStream output(to);
     Memory transfer(TRANSFER_BLOCK_SIZE, 1);
     for (std::int64_t done = 0; done < length;) {
         int piece = static_cast<int>(std::min<std::int64_t>(length - done, TRANSFER_BLOCK_SIZE));
         int got = input.Read(transfer.Data(), piece, false);
         if (got < piece) Error("Failed to read enough bytes (%d)", piece);
+        if (inspect) inspect(transfer.Data(), static_cast<std::uint32_t>(got));
         output.Write(transfer.Data(), got);
         done += got;
     }

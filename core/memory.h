@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "core/stream.h"
 #include "core/string.h"
@@ -83,8 +84,13 @@ InputStream& ReadMemory(InputStream& stream, Memory& block);
 inline OutputStream& operator<<(OutputStream& stream, const Memory& block) { return WriteMemory(stream, block); }
 inline InputStream& operator>>(InputStream& stream, Memory& block) { return ReadMemory(stream, block); }
 
-// Copies a file's bytes through a transfer block of 1 MiB.
+// Copies a file's bytes through a transfer block of 1 MiB. A destination
+// that is the source itself (another name or link for it) is refused before
+// anything is truncated.
 void CopyFile(const String& from, const String& to);
+// The same, handing each chunk to inspect before it is written.
+void CopyFile(const String& from, const String& to,
+              const std::function<void(const unsigned char* data, std::uint32_t length)>& inspect);
 
 // posix_memalign with the system's failures as errors.
 void* AlignedAllocate(std::size_t size, int alignment);

@@ -114,8 +114,10 @@ TEST_F(Md5FileTest, FilesAndCopies) {
     EXPECT_EQ(MessageOf([&] { CopyFileWithMd5(big, scratch / "no/such"); }),
               "Could not open output stream: " + scratch / "no/such");
     if (Exists("/dev/full")) {
-        EXPECT_EQ(MessageOf([&] { CopyFileWithMd5(big, "/dev/full"); }), "Failed to write file: /dev/full");
+        EXPECT_EQ(MessageOf([&] { CopyFileWithMd5(big, "/dev/full"); }), "Could not write all data: /dev/full");
     }
+    EXPECT_EQ(MessageOf([&] { CopyFileWithMd5(big, big); }), "Cannot copy a file onto itself: " + big + " to " + big);
+    EXPECT_EQ(Md5OfFile(big), whole);
 }
 
 class CachedMd5Test : public ::testing::Test {

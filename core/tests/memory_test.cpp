@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/memory_stream.h"
@@ -256,6 +257,23 @@ TEST_F(MemoryFileTest, CopyFileInChunks) {
 
     EXPECT_EQ(MessageOf([&] { CopyFile(source, dir_.PathOf("no/such")); }),
               "Could not open output stream: " + dir_.PathOf("no/such"));
+}
+
+TEST_F(MemoryFileTest, CopyOntoItselfKeepsTheFile) {
+    String source = dir_.PathOf("source");
+    std::ofstream(source) << "precious";
+    String link = dir_.PathOf("link"), hard = dir_.PathOf("hard");
+    ASSERT_EQ(symlink(source.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::link(source.c_str(), hard.c_str()), 0);
+    // The same file under its own name, a spelling with "./", a symbolic and a hard link.
+    for (const String& to : {source, dir_.PathOf("./source"), link, hard}) {
+        EXPECT_EQ(MessageOf([&] { CopyFile(source, to); }), "Cannot copy a file onto itself: " + source + " to " + to);
+        EXPECT_EQ(BytesOf(Memory(source)), "precious") << to;
+    }
+    std::vector<std::uint32_t> chunks;
+    CopyFile(source, dir_.PathOf("copy"), [&](const unsigned char*, std::uint32_t length) { chunks.push_back(length); });
+    EXPECT_EQ(chunks, std::vector<std::uint32_t>{8});
+    EXPECT_EQ(BytesOf(Memory(dir_.PathOf("copy"))), "precious");
 }
 
 }  // namespace

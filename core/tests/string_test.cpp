@@ -13,6 +13,16 @@ TEST(StringTest, NumbersAsText) {
     EXPECT_EQ(String(1LL << 40), "1099511627776");
 }
 
+TEST(StringTest, FormatCutsAt2047Characters) {
+    const std::string long_text(3000, 'q');
+    const struct {
+        std::size_t length;
+        std::size_t expected;
+    } cases[] = {{0, 0}, {2046, 2046}, {2047, 2047}, {2048, 2047}, {3000, 2047}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Format("%s", long_text.substr(0, c.length).c_str()), std::string(c.expected, 'q')) << c.length;
+}
+
 struct SearchCase {
     const char* text;
     const char* wanted;
