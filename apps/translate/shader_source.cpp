@@ -34,6 +34,17 @@ bool IsPreprocessorLine(const String& text) {
     return first != String::npos && text[first] == '#';
 }
 
+// Parses a header or a marker list rejoined from tokens. Its messages name
+// the rejoined text, so the failure also says which part of which file it is.
+Rsl::System* ParseSystem(Rsl::Language& language, const String& text, const String& part) {
+    try {
+        return new Rsl::System(&language, text, false);
+    } catch (Exception& error) {
+        error.AddMessage("In " + part);
+        throw;
+    }
+}
+
 }  // namespace
 
 ShaderSource::ShaderSource(const String& path) : path_(path) {
@@ -49,7 +60,7 @@ ShaderSource::ShaderSource(const String& path) : path_(path) {
         token = scanner.Next(true);
         header += " " + token.text;
     } while (token.text != "{");
-    header_.Set(new Rsl::System(&language_, header + " }", false), true);
+    header_.Set(ParseSystem(language_, header + " }", "the shader header of " + path), true);
 
     // The body up to the "}" that closes it; markers switch the section.
     String surface_text;
@@ -72,8 +83,11 @@ ShaderSource::ShaderSource(const String& path) : path_(path) {
             section->AppendCopy(token);
         }
     }
-    surface_declarations_.Set(new Rsl::System(&language_, "surface dummy(" + surface_text + "){}", false), true);
-    mix_declarations_.Set(new Rsl::System(&language_, "surface dummy(" + mix_text + "){}", false), true);
+    surface_declarations_.Set(
+        ParseSystem(language_, "surface dummy(" + surface_text + "){}", "the VIREO_SURFACE declarations of " + path),
+        true);
+    mix_declarations_.Set(
+        ParseSystem(language_, "surface dummy(" + mix_text + "){}", "the VIREO_MIX declarations of " + path), true);
 
     // Whatever follows the shader, a second shader included, is carried along.
     if (token.type == SlTokeniser::END) return;
@@ -83,8 +97,8 @@ ShaderSource::ShaderSource(const String& path) : path_(path) {
 
 ShaderSource::~ShaderSource() = default;
 
-void ShaderSource::ResetIndent() {
-    brace_depth_ = 0;
+void ShaderSource::ResetIndent(int brace_depth) {
+    brace_depth_ = brace_depth;
     at_line_start_ = true;
     open_parentheses_ = 0;
 }

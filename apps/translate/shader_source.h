@@ -46,7 +46,8 @@ public:
     // parentheses indent continued lines by four more tabs, and a
     // preprocessor line ends its line and leaves the next token unindented.
     void SetOutput(OutputStream* output) { output_ = output; }
-    void ResetIndent();
+    // At line start, no parenthesis open, at the given brace depth.
+    void ResetIndent(int brace_depth = 0);
     void PrintToken(const String& text);
     void PrintToken(const Token& token) { PrintToken(token.text); }
     void PrintTokens(const Tokens& tokens);
