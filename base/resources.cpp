@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 #include <memory>
 #include <vector>
@@ -20,6 +22,10 @@ locale_t CLocale() {
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return c_locale;
 }
+
+// The smallest double that rounds to infinity as a float: the largest float
+// plus half of its last step.
+constexpr double FLOAT_ROUNDING_LIMIT = 0x1.ffffffp+127;
 
 // True when target is tree itself or a tree held somewhere below it.
 bool HoldsTree(const Resources& tree, const Resources* target) {
@@ -173,7 +179,15 @@ String Resources::Text(const String& key, const OnMissing& policy) const {
 bool Resources::GetFloat(const String& key, float& out) const {
     String text;
     if (!GetText(key, text)) return false;
-    out = static_cast<float>(strtod_l(text.c_str(), nullptr, CLocale()));
+    const double value = strtod_l(text.c_str(), nullptr, CLocale());
+    // A double beyond the float range has no defined conversion: it becomes
+    // an infinity, as the processor's rounding would make it.
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+        out = std::copysign(std::fabs(value) < FLOAT_ROUNDING_LIMIT ? std::numeric_limits<float>::max()
+                                                                    : std::numeric_limits<float>::infinity(),
+                            static_cast<float>(value > 0 ? 1 : -1));
+    else
+        out = static_cast<float>(value);
     return true;
 }
 

@@ -23,8 +23,17 @@ void WriteFile(const String& path, const String& text) {
 }
 
 // A read error looks like the end of the input to the readers; a directory
-// given as a file reads that way too.
-void CheckRead(const InputStream& in, const String& path) {
+// given as a file reads that way too. Whatever the reader raises (some of its
+// messages name no stream) gets the file added, so that the user learns which
+// file failed.
+template <typename Reader>
+void ReadFile(const InputStream& in, const String& path, Reader reader) {
+    try {
+        reader();
+    } catch (Exception& failure) {
+        failure.AddMessage("Could not read resource file: " + path);
+        throw;
+    }
     if (in.bad()) Error("Could not read resource file: %s", path.c_str());
 }
 
@@ -53,8 +62,7 @@ void Resources::LoadAndMerge(const String& path, bool optional) {
     }
     FileInputStream in(path);
     Resources read;
-    ReadResources(in, read);
-    CheckRead(in, path);
+    ReadFile(in, path, [&] { ReadResources(in, read); });
     Merge(read);
 }
 
@@ -64,12 +72,13 @@ void Resources::Load(const String& path, bool optional) {
         Error("Resource file not found: %s", path.c_str());
     }
     FileInputStream in(path);
-    SkipSpace(in);
-    if (in.peek() == '<')
-        ReadXml(in);
-    else
-        ReadResources(in, *this);
-    CheckRead(in, path);
+    ReadFile(in, path, [&] {
+        SkipSpace(in);
+        if (in.peek() == '<')
+            ReadXml(in);
+        else
+            ReadResources(in, *this);
+    });
 }
 
 void Resources::Save(const String& path) const {
@@ -93,8 +102,7 @@ void Resources::SaveXml(const String& path) const {
 
 void Resources::LoadXml(const String& path) {
     FileInputStream in(path);
-    ReadXml(in);
-    CheckRead(in, path);
+    ReadFile(in, path, [&] { ReadXml(in); });
 }
 
 }  // namespace Nelo

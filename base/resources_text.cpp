@@ -40,6 +40,21 @@ String TypeText(const String& type) {
     return type;
 }
 
+// A nested tree in braces; the pretty layout puts its entries on lines of
+// their own, one tab deeper, after the opening text and "{".
+void WriteNested(OutputStream& out, const Resources& tree, const char* opening, const String& prefix,
+                 const String& suffix, bool pretty) {
+    if (pretty) {
+        Put(out, opening + String("{") + suffix + "\n");
+        tree.Write(out, prefix + "\t", suffix, true);
+        Put(out, prefix + "\t}");
+    } else {
+        Put(out, "{");
+        tree.Write(out, prefix, suffix, false);
+        Put(out, "}");
+    }
+}
+
 void ExpectClosing(InputStream& in, char bracket, const char* message) {
     if (in.peek() != static_cast<unsigned char>(bracket)) Error("%s%s", message, in.Name().c_str());
     in.get();
@@ -193,15 +208,7 @@ void MimeObject::Write(OutputStream& out, const String& prefix, const String& su
         return;
     }
     if (kind_ == MIME_RESOURCES && type_.empty()) {
-        if (pretty) {
-            Put(out, "\t{" + suffix + "\n");
-            nested_->Write(out, prefix + "\t", suffix, true);
-            Put(out, prefix + "\t}");
-        } else {
-            Put(out, "{");
-            nested_->Write(out, prefix, suffix, false);
-            Put(out, "}");
-        }
+        WriteNested(out, *nested_, "\t", prefix, suffix, pretty);
         return;
     }
     Put(out, "[" + TypeText(type_) + " ");
@@ -209,14 +216,8 @@ void MimeObject::Write(OutputStream& out, const String& prefix, const String& su
         Put(out, Quote(text_, true));
     } else if (kind_ == MIME_MEMORY) {
         memory_->WriteText(out, prefix + "\t\t\t", suffix, pretty);
-    } else if (pretty) {
-        Put(out, "{" + suffix + "\n");
-        nested_->Write(out, prefix + "\t", suffix, true);
-        Put(out, prefix + "\t}");
     } else {
-        Put(out, "{");
-        nested_->Write(out, prefix, suffix, false);
-        Put(out, "}");
+        WriteNested(out, *nested_, "", prefix, suffix, pretty);
     }
     Put(out, "]");
 }

@@ -111,7 +111,12 @@ XmlEnd ReadElements(InputStream& in, Resources& tree, int depth) {
         bool is_text = true;
         if (in.peek() == '<') {
             auto nested = std::make_unique<Resources>();
-            if (ReadElements(in, *nested, depth + 1) == XmlEnd::END_OF_INPUT) EndInsideElement(in, name);
+            const XmlEnd end = ReadElements(in, *nested, depth + 1);
+            if (end == XmlEnd::END_OF_INPUT) EndInsideElement(in, name);
+            // Text after child elements would end the reading of the whole
+            // document there, the end tag unread and the rest of the file lost.
+            if (end == XmlEnd::OTHER)
+                Error("Unexpected text after the elements inside <%s>: %s", name.c_str(), in.Name().c_str());
             // <k></k> is an empty tree; white space alone between the tags is a text.
             if (!nested->IsEmpty() || content.empty()) {
                 entry->SetResources(nested.release(), String());

@@ -1,5 +1,6 @@
 #include "rib/rib_parser.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <tuple>
@@ -23,13 +24,51 @@ struct RibArrays {
     }
     static RibInts TakeInts(RibParser& parser) { return Take(parser.spare_ints_); }
     static RibFloats TakeFloats(RibParser& parser) { return Take(parser.spare_floats_); }
-    static void GiveBack(RibParser& parser, RibInts& list) {
-        list.clear();
-        parser.spare_ints_.push_back(std::move(list));
+
+    template <typename List>
+    static std::size_t Bytes(const List& list) {
+        return list.capacity() * sizeof(typename List::value_type);
     }
-    static void GiveBack(RibParser& parser, RibFloats& list) {
+    template <typename List>
+    static void GiveBack(RibParser& parser, std::vector<List>& spares, List& list) {
+        parser.request_bytes_ += list.size() * sizeof(typename List::value_type);
         list.clear();
-        parser.spare_floats_.push_back(std::move(list));
+        spares.push_back(std::move(list));
+    }
+    static void GiveBack(RibParser& parser, RibInts& list) { GiveBack(parser, parser.spare_ints_, list); }
+    static void GiveBack(RibParser& parser, RibFloats& list) { GiveBack(parser, parser.spare_floats_, list); }
+
+    // Spares go out last in, first out, so over many requests the large
+    // arrays of one request drift to the small values of later ones, and more
+    // of them stay large than any single request needs. Once a request is
+    // done, the largest spares are freed until all of them together hold no
+    // more than a few times the largest request.
+    static void RequestDone(RibParser& parser) {
+        parser.largest_request_bytes_ = std::max(parser.largest_request_bytes_, parser.request_bytes_);
+        parser.request_bytes_ = 0;
+        std::size_t total = 0;
+        for (const RibInts& list : parser.spare_ints_) total += Bytes(list);
+        for (const RibFloats& list : parser.spare_floats_) total += Bytes(list);
+        while (total > 4 * parser.largest_request_bytes_) {
+            std::size_t freed = FreeLargest(parser);
+            if (freed == 0) break;
+            total -= freed;
+        }
+    }
+    // Frees the spare array that holds the most memory and returns its bytes.
+    static std::size_t FreeLargest(RibParser& parser) {
+        auto by_bytes = [](const auto& a, const auto& b) { return Bytes(a) < Bytes(b); };
+        auto ints = std::max_element(parser.spare_ints_.begin(), parser.spare_ints_.end(), by_bytes);
+        auto floats = std::max_element(parser.spare_floats_.begin(), parser.spare_floats_.end(), by_bytes);
+        std::size_t int_bytes = ints == parser.spare_ints_.end() ? 0 : Bytes(*ints);
+        std::size_t float_bytes = floats == parser.spare_floats_.end() ? 0 : Bytes(*floats);
+        if (int_bytes == 0 && float_bytes == 0) return 0;
+        if (int_bytes >= float_bytes) {
+            parser.spare_ints_.erase(ints);
+            return int_bytes;
+        }
+        parser.spare_floats_.erase(floats);
+        return float_bytes;
     }
 };
 
@@ -220,6 +259,7 @@ void Dispatch(RibParser& parser, RibSimpleProcessor& processor) {
         },
         values);
     std::apply([&](auto&... value) { (GiveBack(parser, value), ...); }, values);
+    RibArrays::RequestDone(parser);
 }
 
 void Conditional(RibParser& parser, RibSimpleProcessor&) {

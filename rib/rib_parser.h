@@ -60,9 +60,12 @@ private:
     RibSimpleProcessor* processor_;
     // Emptied arrays of earlier requests, kept with their capacity so that a
     // file of large meshes does not allocate and fault in fresh memory for
-    // every request; they never hold more than one request needed.
+    // every request; together they hold no more than a few times the largest
+    // request.
     std::vector<RibInts> spare_ints_;
     std::vector<RibFloats> spare_floats_;
+    std::size_t request_bytes_ = 0;          // of the arrays given back by the current request
+    std::size_t largest_request_bytes_ = 0;  // of any request so far
 };
 
 }  // namespace Nelo

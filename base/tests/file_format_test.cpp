@@ -8,6 +8,8 @@
 namespace Nelo {
 namespace {
 
+using testing::Failure;
+
 // Records what the list handed it.
 class RecordingFormat : public FileFormat {
 public:
@@ -42,16 +44,6 @@ public:
         return FileFormat::WriteScore(path, options) + (options.Text("codec", RETURN_NULL) == "mpeg4" ? 10 : 0);
     }
 };
-
-template <typename Body>
-String Failure(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
 
 TEST(FileFormatTest, BaseScoresByExactName) {
     RecordingFormat tiff("tiff", "tif");

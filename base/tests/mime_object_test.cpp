@@ -13,22 +13,8 @@
 namespace Nelo {
 namespace {
 
-template <typename Body>
-String Failure(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
-
-Memory* Block(const char* bytes) {
-    const String text = bytes;
-    auto block = new Memory(static_cast<std::uint32_t>(text.size()), 1);
-    if (!text.empty()) block->CopyFromAll(text.data());
-    return block;
-}
+using testing::Block;
+using testing::Failure;
 
 TEST(MimeObjectTest, TypeFallsBackToTheKindsDefault) {
     MimeObject value("abc");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "base/resources.h"
@@ -12,15 +13,7 @@
 namespace Nelo {
 namespace {
 
-template <typename Body>
-String Failure(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using testing::Failure;
 
 class ResourcesFileTest : public ::testing::Test {
 protected:
@@ -115,6 +108,46 @@ TEST_F(ResourcesFileTest, MergingFromTextOrFileIsAllOrNothing) {
     EXPECT_EQ(tree.ToString(), "a=1,b={c=2,d=3},e=4");
     tree.SetFromText("only=1");
     EXPECT_EQ(tree.ToString(), "only=1");
+}
+
+// Some reader messages name no stream; every failure of a file names the file.
+TEST_F(ResourcesFileTest, AFileThatFailsToReadIsNamed) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"<a/ >", "Assert failed: stream.get()=='>'"},
+        {"<a x>1</a>", "Assert failed: stream.get()=='='"},
+        {"<a>open", nullptr},
+        {"a=1\nb=[- [2 hex 41]]", "Expecting ] bracket at end of memory block"},
+        {"a=1\na->c=2", "Returning a NULL pointer"},
+        {"a={b=1", nullptr},
+    };
+    const String path = File("broken.res");
+    for (const auto& c : cases) {
+        WriteFile(path, c.text);
+        // Load detects either form; LoadXml and LoadAndMerge read one form only.
+        const std::function<void()> reads[] = {
+            [&] { Resources().Load(path, false); },
+            [&] {
+                if (c.text[0] == '<')
+                    Resources().LoadXml(path);
+                else
+                    Resources().LoadAndMerge(path, false);
+            },
+        };
+        for (const auto& read : reads) {
+            try {
+                read();
+                ADD_FAILURE() << "no exception: " << c.text;
+            } catch (const Exception& e) {
+                if (c.message) {
+                    EXPECT_EQ(e.Message(), c.message) << c.text;
+                }
+                EXPECT_EQ(e.Messages().back(), "Could not read resource file: " + path) << c.text;
+            }
+        }
+    }
 }
 
 TEST_F(ResourcesFileTest, SaveXmlWritesTheDeclaration) {

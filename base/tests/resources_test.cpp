@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/tests/resources_testing.h"
 #include "core/errors.h"
 #include "core/memory.h"
@@ -9,16 +11,7 @@
 namespace Nelo {
 namespace {
 
-// The message of the exception that body raises, or "no exception".
-template <typename Body>
-String Failure(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using testing::Failure;
 
 // "key=text" for the texts of a tree, "key={…}" for nested trees, in list order.
 String Shape(const Resources& tree) {
@@ -136,7 +129,9 @@ TEST(ResourcesTest, FloatsUseTheirShortestExactDigits) {
     const struct {
         const char* text;
         float value;
-    } readings[] = {{"abc", 0}, {"  +2.5", 2.5f}, {"1e3x", 1000}, {"", 0}, {"-0.25", -0.25f}};
+    } readings[] = {{"abc", 0}, {"  +2.5", 2.5f}, {"1e3x", 1000}, {"", 0}, {"-0.25", -0.25f},
+                   {"1e39", std::numeric_limits<float>::infinity()}, {"-1e300", -std::numeric_limits<float>::infinity()},
+                   {"3.4028235e38", std::numeric_limits<float>::max()}, {"3.40282356e38", std::numeric_limits<float>::max()}};
     for (const auto& r : readings) {
         tree.SetText("f", r.text);
         EXPECT_TRUE(tree.GetFloat("f", out));

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "base/resources.h"
+#include "core/errors.h"
 #include "core/memory.h"
 
 namespace Nelo {
@@ -17,6 +18,24 @@ inline void PrintTo(const String& text, std::ostream* out) {
 }  // namespace Nelo
 
 namespace Nelo::testing {
+
+// The message of the exception that body raises, or "no exception".
+template <typename Body>
+String Failure(Body body) {
+    try {
+        body();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "no exception";
+}
+
+// A new block holding the bytes of the text.
+inline Memory* Block(const String& bytes) {
+    auto block = new Memory(static_cast<std::uint32_t>(bytes.size()), 1);
+    if (!bytes.empty()) block->CopyFromAll(bytes.data());
+    return block;
+}
 
 // Keys, kinds, types, contents and attributes, in list order; the failure
 // names the first difference.

@@ -12,15 +12,8 @@
 namespace Nelo {
 namespace {
 
-template <typename Body>
-String Failure(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using testing::Block;
+using testing::Failure;
 
 String Pretty(const Resources& tree) {
     StringOutputStream out;
@@ -33,12 +26,6 @@ Resources Read(const String& text) {
     Resources tree;
     ReadResources(in, tree);
     return tree;
-}
-
-Memory* Block(const String& bytes) {
-    auto block = new Memory(static_cast<std::uint32_t>(bytes.size()), 1);
-    if (!bytes.empty()) block->CopyFromAll(bytes.data());
-    return block;
 }
 
 // The tree of the worked example, in both layouts.
@@ -114,6 +101,7 @@ TEST(ResourcesTextTest, TextsAndTheirCompactForm) {
         {"k=[\"a b\" \"x\"]", "k=[\"a b\" \"x\"]"},
         {"a->b=1 a->c=2", "a={b=1,c=2}"},
         {"a={x=1} a->y=2", "a={x=1,y=2}"},
+        {"a->b->c=1,a->b->c=2,\"x->y\"=3", "a={b={c=1,c=2}},x={y=3}"},
         {"x=1 } y=2", "x=1"},
         {"k=1,k=2", "k=1,k=2"},
         {"k=^x", "k=^x"},

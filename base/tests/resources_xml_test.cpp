@@ -9,15 +9,7 @@
 namespace Nelo {
 namespace {
 
-template <typename Body>
-String Failure(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using testing::Failure;
 
 String Xml(const Resources& tree) {
     StringOutputStream out;
@@ -133,6 +125,8 @@ TEST(ResourcesXmlTest, BrokenInputFails) {
         {"<a>te<b>xt", "Unexpected end of input inside element <a>: StringInputStream"},
         {"<a><b>1</b>", "Unexpected end of input inside element <a>: StringInputStream"},
         {"<a>\n  ", "Unexpected end of input inside element <a>: StringInputStream"},
+        {"<a><b>1</b>text</a><c>2</c>", "Unexpected text after the elements inside <a>: StringInputStream"},
+        {"<a> <!-- c --> text</a><c>2</c>", "Unexpected text after the elements inside <a>: StringInputStream"},
         {"<a x=\"1\"", "Assert failed: stream.get()=='='"},
         {"<a x", "Assert failed: stream.get()=='='"},
         {"<a/ >", "Assert failed: stream.get()=='>'"},

@@ -3,13 +3,7 @@
 namespace Nelo::Babel {
 
 std::string TypeList::Text() const {
-    std::string text;
-    for (const DataType* entry : type) {
-        if (!entry) continue;
-        if (!text.empty()) text += ",";
-        text += entry->Text();
-    }
-    return text;
+    return JoinTexts(type, [](const DataType& entry) { return entry.Text(); });
 }
 
 bool TypeList::operator==(const TypeList& other) const {

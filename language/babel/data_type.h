@@ -21,6 +21,19 @@ struct DataType {
     bool operator==(const DataType&) const = default;
 };
 
+// The texts of the non-null entries of a list, joined with "," and no blanks;
+// an empty list gives the empty text.
+template <typename T, typename TextOf>
+std::string JoinTexts(const OwnedVector<T>& list, TextOf text_of) {
+    std::string text;
+    for (const T* entry : list) {
+        if (!entry) continue;
+        if (!text.empty()) text += ",";
+        text += text_of(*entry);
+    }
+    return text;
+}
+
 // The type signature of a call or a definition, in argument order.
 class TypeList {
 public:

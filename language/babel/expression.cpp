@@ -26,13 +26,7 @@ TypeList Arguments::Types() const {
 }
 
 std::string Arguments::Code() const {
-    std::string text;
-    for (const Expression* expression : expressions) {
-        if (!expression) continue;
-        if (!text.empty()) text += ",";
-        text += expression->Code();
-    }
-    return text;
+    return JoinTexts(expressions, [](const Expression& expression) { return expression.Code(); });
 }
 
 void ConvertArguments(Language* language, FunctionDefinition* definition, Arguments& given, Arguments& into) {

@@ -27,13 +27,7 @@ std::string Parameter::Code() const {
 std::vector<Entity*> ParameterList::Children() const { return NonNullEntities(parameters); }
 
 std::string ParameterList::Code() const {
-    std::string text;
-    for (const Parameter* parameter : parameters) {
-        if (!parameter) continue;
-        if (!text.empty()) text += ",";
-        text += parameter->Code();
-    }
-    return text;
+    return JoinTexts(parameters, [](const Parameter& parameter) { return parameter.Code(); });
 }
 
 UserFunction::UserFunction(DataType result_type, const std::string& name, ParameterList* parameters,

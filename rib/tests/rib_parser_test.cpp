@@ -1,5 +1,7 @@
 #include "rib/rib_parser.h"
 
+#include <algorithm>
+
 #include "rib/tests/rib_test_support.h"
 
 namespace Nelo {
@@ -55,6 +57,30 @@ TEST(RibParserTest, RequestsReachTheProcessor) {
          "Surface('plastic', {uniform float Kd=0.5 string texturename=\"grid.tex\"})"},
         {"Surface \"s\" \"a\" [ [ 1 ]", "Surface('s', {a=[ 1})"},
         {"Surface \"s\" \"a\" []", "Surface('s', {a=})"},
+        // The other requests, each with arguments that tell their order apart.
+        {"CropWindow [0.1 0.9 0.2 0.8] CropWindow 0 1 0 1", "CropWindow(0.1, 0.9, 0.2, 0.8); CropWindow(0, 1, 0, 1)"},
+        {"ClippingPlane 1 2 3 4 5 6", "ClippingPlane(1, 2, 3, 4, 5, 6)"},
+        {"DepthOfField 2.8 0.05 10", "DepthOfField(2.8, 0.05, 10)"},
+        {"Shutter 0 0.5 PixelVariance 0.01 PixelSamples 4 3", "Shutter(0, 0.5); PixelVariance(0.01); PixelSamples(4, 3)"},
+        {"PixelFilter \"box\" 1 2 Exposure 1.5 2.2", "PixelFilter('box', 1, 2); Exposure(1.5, 2.2)"},
+        {"Hider \"hidden\" \"jitter\" 1 RelativeDetail 0.5", "Hider('hidden', {jitter=1}); RelativeDetail(0.5)"},
+        {"Opacity [0.1 0.2 0.3] Opacity 1 1 0", "Opacity(0.1, 0.2, 0.3); Opacity(1, 1, 0)"},
+        {"AreaLightSource \"area\" \"a\" \"intensity\" 2", "AreaLightSource('area', 'a', {intensity=2})"},
+        {"Displacement \"d\" \"km\" 1 Atmosphere \"fog\" Interior \"i\" Exterior \"e\" \"x\" 2",
+         "Displacement('d', {km=1}); Atmosphere('fog', {}); Interior('i', {}); Exterior('e', {x=2})"},
+        {"ShadingRate 1 ShadingInterpolation \"smooth\" GeometricApproximation \"flatness\" 0.5",
+         "ShadingRate(1); ShadingInterpolation('smooth'); GeometricApproximation('flatness', 0.5)"},
+        {"Detail [1 2 3 4 5 6] Detail -1 1 -2 2 -3 3 DetailRange [0 1 2 3] DetailRange 4 5 6 7",
+         "Detail(box 1 2 3 4 5 6); Detail(box -1 1 -2 2 -3 3); DetailRange(0, 1, 2, 3); DetailRange(4, 5, 6, 7)"},
+        {"Orientation \"rh\" ReverseOrientation Identity", "Orientation('rh'); ReverseOrientation(); Identity()"},
+        {"ConcatTransform 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16",
+         "ConcatTransform(matrix 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16)"},
+        {"Perspective 40 Translate 1 2 3 Scale 4 5 6", "Perspective(40); Translate(1, 2, 3); Scale(4, 5, 6)"},
+        {"CoordinateSystem \"a\" ScopedCoordinateSystem \"b\" CoordSysTransform \"c\"",
+         "CoordinateSystem('a'); ScopedCoordinateSystem('b'); CoordSysTransform('c')"},
+        {"FrameBegin 7 TransformBegin TransformEnd MotionEnd FrameEnd",
+         "FrameBegin(7); TransformBegin(); TransformEnd(); MotionEnd(); FrameEnd()"},
+        {"ArchiveBegin \"a\" ArchiveEnd", "ArchiveBegin('a'); ArchiveEnd()"},
         // Arrays of one request lend their memory to the next: nothing carries over.
         {"PointsPolygons [3 3] [0 1 2 3 4 5] \"P\" [1 2 3 4] \"Q\" [5]\nPointsPolygons [1] [7] \"P\" [6]\n"
          "Polygon \"R\" [] \"S\" 8",
@@ -68,6 +94,35 @@ TEST(RibParserTest, RequestsReachTheProcessor) {
         parser.Parse();
         EXPECT_EQ(processor.Joined(), c.calls) << c.text;
     }
+}
+
+// The arrays that one request lends to the next never add up to much more
+// than the largest request, however the requests are shaped.
+TEST(RibParserTest, LentArraysStayNearTheLargestRequest) {
+    class CapacityProcessor : public RibSimpleProcessor {
+    public:
+        std::size_t largest = 0;  // floats reserved by the arrays of one request
+        void Polygon(const RibGeometryParameterList& parameters) override {
+            std::size_t floats = 0;
+            for (const RibGeometryParameter* entry : parameters) floats += entry->values.capacity();
+            largest = std::max(largest, floats);
+        }
+    };
+    // Each request puts one more small value before the large one, so the
+    // large arrays of the earlier requests are lent to small values.
+    const std::size_t size = 20000;
+    String large, small, text;
+    for (std::size_t i = 0; i < size; ++i) large += "1 ";
+    for (int request = 0; request < 12; ++request) {
+        text += "Polygon " + small + "\"P\" [" + large + "]\n";
+        small += "\"s\" [1] ";
+    }
+    TemporaryDirectory directory;
+    CapacityProcessor processor;
+    RibParser parser(directory.Write("lent.rib", text), &processor);
+    parser.Parse();
+    EXPECT_GE(processor.largest, size);
+    EXPECT_LE(processor.largest, 6 * size);
 }
 
 // RIB text to the exact located error; "@" stands for the stream name.

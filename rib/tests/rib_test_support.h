@@ -76,7 +76,8 @@ inline String Text(const RibGeometryParameterList& list) {
     return text + "}";
 }
 
-// Logs every call it receives as one line "Name(arguments)".
+// Logs every request it receives as one line "Name(arguments)", and keeps no
+// graphics state.
 class LoggingProcessor : public RibProcessor {
 public:
     std::vector<String> calls;
@@ -139,6 +140,44 @@ public:
     NELO_LOG_REQUEST(Patch, (const String& a, const RibGeometryParameterList& p), a, p)
     NELO_LOG_REQUEST(Geometry, (const String& a, const RibParameterList& p), a, p)
     NELO_LOG_REQUEST(ReadArchive, (const String& a), a)
+    NELO_LOG_REQUEST(CropWindow, (float a, float b, float c, float d), a, b, c, d)
+    NELO_LOG_REQUEST(ClippingPlane, (float a, float b, float c, float d, float e, float f), a, b, c, d, e, f)
+    NELO_LOG_REQUEST(DepthOfField, (float a, float b, float c), a, b, c)
+    NELO_LOG_REQUEST(Shutter, (float a, float b), a, b)
+    NELO_LOG_REQUEST(PixelVariance, (float a), a)
+    NELO_LOG_REQUEST(PixelSamples, (float a, float b), a, b)
+    NELO_LOG_REQUEST(PixelFilter, (const String& a, float b, float c), a, b, c)
+    NELO_LOG_REQUEST(Exposure, (float a, float b), a, b)
+    NELO_LOG_REQUEST(Hider, (const String& a, const RibParameterList& p), a, p)
+    NELO_LOG_REQUEST(RelativeDetail, (float a), a)
+    NELO_LOG_REQUEST(Opacity, (float a, float b, float c), a, b, c)
+    NELO_LOG_REQUEST(AreaLightSource, (const String& a, const String& b, const RibParameterList& p), a, b, p)
+    NELO_LOG_REQUEST(Displacement, (const String& a, const RibParameterList& p), a, p)
+    NELO_LOG_REQUEST(Atmosphere, (const String& a, const RibParameterList& p), a, p)
+    NELO_LOG_REQUEST(Interior, (const String& a, const RibParameterList& p), a, p)
+    NELO_LOG_REQUEST(Exterior, (const String& a, const RibParameterList& p), a, p)
+    NELO_LOG_REQUEST(ShadingRate, (float a), a)
+    NELO_LOG_REQUEST(ShadingInterpolation, (const String& a), a)
+    NELO_LOG_REQUEST(GeometricApproximation, (const String& a, float b), a, b)
+    NELO_LOG_REQUEST(Detail, (const RibBox& a), a)
+    NELO_LOG_REQUEST(DetailRange, (float a, float b, float c, float d), a, b, c, d)
+    NELO_LOG_REQUEST(Orientation, (const String& a), a)
+    NELO_LOG_REQUEST(ReverseOrientation, ())
+    NELO_LOG_REQUEST(Identity, ())
+    NELO_LOG_REQUEST(ConcatTransform, (const Matrix& m), m)
+    NELO_LOG_REQUEST(Perspective, (float a), a)
+    NELO_LOG_REQUEST(Translate, (float a, float b, float c), a, b, c)
+    NELO_LOG_REQUEST(Scale, (float a, float b, float c), a, b, c)
+    NELO_LOG_REQUEST(CoordinateSystem, (const String& a), a)
+    NELO_LOG_REQUEST(ScopedCoordinateSystem, (const String& a), a)
+    NELO_LOG_REQUEST(CoordSysTransform, (const String& a), a)
+    NELO_LOG_REQUEST(TransformBegin, ())
+    NELO_LOG_REQUEST(TransformEnd, ())
+    NELO_LOG_REQUEST(FrameBegin, (int a), a)
+    NELO_LOG_REQUEST(FrameEnd, ())
+    NELO_LOG_REQUEST(MotionEnd, ())
+    NELO_LOG_REQUEST(ArchiveBegin, (const String& a), a)
+    NELO_LOG_REQUEST(ArchiveEnd, ())
 #undef NELO_LOG_REQUEST
 };
 
