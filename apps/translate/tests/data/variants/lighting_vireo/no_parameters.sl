@@ -1,0 +1,10 @@
+light beam(varying color C=0)
+	{
+
+	/* Lighting */
+	Cl = C ; 
+
+	/* Mix */
+	}
+
+

@@ -1,0 +1,18 @@
+surface glass(uniform float Ks=.5;
+		uniform float Kd=1;
+		varying float w=0)
+	{
+	color C ; 
+	float k ; 
+
+	/* Surface attributes */
+	C = Cs * Kd ; 
+
+	/* Lighting */
+	x = w + Ks ; 
+
+	/* Mix */
+	Ci = C + k ; 
+	}
+
+

@@ -1,0 +1,13 @@
+light beam()
+	{
+	color C ; 
+
+	/* Surface attributes */
+
+	/* Lighting */
+	Cl = C ; 
+
+	/* Mix */
+	}
+
+

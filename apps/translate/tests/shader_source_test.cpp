@@ -1,0 +1,209 @@
+#include "apps/translate/shader_source.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/memory_stream.h"
+#include "core/tests/scratch_directory.h"
+
+namespace Nelo {
+namespace {
+
+using testing::MessageOf;
+
+std::string Texts(const ShaderSource::Tokens& tokens) {
+    std::string text;
+    for (const Tokeniser::Token* token : tokens) text += (text.empty() ? "" : " ") + token->text;
+    return text;
+}
+
+// The names of the variables a declaration list declares.
+std::string Declared(const Rsl::System* declarations) {
+    std::string names;
+    auto& shader = dynamic_cast<Babel::UserFunction&>(*declarations->Definition());
+    for (const Babel::Parameter* parameter : shader.parameters->parameters)
+        names += (names.empty() ? "" : " ") + parameter->type.name + " " + parameter->name;
+    return names;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class ShaderSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(scratch_.Valid()); }
+    std::string Write(const std::string& text) { return scratch_.Write("shader.sl", text); }
+
+    testing::ScratchDirectory scratch_;
+};
+
+struct SplitCase {
+    const char* source;
+    const char* prologue;
+    const char* surface;
+    const char* lighting;
+    const char* mix;
+    const char* epilogue;
+    const char* surface_declarations;
+    const char* mix_declarations;
+};
+
+TEST_F(ShaderSourceTest, SplitsAtTheMarkers) {
+    const SplitCase cases[] = {
+        {"surface s() { C = Cs; VIREO_SURFACE color C; x = 1; VIREO_MIX float k; Ci = C + k; }", "", "C = Cs ;",
+         "x = 1 ;", "Ci = C + k ;", "", "color C", "float k"},
+        // Without markers the whole body computes surface attributes.
+        {"surface s() { a = 1; }", "", "a = 1 ;", "", "", "", "", ""},
+        // Markers repeat and switch the section in any order; their lists add up.
+        {"surface s() { a; VIREO_MIX float k; b; VIREO_SURFACE color C; c; VIREO_SURFACE point Q; d; }", "", "a ;",
+         "c ; d ;", "b ;", "", "color C point Q", "float k"},
+        {"surface s() { if (a) { VIREO_SURFACE color C; b = 1; } }", "", "if ( a ) {", "b = 1 ; }", "", "",
+         "color C", ""},
+        // Nested braces stay in the body; an unmatched one ends it early.
+        {"surface s() { if (a) { b = 1; } } x;", "", "if ( a ) { b = 1 ; }", "", "", "x ;", "", ""},
+        {"surface s() { a; } b; } c", "", "a ;", "", "", "b ; } c", "", ""},
+        // A second shader is carried along after the first.
+        {"float f; surface a() {} light b() { c; }", "float f ;", "", "", "", "light b ( ) { c ; }", "", ""},
+        // "//" comments are dropped, "///" and block comments never arrive.
+        {"// x\nfloat f; /// y\nsurface s() { /* z */ a; // w\n}\n// v\n", "float f ;", "a ;", "", "", "", "", ""},
+        {"#define N 3\nsurface s() {\n#if N\n a;\n#endif\n}", "#define N 3\n", "#if N\n a ; #endif\n", "", "", "",
+         "", ""},
+        // The input may end inside the body.
+        {"displacement d() { a;", "", "a ;", "", "", "", "", ""},
+    };
+    for (const SplitCase& c : cases) {
+        ShaderSource source(Write(c.source));
+        EXPECT_EQ(Texts(source.Prologue()), c.prologue) << c.source;
+        EXPECT_EQ(Texts(source.SurfaceTokens()), c.surface) << c.source;
+        EXPECT_EQ(Texts(source.LightingTokens()), c.lighting) << c.source;
+        EXPECT_EQ(Texts(source.MixTokens()), c.mix) << c.source;
+        EXPECT_EQ(Texts(source.Epilogue()), c.epilogue) << c.source;
+        EXPECT_EQ(Declared(source.SurfaceDeclarations()), c.surface_declarations) << c.source;
+        EXPECT_EQ(Declared(source.MixDeclarations()), c.mix_declarations) << c.source;
+    }
+}
+
+TEST_F(ShaderSourceTest, ParsesTheHeader) {
+    ShaderSource source(Write("surface glass(uniform float Ks = .5; // shiny\n varying float w = 0)\n{ }"));
+    auto& shader = dynamic_cast<Babel::UserFunction&>(*source.Header()->Definition());
+    EXPECT_EQ(shader.name, "glass");
+    EXPECT_EQ(shader.result_type.name, "surface");
+    ASSERT_EQ(shader.parameters->parameters.Number(), 2u);
+    EXPECT_FALSE(shader.parameters->parameters[0]->varying);
+    EXPECT_TRUE(shader.parameters->parameters[1]->varying);
+}
+
+TEST_F(ShaderSourceTest, ReportsSourcesItCannotSplit) {
+    const std::string path = scratch_ / "shader.sl";
+    const std::pair<const char*, std::string> cases[] = {
+        {"float x;\n", "No shader definition in " + path},
+        {"", "No shader definition in " + path},
+        {"surface s(float a", "Unexpected end of input (File: " + path + " : 2,0)"},
+        {"surface s() { VIREO_SURFACE color C\n", "Unexpected end of input (File: " + path + " : 2,0)"},
+        {"surface s() {\n a = $;\n}\n", "Syntax error at or near: $ (File: " + path + " : 2,0)"},
+    };
+    for (const auto& [source, message] : cases) EXPECT_EQ(MessageOf([&] { ShaderSource s(Write(source)); }), message);
+    EXPECT_EQ(MessageOf([&] { ShaderSource s(scratch_ / "missing.sl"); }),
+              "Could not open input stream: " + scratch_ / "missing.sl");
+
+    // The front end's messages name the rejoined text; a last one names the part and the file.
+    const std::pair<const char*, std::string> parse_cases[] = {
+        {"surface s(uniform float a = 1 +) { }", "In the shader header of " + path},
+        {"surface s() { VIREO_SURFACE string name; }", "In the VIREO_SURFACE declarations of " + path},
+        {"surface s() { VIREO_MIX output float k; }", "In the VIREO_MIX declarations of " + path},
+    };
+    for (const auto& [source, last] : parse_cases) {
+        try {
+            ShaderSource s(Write(source));
+            ADD_FAILURE() << source;
+        } catch (const SyntaxException& e) {
+            EXPECT_EQ(e.Messages().back(), last);
+        }
+    }
+}
+
+struct LayoutCase {
+    int brace_depth;
+    std::vector<const char*> tokens;
+    const char* output;
+};
+
+TEST_F(ShaderSourceTest, PrintsTokensLaidOut) {
+    const LayoutCase cases[] = {
+        {1, {"x", "=", "1", ";"}, "\tx = 1 ; \n"},
+        {1, {"if", "(", "a", ")", "{", "b", "(", ")", ";", "}", "c", ";"},
+         "\tif ( a ) \n\t\t{ \n\t\tb ( ) ; \n\t\t} \n\tc ; \n"},
+        {1, {"for", "(", "i", "=", "0", ";", "i", "<", "n", ";", "i", "+=", "1", ")", "x", "+=", "i", ";"},
+         "\tfor ( i = 0 ; \n\t\t\t\t\ti < n ; \n\t\t\t\t\ti += 1 ) x += i ; \n"},
+        {0, {"#define N 3\n", "float", "f", "(", "float", "x", ")", "{", "return", "x", ";", "}"},
+         "#define N 3\nfloat f ( float x ) \n\t{ \n\treturn x ; \n\t} \n\n\n"},
+        // An indented preprocessor line ends its line too.
+        {1, {"  #define N 3\n", "x", "=", "N", ";"}, "\t#define N 3\nx = N ; \n"},
+        {1, {"#define F(a) \\\n  (a)\n", "y", ";"}, "\t#define F(a) \\\n  (a)\ny ; \n"},
+        {1, {"a", "<=", "b", ">=", "c", ";"}, "\ta <= b >= c ; \n"},
+    };
+    ShaderSource source(Write("surface s() {}"));
+    for (const LayoutCase& c : cases) {
+        StringOutputStream output;
+        source.SetOutput(&output);
+        source.ResetIndent(c.brace_depth);
+        for (const char* token : c.tokens) source.PrintToken(token);
+        EXPECT_EQ(std::string(output.String()), c.output) << c.tokens[0];
+    }
+}
+
+TEST_F(ShaderSourceTest, WritesTheFourVariants) {
+    using Writer = void (ShaderSource::*)(OutputStream&);
+    const std::pair<const char*, Writer> variants[] = {
+        {"plain", &ShaderSource::WritePlain},
+        {"trick", &ShaderSource::WriteTrick},
+        {"lighting_aov", &ShaderSource::WriteLightingAov},
+        {"lighting_vireo", &ShaderSource::WriteLightingVireo},
+    };
+    const std::string data = std::string(NELO_TEST_DATA) + "/variants/";
+    for (const char* name : {"example.sl", "no_markers.sl", "preprocessor.sl", "no_parameters.sl"}) {
+        for (const auto& [variant, write] : variants) {
+            ShaderSource source(data + name);
+            StringOutputStream output;
+            (source.*write)(output);
+            EXPECT_EQ(std::string(output.String()), ReadFile(data + variant + "/" + name)) << variant << "/" << name;
+        }
+    }
+}
+
+TEST_F(ShaderSourceTest, TrickConvertsUniformParametersThatTakeSlots) {
+    ShaderSource source(Write("surface s(float a; uniform vector v = 0; varying float w; uniform matrix m = 1; "
+                              "normal n = vector(0, 0, 1); float b = -2) { }"));
+    StringOutputStream output;
+    source.WriteTrick(output);
+    EXPECT_EQ(std::string(output.String()),
+              "surface s(varying float w;\nuniform matrix m=1;\nuniform float kw_vireo_offset=1)\n\t{\n"
+              "\tuniform float a=float kw_vireo_variable(kw_vireo_offset+0); // DEFAULT \n"
+              "\tuniform vector v=vector kw_vireo_variable(kw_vireo_offset+1); // DEFAULT 0\n"
+              "\tuniform normal n=normal kw_vireo_variable(kw_vireo_offset+4); // DEFAULT \n"
+              "\tuniform float b=float kw_vireo_variable(kw_vireo_offset+7); // DEFAULT -2\n"
+              "\n"
+              "\n\t/* Surface attributes */\n"
+              "\n\t/* Lighting */\n"
+              "\n\t/* Mix */\n"
+              "\t}\n\n\n");
+}
+
+TEST_F(ShaderSourceTest, StandardGlobals) {
+    for (const char* name : {"Cs", "Os", "P", "dPdu", "dPdv", "N", "Ng", "u", "v", "du", "dv", "s", "t", "L", "Cl",
+                             "Ol", "E", "I", "ncomps", "time", "dtime", "dPdtime", "Ci", "Oi"})
+        EXPECT_TRUE(ShaderSource::IsStandardGlobal(name)) << name;
+    for (const char* name : {"C", "ci", "Ps", "", "Cs Os"}) EXPECT_FALSE(ShaderSource::IsStandardGlobal(name)) << name;
+}
+
+}  // namespace
+}  // namespace Nelo
