@@ -30,6 +30,15 @@ struct TokenCase {
     std::vector<Scanned> tokens;
 };
 
+void ExpectTokens(const TokenCase& c) {
+    std::vector<Tokeniser::Token> tokens = ScanAll(c.source);
+    ASSERT_EQ(tokens.size(), c.tokens.size()) << c.source;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        EXPECT_EQ(tokens[i].type, c.tokens[i].type) << c.source << " token " << i;
+        EXPECT_EQ(tokens[i].text, c.tokens[i].text) << c.source << " token " << i;
+    }
+}
+
 TEST(RslTokeniserTest, SourcesScanIntoTokenNumbers) {
     const TokenCase cases[] = {
         {"surface s(){}", {{269, "surface"}, {261, "s"}, {280, "("}, {281, ")"}, {282, "{"}, {283, "}"}}},
@@ -63,14 +72,7 @@ TEST(RslTokeniserTest, SourcesScanIntoTokenNumbers) {
         {"#define A \\\n  b \\\n c\nz", {{263, "#define A \\\n  b \\\n c\n"}, {261, "z"}}},
         {"x\r\ny\r\n", {{261, "x"}, {261, "y"}}},
     };
-    for (const TokenCase& c : cases) {
-        std::vector<Tokeniser::Token> tokens = ScanAll(c.source);
-        ASSERT_EQ(tokens.size(), c.tokens.size()) << c.source;
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            EXPECT_EQ(tokens[i].type, c.tokens[i].type) << c.source << " token " << i;
-            EXPECT_EQ(tokens[i].text, c.tokens[i].text) << c.source << " token " << i;
-        }
-    }
+    for (const TokenCase& c : cases) ExpectTokens(c);
 }
 
 // A minus directly before a number is the number's sign only where no
@@ -93,14 +95,7 @@ TEST(RslTokeniserTest, MinusAfterAnOperandSubtracts) {
         {"if ((x)-1) (x)-1", {{265, "if"}, {280, "("}, {280, "("}, {261, "x"}, {281, ")"}, {290, "-"}, {258, "1"},
                               {281, ")"}, {280, "("}, {261, "x"}, {281, ")"}, {290, "-"}, {258, "1"}}},
     };
-    for (const TokenCase& c : cases) {
-        std::vector<Tokeniser::Token> tokens = ScanAll(c.source);
-        ASSERT_EQ(tokens.size(), c.tokens.size()) << c.source;
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            EXPECT_EQ(tokens[i].type, c.tokens[i].type) << c.source << " token " << i;
-            EXPECT_EQ(tokens[i].text, c.tokens[i].text) << c.source << " token " << i;
-        }
-    }
+    for (const TokenCase& c : cases) ExpectTokens(c);
     RslTokeniser tokeniser("x-1", false);
     tokeniser.Next(false);
     tokeniser.Next(false);
