@@ -150,12 +150,19 @@ void Application::LoadSettingsLines(const String& path) {
     if (!Exists(expanded)) return;
     TextLines lines(expanded);
     Resources read;
-    for (const String* line : lines) {
-        std::size_t colon = line->find(':');
-        if (colon == String::npos) continue;
-        read.SetText(line->substr(0, colon), line->substr(colon + 1));
+    // A key can fail, e.g. "a->b" after "a" was given a text: the user learns
+    // which file to mend.
+    try {
+        for (const String* line : lines) {
+            std::size_t colon = line->find(':');
+            if (colon == String::npos) continue;
+            read.SetText(line->substr(0, colon), line->substr(colon + 1));
+        }
+        settings_.Merge(read);
+    } catch (Exception& failure) {
+        failure.AddMessage("Could not read settings file: " + expanded);
+        throw;
     }
-    settings_.Merge(read);
 }
 
 }  // namespace Nelo

@@ -120,34 +120,33 @@ String Arguments::ParseArguments() {
     return Plural("Parameter", missing) + " missing:" + names;
 }
 
+namespace {
+
+// The built-in switches, served when they are the first word; each ends the program.
+struct BuiltInSwitch {
+    const char* word;
+    void (*write)(const Arguments& arguments, std::ostream& stream);  // null: nothing is written
+};
+
+const BuiltInSwitch BUILT_IN_SWITCHES[] = {
+    {"-syntax", [](const Arguments& a, std::ostream& s) { a.WriteSyntax(s, false); }},
+    {"-help", [](const Arguments& a, std::ostream& s) { a.WriteHelp(s); }},
+    {"-help_html", nullptr},
+    {"-man_page", [](const Arguments& a, std::ostream& s) { a.WriteManPage(s); }},
+    {"-zsh_completion", [](const Arguments& a, std::ostream& s) { a.WriteZshCompletion(s); }},
+    {"-browse_help", nullptr},
+    {"-build_info", [](const Arguments& a, std::ostream& s) { a.WriteBuildInfo(s); }},
+    {"-version", [](const Arguments& a, std::ostream& s) { a.WriteVersion(s); }},
+};
+
+}  // namespace
+
 bool Arguments::ProcessArguments() {
     Log& log = GlobalErrorLog();
     if (!words_.Empty()) {
-        const String& first = *words_[0];
-        if (first == "-syntax") {
-            WriteSyntax(log, false);
-            return false;
-        }
-        if (first == "-help") {
-            WriteHelp(log);
-            return false;
-        }
-        if (first == "-help_html") return false;
-        if (first == "-man_page") {
-            WriteManPage(log);
-            return false;
-        }
-        if (first == "-zsh_completion") {
-            WriteZshCompletion(log);
-            return false;
-        }
-        if (first == "-browse_help") return false;
-        if (first == "-build_info") {
-            WriteBuildInfo(log);
-            return false;
-        }
-        if (first == "-version") {
-            WriteVersion(log);
+        for (const BuiltInSwitch& entry : BUILT_IN_SWITCHES) {
+            if (*words_[0] != entry.word) continue;
+            if (entry.write) entry.write(*this, log);
             return false;
         }
     }

@@ -202,6 +202,24 @@ TEST_F(ApplicationSettingsFile, LinesOfKeyColonValue) {
     application_.LoadSettingsLines(scratch_.Path() + "/missing");
 }
 
+// A key that the tree cannot take fails with the settings file named.
+TEST_F(ApplicationSettingsFile, FailuresNameTheFile) {
+    const char* const contents[] = {
+        "a:1\na->b:2\n",
+        "renderer->threads->count:4\nrenderer:x\nrenderer->threads:4\n",
+    };
+    for (const char* content : contents) {
+        SCOPED_TRACE(content);
+        const std::string path = scratch_.Write("broken", content);
+        try {
+            application_.LoadSettingsLines(path);
+            ADD_FAILURE() << "no failure";
+        } catch (const Exception& exception) {
+            EXPECT_EQ(exception.Messages().back(), "Could not read settings file: " + path);
+        }
+    }
+}
+
 TEST_F(ApplicationSettingsFile, FlagsAndRequiredValues) {
     application_.Settings().SetText("off", "false");
     application_.Settings().SetText("on", "yes");
