@@ -15,6 +15,7 @@
 
 #include "base/build_info.h"
 #include "base/tests/program_runner.h"
+#include "core/tests/scratch_directory.h"
 #include "core/errors.h"
 
 // The terminal database defines macros for every capability name: last.
@@ -28,51 +29,9 @@ using testing::RunProgram;
 
 // ---------------------------------------------------------------- helpers
 
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (had_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
+using Nelo::testing::ScopedEnvironment;
 
-private:
-    std::string name_;
-    bool had_ = false;
-    std::string old_;
-};
-
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        const char* temp = getenv("TMPDIR");
-        std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/nelo_app_test_XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-    std::string Write(const std::string& name, const std::string& content) const {
-        std::string path = path_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-
-private:
-    std::string path_;
-};
+using Nelo::testing::ScratchDirectory;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -9,23 +9,15 @@
 #include "language/babel/expression.h"
 #include "language/babel/function_definition.h"
 #include "language/babel/statement.h"
+#include "core/tests/scratch_directory.h"
 #include "language/babel/tests/tiny_language.h"
 
 namespace Nelo::Babel {
 namespace {
 
-// The message of the Nelo::Exception that body raises.
-template <typename Body>
-std::string ErrorMessage(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
+using Nelo::testing::MessageOf;
 
-class EntityTest : public testing::Test {
+class EntityTest : public ::testing::Test {
 public:
     Constant* Float(const char* text) { return new Constant(DataType("float", false), text); }
     Variable* Use(VariableDeclaration& declaration) { return new Variable(&declaration); }
@@ -130,28 +122,28 @@ TEST_F(EntityTest, FailedCallLeavesTheArgumentsToTheCaller) {
     for (const Case& test : cases) {
         auto given = std::make_unique<Arguments>(Float("1"), Use(c));
         Expression* second = given->expressions[1];
-        EXPECT_EQ(ErrorMessage([&] { Function(&language, language.*test.definition, given.get()); }), test.message);
+        EXPECT_EQ(MessageOf([&] { Function(&language, language.*test.definition, given.get()); }), test.message);
         ASSERT_EQ(given->expressions.Number(), 2u);
         EXPECT_EQ(given->expressions[1], second);
     }
     auto given = std::make_unique<Arguments>(Float("1"));
     auto body = std::make_unique<ExpressionStatement>(Float("2"));
-    EXPECT_EQ(ErrorMessage([&] { FunctionFlow(&language, language.ambient, given.get(), body.get()); }),
+    EXPECT_EQ(MessageOf([&] { FunctionFlow(&language, language.ambient, given.get(), body.get()); }),
               "Assert failed: have.type.Number()==need.type.Number()");
     EXPECT_EQ(given->expressions.Number(), 1u);
 }
 
 TEST_F(EntityTest, NullMembersRaise) {
     ExpressionStatement statement(nullptr);
-    EXPECT_EQ(ErrorMessage([&] { statement.Code(0); }), "Tried to dereference NULL pointer");
+    EXPECT_EQ(MessageOf([&] { statement.Code(0); }), "Tried to dereference NULL pointer");
     EXPECT_TRUE(statement.Children().empty());
     IfStatement no_condition(nullptr, new ExpressionStatement(Float("1")), nullptr);
-    EXPECT_EQ(ErrorMessage([&] { no_condition.Code(0); }), "Tried to dereference NULL pointer");
+    EXPECT_EQ(MessageOf([&] { no_condition.Code(0); }), "Tried to dereference NULL pointer");
     IfStatement no_branch(Float("1"), nullptr, nullptr);
-    EXPECT_EQ(ErrorMessage([&] { no_branch.Code(0); }), "Tried to dereference NULL pointer");
+    EXPECT_EQ(MessageOf([&] { no_branch.Code(0); }), "Tried to dereference NULL pointer");
     FunctionFlow flow(&language, language.ambient, new Arguments(), nullptr);
-    EXPECT_EQ(ErrorMessage([&] { flow.Code(0); }), "Tried to dereference NULL pointer");
-    EXPECT_EQ(ErrorMessage([&] { flow.Children(); }), "Returning a NULL pointer");
+    EXPECT_EQ(MessageOf([&] { flow.Code(0); }), "Tried to dereference NULL pointer");
+    EXPECT_EQ(MessageOf([&] { flow.Children(); }), "Returning a NULL pointer");
 }
 
 // An entity that lists one child twice, as a shared node would appear.
@@ -218,8 +210,8 @@ TEST_F(EntityTest, UserFunctionsAndParameters) {
         EXPECT_FALSE(function.variables[i]->varying);
     }
     // Without a body it can be neither printed nor walked.
-    EXPECT_EQ(ErrorMessage([&] { function.Code(0); }), "Tried to dereference NULL pointer");
-    EXPECT_EQ(ErrorMessage([&] { function.Children(); }), "Returning a NULL pointer");
+    EXPECT_EQ(MessageOf([&] { function.Code(0); }), "Tried to dereference NULL pointer");
+    EXPECT_EQ(MessageOf([&] { function.Children(); }), "Returning a NULL pointer");
 
     auto* body = new StatementList;
     body->statements.Append(new ExpressionStatement(Use(*function.variables[0])));
@@ -239,7 +231,7 @@ TEST_F(EntityTest, UserFunctionsAndParameters) {
     delete as_scope;
 
     auto orphan = std::make_unique<StatementList>();
-    EXPECT_EQ(ErrorMessage([&] { UserFunction(DataType("void", false), "f", nullptr, orphan.get()); }),
+    EXPECT_EQ(MessageOf([&] { UserFunction(DataType("void", false), "f", nullptr, orphan.get()); }),
               "Tried to dereference NULL pointer");
 }
 
@@ -247,10 +239,10 @@ TEST_F(EntityTest, DumpTreeWritesClassNamesToTheDebugLog) {
     std::vector<Statement*> statements = {new ExpressionStatement(Float("1"))};
     Block block(statements);
     GlobalDebugLog().Enable();
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     DumpTree(&block);
     GlobalDebugLog().Disable();
-    std::string output = testing::internal::GetCapturedStderr();
+    std::string output = ::testing::internal::GetCapturedStderr();
     // Each line as the log decorates it: its name, then the text.
     EXPECT_EQ(output,
               "debug: Babel::Block\n"

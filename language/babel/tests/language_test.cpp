@@ -5,22 +5,15 @@
 #include "core/errors.h"
 #include "language/babel/statement.h"
 #include "language/babel/system.h"
+#include "core/tests/scratch_directory.h"
 #include "language/babel/tests/tiny_language.h"
 
 namespace Nelo::Babel {
 namespace {
 
-template <typename Body>
-std::string ErrorMessage(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
+using Nelo::testing::MessageOf;
 
-class LanguageTest : public testing::Test {
+class LanguageTest : public ::testing::Test {
 protected:
     TypeList Types(const char* text) { return language.ParseTypeList(text); }
 
@@ -45,11 +38,11 @@ TEST_F(LanguageTest, ParsesTypes) {
         {"float&&", "Data type not found: float&"}, {"Float", "Data type not found: Float"},
     };
     for (const Failure& f : failures)
-        EXPECT_EQ(ErrorMessage([&] { language.ParseType(f.text); }), f.message) << f.text;
+        EXPECT_EQ(MessageOf([&] { language.ParseType(f.text); }), f.message) << f.text;
 
     EXPECT_EQ(Types("").type.Number(), 0u);
     EXPECT_EQ(Types(",float,,color&,").Text(), "float,color&");
-    EXPECT_EQ(ErrorMessage([&] { Types("float, ,color"); }), "Data type not found: ");
+    EXPECT_EQ(MessageOf([&] { Types("float, ,color"); }), "Data type not found: ");
     EXPECT_EQ(language.ambient->argument_types.type.Number(), 0u);
     EXPECT_EQ(language.FindDataType("nothing", RETURN_NULL), nullptr);
 }
@@ -73,7 +66,7 @@ TEST_F(LanguageTest, FindCastIgnoresTheReferenceFlagOfItsSource) {
     EXPECT_EQ(language.FindCast({"float", false}, {"color", false}, cast), 1);
     EXPECT_EQ(cast->name, "color");
 
-    EXPECT_EQ(ErrorMessage([&] { language.AddCast(language.add_float, 0); }),
+    EXPECT_EQ(MessageOf([&] { language.AddCast(language.add_float, 0); }),
               "Assert failed: function_definition->argument_types.type.Number()==1");
 }
 
@@ -90,14 +83,14 @@ TEST_F(LanguageTest, CastCosts) {
         {"color,float", "float,float", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(language.CastCost(Types(c.have), Types(c.need)), c.cost) << c.have;
-    EXPECT_EQ(ErrorMessage([&] { language.CastCost(Types("float"), Types("float,float")); }),
+    EXPECT_EQ(MessageOf([&] { language.CastCost(Types("float"), Types("float,float")); }),
               "Assert failed: have.type.Number()==need.type.Number()");
 
     std::vector<FunctionDefinition*> casts = language.FindCasts(Types("float,color&,color"), Types("color,color,color"));
     EXPECT_EQ(casts, (std::vector<FunctionDefinition*>{language.functions[2], language.functions[1], nullptr}));
-    EXPECT_EQ(ErrorMessage([&] { language.FindCasts(Types("color&"), Types("float")); }),
+    EXPECT_EQ(MessageOf([&] { language.FindCasts(Types("color&"), Types("float")); }),
               "Impossible cast required from color& to float");
-    EXPECT_EQ(ErrorMessage([&] { language.FindCasts(Types(""), Types("float")); }),
+    EXPECT_EQ(MessageOf([&] { language.FindCasts(Types(""), Types("float")); }),
               "Assert failed: have.type.Number()==need.type.Number()");
 }
 
@@ -128,14 +121,14 @@ TEST_F(LanguageTest, OverloadResolution) {
     (void)second;
     (void)two;
     EXPECT_EQ(language.FindFunction("h", Types("float"), CREATE_IF_MISSING), nullptr);
-    EXPECT_EQ(ErrorMessage([&] { language.FindFunction("h", Types("float"), RAISE_ERROR); }), "Function not found: h");
+    EXPECT_EQ(MessageOf([&] { language.FindFunction("h", Types("float"), RAISE_ERROR); }), "Function not found: h");
 
     Arguments arguments(new Constant({"float", false}, "1"), new Constant({"color", false}, "c"));
     EXPECT_EQ(language.FindFunction("add", &arguments, RAISE_ERROR), language.add_color);
 
     FunctionFactory nothing;
     EXPECT_EQ(nothing.FindFunction("f", Types("float&,color"), RETURN_NULL), nullptr);
-    EXPECT_EQ(ErrorMessage([&] { nothing.FindFunction("f", Types("float&,color"), RAISE_ERROR); }),
+    EXPECT_EQ(MessageOf([&] { nothing.FindFunction("f", Types("float&,color"), RAISE_ERROR); }),
               "No such function: f(float&,color)");
 }
 
@@ -148,11 +141,11 @@ TEST_F(LanguageTest, ScopesFindExactNames) {
 
     EXPECT_EQ(scope.FindVariable("x", RAISE_ERROR), scope.variables[0]);
     EXPECT_EQ(scope.FindVariable("X", RETURN_NULL), nullptr);
-    EXPECT_EQ(ErrorMessage([&] { scope.FindVariable("y", RAISE_ERROR); }), "Variable not found: y");
+    EXPECT_EQ(MessageOf([&] { scope.FindVariable("y", RAISE_ERROR); }), "Variable not found: y");
     EXPECT_EQ(scope.FindFunction("f", Types("float,color"), RAISE_ERROR), f);
     // No casts in a scope: a reference flag alone makes another signature.
     EXPECT_EQ(scope.FindFunction("f", Types("float&,color"), RETURN_NULL), nullptr);
-    EXPECT_EQ(ErrorMessage([&] { scope.FindFunction("f", Types("float"), RAISE_ERROR); }), "Function not found: f");
+    EXPECT_EQ(MessageOf([&] { scope.FindFunction("f", Types("float"), RAISE_ERROR); }), "Function not found: f");
 }
 
 TEST_F(LanguageTest, SystemLooksUpInnermostFirstThenTheLanguage) {
@@ -171,7 +164,7 @@ TEST_F(LanguageTest, SystemLooksUpInnermostFirstThenTheLanguage) {
     EXPECT_EQ(system.FindVariable("x", RAISE_ERROR), user->variables[0]);
     EXPECT_EQ(system.FindVariable("g", RAISE_ERROR), system.global_scope.variables[1]);
     EXPECT_EQ(system.FindVariable("none", RETURN_NULL), nullptr);
-    EXPECT_EQ(ErrorMessage([&] { system.FindVariable("none", RAISE_ERROR); }), "Variable not found: none");
+    EXPECT_EQ(MessageOf([&] { system.FindVariable("none", RAISE_ERROR); }), "Variable not found: none");
 
     // A user function with exactly the argument types wins over a built-in;
     // otherwise the language resolves with casts.
@@ -182,7 +175,7 @@ TEST_F(LanguageTest, SystemLooksUpInnermostFirstThenTheLanguage) {
     Arguments float_ref(new Variable(system.global_scope.variables[0]), new Constant({"string", false}, "s"));
     EXPECT_EQ(system.FindFunction("add", &float_ref, RETURN_NULL), nullptr);
     EXPECT_EQ(system.FindFunction("add", &float_ref, CREATE_IF_MISSING), nullptr);
-    EXPECT_EQ(ErrorMessage([&] { system.FindFunction("add", &float_ref, RAISE_ERROR); }),
+    EXPECT_EQ(MessageOf([&] { system.FindFunction("add", &float_ref, RAISE_ERROR); }),
               "Function not found: add(float&,string)");
 
     system.scopes.Pop();
