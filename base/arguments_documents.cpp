@@ -56,7 +56,7 @@ String ManText(const String& text, bool at_line_start) {
 }
 
 // Inside double quotes in a zsh script, and inside the brackets and colon
-// fields of an _arguments specification.
+// fields of a zsh _arguments item.
 String ZshText(const String& text) {
     String out;
     for (char c : text) {

@@ -54,8 +54,8 @@ const char* StringCapability(const char* name) {
 
 }  // namespace
 
-PrettyPrinter::Column::Column(PrettyPrinter* printer, const String& specification) : printer_(printer) {
-    for (char c : specification) {
+PrettyPrinter::Column::Column(PrettyPrinter* printer, const String& layout) : printer_(printer) {
+    for (char c : layout) {
         if (c == 'l') alignment_ = LEFT;
         if (c == 'r') alignment_ = RIGHT;
         if (c == 'c') alignment_ = CENTRE;
@@ -330,15 +330,15 @@ void PrettyPrinter::WriteWrapped(const String& text, int indent, int first_inden
     }
 }
 
-void PrettyPrinter::BeginTable(const String& specifications, int indent, int gap, const String& prefix) {
+void PrettyPrinter::BeginTable(const String& layouts, int indent, int gap, const String& prefix) {
     columns_.Clear();
     rows_.Clear();
     indent_ = indent;
     gap_ = gap;
     prefix_ = prefix;
-    for (const String* specification : Split(specifications, ",", false, true))
-        columns_.Append(new Column(this, *specification));
-    if (columns_.Empty()) columns_.Append(new Column(this, ""));  // the empty specification
+    for (const String* layout : Split(layouts, ",", false, true))
+        columns_.Append(new Column(this, *layout));
+    if (columns_.Empty()) columns_.Append(new Column(this, ""));  // the empty layout
 }
 
 void PrettyPrinter::AddRow(const Strings& cells) {

@@ -17,9 +17,9 @@ public:
     // One table column: its alignment and the widths its cells need.
     class Column {
     public:
-        // The last of the letters l, r, c, d in the specification decides
+        // The last of the letters l, r, c, d in the layout decides
         // the alignment; none gives left.
-        Column(PrettyPrinter* printer, const String& specification);
+        Column(PrettyPrinter* printer, const String& layout);
         void Measure(const String& cell);
         // The blanks before and after the cell in this column.
         void Padding(const String& cell, int& before, int& after) const;
@@ -69,9 +69,9 @@ public:
     void ReapplyAttributes();
     void EndAttributes();
 
-    // Tables: comma-separated column specifications; rows are written by
+    // Tables: comma-separated column layouts; rows are written by
     // EndTable, the prefix before the first one.
-    void BeginTable(const String& specifications, int indent, int gap, const String& prefix);
+    void BeginTable(const String& layouts, int indent, int gap, const String& prefix);
     void AddRow(const Strings& cells);
     // The line split at every tab, empty cells kept.
     void AddRowText(const String& line);

@@ -84,7 +84,7 @@ TEST(EnumerationTest, MissingEntriesFollowThePolicy) {
 TEST(EnumerationTest, PrintListsEntriesByNumber) {
     std::ostringstream out;
     PrintEnumeration(out, "Kinds", Enumeration("b", "a", "longer"));
-    // One right-aligned column (the specification "lr"), the title on the
+    // One right-aligned column (the layout "lr"), the title on the
     // first row's line and the rows indented by its length plus 2.
     EXPECT_EQ(out.str(),
               "Kinds\t    b  0\n"
