@@ -4,28 +4,9 @@
 
 namespace Nelo {
 
-namespace {
-
-String Trimmed(const String& text) {
-    const char* blanks = " \t\r\n";
-    std::size_t start = text.find_first_not_of(blanks);
-    if (start == String::npos) return String();
-    std::size_t end = text.find_last_not_of(blanks);
-    return text.substr(start, end - start + 1);
-}
-
-bool EndsWith(const String& text, const String& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-}  // namespace
-
 CommandSyntax::CommandSyntax(const String& name, const String& syntax) : name_(name) {
-    for (std::size_t start = 0; start <= syntax.size();) {
-        std::size_t end = syntax.find(',', start);
-        if (end == String::npos) end = syntax.size();
-        String item = Trimmed(syntax.substr(start, end - start));
-        start = end + 1;
+    for (const String* part : Split(syntax, ",")) {
+        String item = Trimmed(*part);
         if (item.empty()) continue;
 
         if (item == "{") {
@@ -41,7 +22,7 @@ CommandSyntax::CommandSyntax(const String& name, const String& syntax) : name_(n
                 flag->value_name = item.substr(equals + 1);
             }
             flags_.Append(flag);
-        } else if (EndsWith(item, "...")) {
+        } else if (item.ends_with("...")) {
             parameters_.Append(new Parameter{item.substr(0, item.size() - 3), REST});
         } else if (item[0] == '[') {
             // The item's first and last characters, whatever they are.

@@ -188,6 +188,13 @@ String RemoveBlanks(const String& text) {
     return result;
 }
 
+String Trimmed(const String& text) {
+    const char* blanks = " \t\r\n";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == String::npos) return String();
+    return String(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
+
 String TitleCase(const String& identifier) {
     String result;
     bool pending_space = false;

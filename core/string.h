@@ -63,6 +63,8 @@ String ExpandTabs(const String& text, int tab_width);
 String ToLower(const String& text);
 String ToUpper(const String& text);
 String RemoveBlanks(const String& text);
+// The text without blanks, tabs, carriage returns and line feeds at its ends.
+String Trimmed(const String& text);
 // field_of_view gives "Field Of View".
 String TitleCase(const String& identifier);
 // FieldOfView gives "field_of_view".

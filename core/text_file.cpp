@@ -23,13 +23,6 @@ using FileHolder = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsBlank(const String& line) { return line.find_first_not_of(BLANK_CHARACTERS) == String::npos; }
 
-String Trimmed(const String& line) {
-    std::size_t start = line.find_first_not_of(BLANK_CHARACTERS);
-    if (start == String::npos) return String();
-    std::size_t end = line.find_last_not_of(BLANK_CHARACTERS);
-    return line.substr(start, end - start + 1);
-}
-
 bool IsMarker(const String& line, const char* marker, const String& name) {
     String trimmed = Trimmed(line);
     String suffix = String(marker) + ":" + name;

@@ -20,14 +20,6 @@ void ReadDeclarations(SlTokeniser& scanner, String& text) {
     }
 }
 
-// The text without blanks, tabs, carriage returns and line feeds at its ends.
-String Trimmed(const String& text) {
-    const char* blanks = " \t\r\n";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == String::npos) return String();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 // A preprocessor line, indented or not, ends its output line.
 bool IsPreprocessorLine(const String& text) {
     std::size_t first = text.find_first_not_of(" \t");

@@ -87,6 +87,9 @@ TEST(StringTest, CaseAndPadding) {
     EXPECT_EQ(ExpandTabs("abcdefgh\t", 8), "abcdefgh        ");
     EXPECT_EQ(Repeat("ab", 3), "ababab");
     EXPECT_EQ(Repeat("ab", -1), "");
+    const std::pair<const char*, const char*> trimmed[] = {
+        {"", ""}, {" \t\r\n", ""}, {"\ta b \n", "a b"}, {"x", "x"}, {" \vx", "\vx"}};
+    for (auto& [in, out] : trimmed) EXPECT_EQ(Trimmed(in), out) << in;
 }
 
 TEST(StringTest, QuotingRoundTrips) {
