@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/resources.h"
+#include "core/tests/scratch_directory.h"
 #include "base/structured_tokeniser.h"
 #include "core/errors.h"
 
@@ -17,15 +18,7 @@ namespace Nelo {
 
 namespace {
 
-// The message of the Nelo::Exception that body raises.
-std::string Failure(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
+using Nelo::testing::MessageOf;
 
 // The two declarations of the lighting application's variables files.
 class LightSyntaxes : public ::testing::Test {
@@ -127,7 +120,7 @@ TEST_F(LightSyntaxes, LocatesEveryReadingError) {
         std::filesystem::current_path(directory_);
         StructuredTokeniser tokeniser{String("lights.var")};
         std::filesystem::current_path(previous);
-        std::string message = Failure([&] {
+        std::string message = MessageOf([&] {
             for (int guard = 0; guard < 10 && !tokeniser.ReadCommand(syntaxes_).IsEnd(); ++guard) {
             }
         });
@@ -137,7 +130,7 @@ TEST_F(LightSyntaxes, LocatesEveryReadingError) {
 
 TEST_F(LightSyntaxes, AMissingFileSaysSo) {
     std::string path = Write("lights.var", "") + ".missing";
-    EXPECT_EQ(Failure([&] { StructuredTokeniser tokeniser{String(path)}; }), "Could not open input stream: " + path);
+    EXPECT_EQ(MessageOf([&] { StructuredTokeniser tokeniser{String(path)}; }), "Could not open input stream: " + path);
 }
 
 TEST_F(LightSyntaxes, AnEmptyFileEndsAtOnce) {
@@ -156,8 +149,8 @@ Command ReadOne(const char* keyword, const char* syntax, const std::string& text
     return tokeniser.ReadCommand(*syntaxes);
 }
 
-std::string ReadFailure(const char* keyword, const char* syntax, const std::string& text) {
-    return Failure([&] { ReadOne(keyword, syntax, text); });
+std::string ReadMessageOf(const char* keyword, const char* syntax, const std::string& text) {
+    return MessageOf([&] { ReadOne(keyword, syntax, text); });
 }
 
 TEST(CommandReader, SplitsAndJoinsItemValues) {
@@ -211,10 +204,10 @@ TEST(CommandReader, ReportsFaultyItems) {
         {"-shadow", "c(shadow; x);", "Syntax error at or near: ; (Input Stream : 1,0) (Input Stream : 1,0)"},
         {"a", "c(a) {", "Command (c) does not allow a block (Input Stream : 1,0)"},
         {"a,[{]", "c(a) }", "Command (c) should be followed by ; or { (Input Stream : 1,0)"},
-        {"a", "}", "(no error)"},
-        {"a", "c(a); }", "(no error)"},
+        {"a", "}", "(no exception)"},
+        {"a", "c(a); }", "(no exception)"},
     };
-    for (const auto& row : cases) EXPECT_EQ(ReadFailure("c", row.syntax, row.text), row.message) << row.text;
+    for (const auto& row : cases) EXPECT_EQ(ReadMessageOf("c", row.syntax, row.text), row.message) << row.text;
 }
 
 TEST(CommandSyntax, WritesItsUsage) {
@@ -237,7 +230,7 @@ TEST(CommandSyntax, WritesItsUsage) {
     EXPECT_TRUE(syntax.HasBlock());
     EXPECT_TRUE(syntax.BlockOptional());
     EXPECT_FALSE(CommandSyntax("c", "a").HasBlock());
-    EXPECT_EQ(Failure([&] { syntax.SyntaxError("Bad"); }), "Bad: cmd(<name>,[<files>],...,[shadow],[size=<n>]) [{ }]");
+    EXPECT_EQ(MessageOf([&] { syntax.SyntaxError("Bad"); }), "Bad: cmd(<name>,[<files>],...,[shadow],[size=<n>]) [{ }]");
 }
 
 TEST(CommandSyntaxList, FindsTheFirstOfAName) {
@@ -248,7 +241,7 @@ TEST(CommandSyntaxList, FindsTheFirstOfAName) {
     EXPECT_EQ(list.Find("a", RAISE_ERROR), first);
     EXPECT_EQ(list.Find("b", RETURN_NULL), nullptr);
     EXPECT_EQ(list.Find("b", CREATE_IF_MISSING), nullptr);
-    EXPECT_EQ(Failure([&] { list.Find("b", RAISE_ERROR); }), "No such command: b");
+    EXPECT_EQ(MessageOf([&] { list.Find("b", RAISE_ERROR); }), "No such command: b");
 }
 
 TEST(Command, RaisesOnUndeclaredNames) {
@@ -266,7 +259,7 @@ TEST(Command, RaisesOnUndeclaredNames) {
         {[&] { command.SetParameter(1, "z"); }, "Too many parameters: c(<a>,[f],[v=<x>]);"},
         {[&] { command.CheckParameters(0); }, "Not enough parameters: c(<a>,[f],[v=<x>]);"},
     };
-    for (const auto& row : cases) EXPECT_EQ(Failure(row.body), row.message);
+    for (const auto& row : cases) EXPECT_EQ(MessageOf(row.body), row.message);
 
     command.SetFlagValue("v", "1");
     command.SetFlagValue("v", "2");
@@ -309,7 +302,7 @@ TEST(UndeclaredReaders, ReadItemsIntoResources) {
     };
     for (const ErrorCase& row : cases) {
         std::istringstream text(row.text);
-        EXPECT_EQ(Failure([&] { Over(text)->ReadCommandResources(nullptr, &has_block, true); }), row.message)
+        EXPECT_EQ(MessageOf([&] { Over(text)->ReadCommandResources(nullptr, &has_block, true); }), row.message)
             << row.text;
     }
 }
@@ -338,7 +331,7 @@ TEST(UndeclaredReaders, ReadItemsAsWords) {
 
     // Without a has-block output the ";" stays in the input.
     EXPECT_EQ(tokeniser->ReadCommandWords(&items, nullptr, false), "x");
-    EXPECT_EQ(Failure([&] { tokeniser->ReadCommandWords(&items, nullptr, false); }),
+    EXPECT_EQ(MessageOf([&] { tokeniser->ReadCommandWords(&items, nullptr, false); }),
               "Expected a keyword (Input Stream : 3,0)");
 }
 
@@ -349,7 +342,7 @@ TEST(UndeclaredReaders, ReadBlockTextUpToTheClosingBrace) {
     EXPECT_EQ(tokeniser->Next(true).text, "d");
 
     std::istringstream open("a { b }");
-    EXPECT_EQ(Failure([&] { Over(open)->ReadBlockText(); }), "Unexpected end of input (Input Stream : 1,0)");
+    EXPECT_EQ(MessageOf([&] { Over(open)->ReadBlockText(); }), "Unexpected end of input (Input Stream : 1,0)");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/tests/scratch_directory.h"
 
 namespace Nelo {
 // Texts print as texts in test failures, not as lists of characters.
@@ -19,16 +20,8 @@ inline void PrintTo(const String& text, std::ostream* out) {
 
 namespace Nelo::testing {
 
-// The message of the exception that body raises, or "no exception".
-template <typename Body>
-String Failure(Body body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+// The message of the exception that body raises.
+inline String Failure(const std::function<void()>& body) { return MessageOf(body); }
 
 // A new block holding the bytes of the text.
 inline Memory* Block(const String& bytes) {

@@ -20,14 +20,7 @@ namespace {
 
 using testing::ScopedEnvironment;
 
-String MessageOf(void (*action)()) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using testing::MessageOf;
 
 
 TEST(SystemTest, EnvironmentValues) {
