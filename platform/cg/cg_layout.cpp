@@ -14,9 +14,9 @@ namespace {
 const char* const BUILTIN_TYPES[] = {"float", "float2", "float3", "float4", "float4x4", "sampler2D", "samplerRECT"};
 const char* const STRUCTURE_NAMES[] = {"application_to_vertex", "vertex_to_fragment"};
 // Words that would begin a statement the generator never writes.
-const char* const UNSUPPORTED_STATEMENTS[] = {"if",    "else",   "for",     "while",   "do",    "switch",
-                                              "break", "continue", "discard", "struct", "typedef", "static",
-                                              "const", "uniform"};
+const char* const UNSUPPORTED_STATEMENTS[] = {"if",      "else",   "for",      "while",   "do",
+                                              "switch",  "break",  "continue", "discard", "struct",
+                                              "typedef", "static", "const",    "uniform"};
 const char PUNCTUATION[] = "{}()[];,:.=+-*/<>!&|^%?~";
 
 template <std::size_t N>
@@ -34,7 +34,9 @@ struct Token {
 
 [[noreturn]] void Fail(int line, const String& message) { throw SyntaxException(message, line, 0, ""); }
 
-String Quoted(const Token& token) { return token.kind == Token::END ? String("end of program") : "'" + token.text + "'"; }
+String Quoted(const Token& token) {
+    return token.kind == Token::END ? String("end of program") : "'" + token.text + "'";
+}
 
 std::vector<Token> Tokenise(const String& text) {
     std::vector<Token> tokens;
@@ -60,7 +62,8 @@ std::vector<Token> Tokenise(const String& text) {
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             token.kind = Token::NAME;
             while (end < text.size() && is_name(text[end])) ++end;
-        } else if (digit || (c == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+        } else if (digit ||
+                   (c == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
             token.kind = Token::NUMBER;
             while (end < text.size() && (is_name(text[end]) || text[end] == '.')) ++end;
         } else if (c != '\0' && std::strchr(PUNCTUATION, c)) {
@@ -99,8 +102,7 @@ void CheckBrackets(const std::vector<Token>& tokens) {
             open.pop_back();
         }
     }
-    if (!open.empty())
-        Fail(open.back()->line, Format("'%s' is never closed", open.back()->text.c_str()));
+    if (!open.empty()) Fail(open.back()->line, Format("'%s' is never closed", open.back()->text.c_str()));
 }
 
 // The names declared in one block, with the line of each declaration.
@@ -144,7 +146,8 @@ private:
         if (!Accept(text)) Fail(Peek().line, Format("expected '%s' before ", text) + Quoted(Peek()));
     }
     const Token& ExpectName(const char* what) {
-        if (Peek().kind != Token::NAME) Fail(Peek().line, Format("expected the name of the %s before ", what) + Quoted(Peek()));
+        if (Peek().kind != Token::NAME)
+            Fail(Peek().line, Format("expected the name of the %s before ", what) + Quoted(Peek()));
         return Next();
     }
 
@@ -161,15 +164,16 @@ private:
     static void Declare(Scope& scope, const Token& name) {
         auto [place, added] = scope.emplace(name.text, name.line);
         if (!added)
-            Fail(name.line, Format("'%s' is declared twice in one block (first at line %d)", name.text.c_str(),
-                                   place->second));
+            Fail(name.line,
+                 Format("'%s' is declared twice in one block (first at line %d)", name.text.c_str(), place->second));
     }
 
     // A member or uniform type: one of the built-in types.
     const Token& ExpectBuiltinType(const char* what) {
         const Token& type = Next();
         if (IsOneOf(type.text, BUILTIN_TYPES)) return type;
-        if (IsStructure(type.text)) Fail(type.line, Format("%s of structure type '%s' are not supported", what, type.text.c_str()));
+        if (IsStructure(type.text))
+            Fail(type.line, Format("%s of structure type '%s' are not supported", what, type.text.c_str()));
         Fail(type.line, "unknown type " + Quoted(type));
     }
 
@@ -246,8 +250,7 @@ private:
             const Token& name = ExpectName("parameter");
             Fail(name.line, "parameter " + Quoted(name) + " must be uniform or an input structure");
         }
-        if (!layout_.input.type.empty())
-            Fail(type.line, "main has a second input structure " + Quoted(type));
+        if (!layout_.input.type.empty()) Fail(type.line, "main has a second input structure " + Quoted(type));
         layout_.input = ParseDeclarator(type, "parameter", scope);
         for (const Declaration& member : StructureNamed(type.text).members)
             layout_.parameters.push_back({layout_.input.name + "." + member.name, member, false});

@@ -34,13 +34,13 @@ struct ProgramParameter {
 };
 
 struct ProgramLayout {
-    std::vector<Structure> structures;  // in program order
-    Declaration main;                   // the return type, "main" and the return semantic
-    Declaration input;                  // the input structure parameter; empty type when main has none
-    std::vector<Declaration> uniforms;  // in parameter order, "uniform" dropped
+    std::vector<Structure> structures;         // in program order
+    Declaration main;                          // the return type, "main" and the return semantic
+    Declaration input;                         // the input structure parameter; empty type when main has none
+    std::vector<Declaration> uniforms;         // in parameter order, "uniform" dropped
     std::vector<ProgramParameter> parameters;  // in parameter order, input members at the input's place
-    String body;    // the text between main's braces
-    int body_line = 0;  // the line of main's opening brace
+    String body;                               // the text between main's braces
+    int body_line = 0;                         // the line of main's opening brace
 };
 
 // Parses a program whose entry function is entry. A program outside the

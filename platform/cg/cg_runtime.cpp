@@ -1,6 +1,8 @@
 // The Cg runtime stand-in: handles, errors, the journal and the record mode.
 // Everything runs on the thread that owns the GL context; nothing locks.
 
+#include <Cg/cg.h>
+#include <Cg/cgGL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,9 +15,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-
-#include <Cg/cg.h>
-#include <Cg/cgGL.h>
 
 #include "core/errors.h"
 #include "platform/cg/cg_layout.h"
@@ -98,16 +97,18 @@ const ErrorText* FindError(CGerror error) {
 }
 
 const char* const GL_ENUM_NAMES[] = {
-    "CG_GL_MATRIX_IDENTITY",  "CG_GL_MATRIX_TRANSPOSE",  "CG_GL_MATRIX_INVERSE",
-    "CG_GL_MATRIX_INVERSE_TRANSPOSE", "CG_GL_MODELVIEW_MATRIX", "CG_GL_PROJECTION_MATRIX",
+    "CG_GL_MATRIX_IDENTITY",
+    "CG_GL_MATRIX_TRANSPOSE",
+    "CG_GL_MATRIX_INVERSE",
+    "CG_GL_MATRIX_INVERSE_TRANSPOSE",
+    "CG_GL_MODELVIEW_MATRIX",
+    "CG_GL_PROJECTION_MATRIX",
     "CG_GL_MODELVIEW_PROJECTION_MATRIX",
 };
 
 bool IsProfile(CGprofile profile) { return profile == CG_PROFILE_VP30 || profile == CG_PROFILE_FP30; }
 bool IsTransform(CGGLenum value) { return value >= CG_GL_MATRIX_IDENTITY && value <= CG_GL_MATRIX_INVERSE_TRANSPOSE; }
-bool IsMatrix(CGGLenum value) {
-    return value >= CG_GL_MODELVIEW_MATRIX && value <= CG_GL_MODELVIEW_PROJECTION_MATRIX;
-}
+bool IsMatrix(CGGLenum value) { return value >= CG_GL_MODELVIEW_MATRIX && value <= CG_GL_MODELVIEW_PROJECTION_MATRIX; }
 
 // Handles are the ids themselves.
 template <typename Handle>
@@ -227,7 +228,8 @@ bool ReadProgramFile(const char* path, String& source, String& reason) {
     else if (!S_ISREG(status.st_mode))
         reason = "the program file is not a regular file", ok = false;
     else if (status.st_size > MAX_PROGRAM_FILE_SIZE)
-        reason = Format("the program file is larger than %ld bytes", static_cast<long>(MAX_PROGRAM_FILE_SIZE)), ok = false;
+        reason = Format("the program file is larger than %ld bytes", static_cast<long>(MAX_PROGRAM_FILE_SIZE)),
+        ok = false;
     if (ok) {
         source.assign(static_cast<std::size_t>(status.st_size), '\0');
         std::size_t done = 0;
@@ -252,10 +254,11 @@ CGprogram CreateProgram(CGcontext context_handle, CGenum type, const char* text,
     Runtime& runtime = State();
     Context* context = FindContext(context_handle);
     if (!context) return Raise(CG_INVALID_CONTEXT_HANDLE_ERROR), nullptr;
+    // Whatever fails now, an earlier compile's listing is not this one's.
+    context->listing.reset();
     if (type != CG_SOURCE) return Raise(CG_INVALID_ENUMERANT_ERROR), nullptr;
     if (!text) return Raise(CG_INVALID_POINTER_ERROR), nullptr;
     if (!IsProfile(profile)) return Raise(CG_INVALID_PROFILE_ERROR), nullptr;
-    context->listing.reset();
     if (runtime.forced_listing) {
         context->listing = *runtime.forced_listing;
         runtime.forced_listing.reset();
@@ -467,7 +470,8 @@ CGprogram cgCreateProgram(CGcontext context, CGenum type, const char* program, C
 
 CGprogram cgCreateProgramFromFile(CGcontext context, CGenum type, const char* file, CGprofile profile,
                                   const char* entry, const char** arguments) {
-    Log("cgCreateProgramFromFile", {Text(context), Text(type), Text(file), Text(profile), Text(entry), Text(arguments)});
+    Log("cgCreateProgramFromFile",
+        {Text(context), Text(type), Text(file), Text(profile), Text(entry), Text(arguments)});
     return CreateProgram(context, type, file, profile, entry, true);
 }
 
@@ -545,7 +549,7 @@ void cgGLSetParameter3fv(CGparameter p, const float* v) { SetVector("cgGLSetPara
 void cgGLSetParameter4fv(CGparameter p, const float* v) { SetVector("cgGLSetParameter4fv", p, v, 4); }
 void cgGLSetMatrixParameterfc(CGparameter p, const float* m) { SetVector("cgGLSetMatrixParameterfc", p, m, 16); }
 
-void cgGLSetTextureParameter(CGparameter handle, GLuint texture) {
+void cgGLSetTextureParameter(CGparameter handle, unsigned int texture) {
     Log("cgGLSetTextureParameter", {Text(handle), String(static_cast<unsigned long>(texture))});
     Update(handle, [&](ParameterRecord& record) {
         record.texture_set = true;
@@ -563,9 +567,9 @@ void cgGLDisableTextureParameter(CGparameter handle) {
     Update(handle, [](ParameterRecord& record) { record.texture_enabled = false; });
 }
 
-void cgGLSetParameterPointer(CGparameter handle, GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
-    Log("cgGLSetParameterPointer", {Text(handle), String(size), Nelo::Format("0x%04x", type), String(stride),
-                                    PointerText(pointer)});
+void cgGLSetParameterPointer(CGparameter handle, int size, unsigned int type, int stride, const void* pointer) {
+    Log("cgGLSetParameterPointer",
+        {Text(handle), String(size), Nelo::Format("0x%04x", type), String(stride), PointerText(pointer)});
     Update(handle, [&](ParameterRecord& record) {
         record.pointer_set = true;
         record.pointer_size = size;

@@ -2,11 +2,11 @@
 // What tests see of the Cg runtime stand-in: its mode, the journal of every
 // call, what each parameter was last given, and a forced compile failure.
 
-#include <cstddef>
-#include <vector>
-
 #include <Cg/cg.h>
 #include <Cg/cgGL.h>
+
+#include <cstddef>
+#include <vector>
 
 #include "core/string.h"
 
@@ -55,15 +55,15 @@ struct ParameterRecord {
 
     std::vector<float> values;  // the last values set; empty until one is
     bool texture_set = false;
-    GLuint texture = 0;
+    unsigned int texture = 0;
     bool texture_enabled = false;
     bool state_matrix_set = false;
     CGGLenum state_matrix = CG_GL_MODELVIEW_MATRIX;
     CGGLenum state_transform = CG_GL_MATRIX_IDENTITY;
     bool pointer_set = false;
-    GLint pointer_size = 0;
-    GLenum pointer_type = 0;
-    GLsizei pointer_stride = 0;
+    int pointer_size = 0;
+    unsigned int pointer_type = 0;
+    int pointer_stride = 0;
     const void* pointer = nullptr;
     bool client_state_enabled = false;
 };

@@ -2,6 +2,8 @@
 // A record-mode fixture with one context and an error callback that raises,
 // as the system's Cg layer installs it.
 
+#include <Cg/cg.h>
+#include <Cg/cgGL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <Cg/cg.h>
-#include <Cg/cgGL.h>
 
 #include "core/errors.h"
 #include "core/tests/scratch_directory.h"
@@ -66,7 +65,7 @@ inline ListingLine ReadListingLine(const std::string& line) {
         std::size_t kind_at = digits + 4;
         std::string kind = line.compare(kind_at, 7, "warning") == 0 ? "warning"
                            : line.compare(kind_at, 5, "error") == 0 ? "error"
-                                                                     : "";
+                                                                    : "";
         std::size_t code_at = kind_at + kind.size();
         if (kind.empty() || code_at + 8 > line.size() || line[code_at] != ' ' ||
             line.compare(code_at + 6, 2, ": ") != 0)

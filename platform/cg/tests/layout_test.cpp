@@ -1,11 +1,10 @@
-#include "platform/cg/cg_layout.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "platform/cg/cg_layout.h"
 #include "platform/cg/tests/cg_test_support.h"
 
 namespace Nelo::CgStandIn {
@@ -106,8 +105,9 @@ const std::string STRUCTURE = "struct vertex_to_fragment\n\t{\n\tfloat4 HPOS : P
 TEST(CgLayoutTest, ProgramsInsideTheLayoutCompile) {
     const std::string cases[] = {
         // The same name in sibling and nested blocks.
-        STRUCTURE + "float4 main(vertex_to_fragment IN) : COLOR\n{\n{ float x=0; }\n{ float x=1; { float x=2; } }\n"
-                    "return(IN.HPOS);\n}\n",
+        STRUCTURE +
+            "float4 main(vertex_to_fragment IN) : COLOR\n{\n{ float x=0; }\n{ float x=1; { float x=2; } }\n"
+            "return(IN.HPOS);\n}\n",
         // main without parameters, empty statements and a block followed by ";".
         "float4 main() : COLOR\n{\n;\n{\n};\nreturn(float4(0,0,0,1));\n}\n",
         // A local may shadow a parameter in an inner block.

@@ -1,12 +1,11 @@
+#include <Cg/cg.h>
+#include <Cg/cgGL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <Cg/cg.h>
-#include <Cg/cgGL.h>
 
 #include "platform/cg/cg_testing.h"
 #include "platform/cg/tests/cg_test_support.h"
@@ -20,6 +19,8 @@ using testing::MessageOf;
 using testing::ReadFixture;
 using testing::ReadListingLine;
 using testing::RecordModeTest;
+
+constexpr unsigned int FLOAT_TYPE = 0x1406;  // GL_FLOAT
 
 std::string CgErrorMessage(CGerror error) { return std::string("Cg error: ") + cgGetErrorString(error); }
 
@@ -130,9 +131,7 @@ TEST_F(CgRecordTest, DuplicateTrFailsThroughTheCallbackAtItsLine) {
     const Case cases[] = {
         {"source", [&] { return Compile(text); }, ""},
         {"file",
-         [&] {
-             return cgCreateProgramFromFile(context_, CG_SOURCE, path.c_str(), CG_PROFILE_VP30, nullptr, nullptr);
-         },
+         [&] { return cgCreateProgramFromFile(context_, CG_SOURCE, path.c_str(), CG_PROFILE_VP30, nullptr, nullptr); },
          path},
     };
     for (const Case& row : cases) {
@@ -177,19 +176,18 @@ TEST_F(CgRecordTest, FailuresRaiseThroughTheCallbackWithTheirError) {
          "(4) : error C0000: no main function"},
         {"entry other than main",
          [&] {
-             cgCreateProgram(context_, CG_SOURCE, ReadFixture("geometry_fragment.cg").c_str(), CG_PROFILE_FP30,
-                             "shade", nullptr);
+             cgCreateProgram(context_, CG_SOURCE, ReadFixture("geometry_fragment.cg").c_str(), CG_PROFILE_FP30, "shade",
+                             nullptr);
          },
          CG_COMPILER_ERROR, "(11) : error C0000: no entry function 'shade'; only main is supported"},
         {"missing file",
          [&] { cgCreateProgramFromFile(context_, CG_SOURCE, missing.c_str(), CG_PROFILE_VP30, nullptr, nullptr); },
          CG_FILE_READ_ERROR, nullptr},
         {"directory as file",
-         [&] {
-             cgCreateProgramFromFile(context_, CG_SOURCE, directory.c_str(), CG_PROFILE_VP30, nullptr, nullptr);
-         },
+         [&] { cgCreateProgramFromFile(context_, CG_SOURCE, directory.c_str(), CG_PROFILE_VP30, nullptr, nullptr); },
          CG_FILE_READ_ERROR, nullptr},
-        {"null context", [&] { cgCreateProgram(nullptr, CG_SOURCE, unbalanced.c_str(), CG_PROFILE_FP30, nullptr, nullptr); },
+        {"null context",
+         [&] { cgCreateProgram(nullptr, CG_SOURCE, unbalanced.c_str(), CG_PROFILE_FP30, nullptr, nullptr); },
          CG_INVALID_CONTEXT_HANDLE_ERROR, nullptr},
         {"dead context", [&] { cgGetLastListing(dead_context); }, CG_INVALID_CONTEXT_HANDLE_ERROR, nullptr},
         {"program as context", [&] { cgDestroyContext(reinterpret_cast<CGcontext>(program)); },
@@ -212,11 +210,11 @@ TEST_F(CgRecordTest, FailuresRaiseThroughTheCallbackWithTheirError) {
          CG_INVALID_PROFILE_ERROR, nullptr},
         {"enabling an unknown profile", [&] { cgGLEnableProfile(static_cast<CGprofile>(6150)); },
          CG_INVALID_PROFILE_ERROR, nullptr},
-        {"program type", [&] { cgCreateProgram(context_, CG_COMPILED_PROGRAM, unbalanced.c_str(), CG_PROFILE_FP30, nullptr, nullptr); },
+        {"program type",
+         [&] { cgCreateProgram(context_, CG_COMPILED_PROGRAM, unbalanced.c_str(), CG_PROFILE_FP30, nullptr, nullptr); },
          CG_INVALID_ENUMERANT_ERROR, nullptr},
         {"program string", [&] { cgGetProgramString(program, CG_SOURCE); }, CG_INVALID_ENUMERANT_ERROR, nullptr},
-        {"transform as matrix",
-         [&] { cgGLSetStateMatrixParameter(kd, CG_GL_MATRIX_INVERSE, CG_GL_MATRIX_IDENTITY); },
+        {"transform as matrix", [&] { cgGLSetStateMatrixParameter(kd, CG_GL_MATRIX_INVERSE, CG_GL_MATRIX_IDENTITY); },
          CG_INVALID_ENUMERANT_ERROR, nullptr},
         {"matrix as transform",
          [&] { cgGLSetStateMatrixParameter(kd, CG_GL_PROJECTION_MATRIX, CG_GL_PROJECTION_MATRIX); },
@@ -238,6 +236,35 @@ TEST_F(CgRecordTest, FailuresRaiseThroughTheCallbackWithTheirError) {
     // A failed call changes nothing it was given.
     EXPECT_TRUE(Record(kd).values.empty());
     EXPECT_FALSE(Record(kd).state_matrix_set);
+}
+
+TEST_F(CgRecordTest, ACreationFailingForAnyReasonLeavesNoEarlierListing) {
+    const std::string source = ReadFixture("image_vertex.cg");
+    struct Case {
+        const char* what;
+        std::function<void()> create;
+    };
+    const Case cases[] = {
+        {"unknown profile",
+         [&] { cgCreateProgram(context_, CG_SOURCE, source.c_str(), static_cast<CGprofile>(7), nullptr, nullptr); }},
+        {"program type",
+         [&] { cgCreateProgram(context_, CG_COMPILED_PROGRAM, source.c_str(), CG_PROFILE_VP30, nullptr, nullptr); }},
+        {"null source", [&] { cgCreateProgram(context_, CG_SOURCE, nullptr, CG_PROFILE_VP30, nullptr, nullptr); }},
+        {"GLSL mode",
+         [&] {
+             SetMode(Mode::GLSL);
+             Compile(source);
+         }},
+        {"success", [&] { Compile(source); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        EXPECT_NE(MessageOf([&] { Compile("float4 main("); }), "(no exception)");
+        ASSERT_NE(Listing(), "(null)");
+        MessageOf(row.create);
+        SetMode(Mode::RECORD);
+        EXPECT_EQ(Listing(), "(null)");
+    }
 }
 
 TEST_F(CgRecordTest, FileFailuresNameTheFileAndTheCause) {
@@ -316,7 +343,7 @@ TEST_F(CgRecordTest, JournalHoldsEveryCallInOrderWithItsArguments) {
     cgGLSetMatrixParameterfc(matrix, columns);
     cgGLSetTextureParameter(texture, 7);
     cgGLEnableTextureParameter(texture);
-    cgGLSetParameterPointer(input, 3, GL_FLOAT, 0, block);
+    cgGLSetParameterPointer(input, 3, FLOAT_TYPE, 0, block);
     cgGLEnableClientState(input);
     cgGLBindProgram(program);
     cgGLSetStateMatrixParameter(mvp, CG_GL_MODELVIEW_PROJECTION_MATRIX, CG_GL_MATRIX_IDENTITY);
@@ -381,7 +408,7 @@ TEST_F(CgRecordTest, JournalHoldsEveryCallInOrderWithItsArguments) {
     ParameterRecord vertices = Record(input);
     EXPECT_TRUE(vertices.pointer_set);
     EXPECT_EQ(vertices.pointer_size, 3);
-    EXPECT_EQ(vertices.pointer_type, static_cast<GLenum>(GL_FLOAT));
+    EXPECT_EQ(vertices.pointer_type, FLOAT_TYPE);
     EXPECT_EQ(vertices.pointer_stride, 0);
     EXPECT_EQ(vertices.pointer, block);
     EXPECT_FALSE(vertices.client_state_enabled);
@@ -447,8 +474,8 @@ TEST_F(CgRecordTest, ProgramsAnswerWhatTheSystemAsks) {
 
 TEST_F(CgRecordTest, DestroyingAContextDestroysItsPrograms) {
     CGcontext other = cgCreateContext();
-    CGprogram program = cgCreateProgram(other, CG_SOURCE, ReadFixture("geometry_fragment.cg").c_str(),
-                                        CG_PROFILE_FP30, nullptr, nullptr);
+    CGprogram program = cgCreateProgram(other, CG_SOURCE, ReadFixture("geometry_fragment.cg").c_str(), CG_PROFILE_FP30,
+                                        nullptr, nullptr);
     CGparameter parameter = cgGetNamedParameter(program, "IN.HPOS");
     CGprogram kept = CompileFixture("geometry_fragment.cg", CG_PROFILE_FP30);
     cgDestroyContext(other);
@@ -500,7 +527,7 @@ TEST_F(CgRecordTest, GlslModeIsNotAvailableYet) {
         {"cgGLSetTextureParameter", [&] { cgGLSetTextureParameter(kd, 3); }},
         {"cgGLEnableTextureParameter", [&] { cgGLEnableTextureParameter(kd); }},
         {"cgGLDisableTextureParameter", [&] { cgGLDisableTextureParameter(kd); }},
-        {"cgGLSetParameterPointer", [&] { cgGLSetParameterPointer(kd, 1, GL_FLOAT, 0, values); }},
+        {"cgGLSetParameterPointer", [&] { cgGLSetParameterPointer(kd, 1, FLOAT_TYPE, 0, values); }},
         {"cgGLEnableClientState", [&] { cgGLEnableClientState(kd); }},
         {"cgGLDisableClientState", [&] { cgGLDisableClientState(kd); }},
     };

@@ -1,8 +1,8 @@
 #ifndef NELO_CG_STAND_IN_CGGL_H
 #define NELO_CG_STAND_IN_CGGL_H
-/* The OpenGL binding of our Cg runtime stand-in. */
-
-#include <GL/gl.h>
+/* The OpenGL binding of our Cg runtime stand-in. GL's types are written as
+   the C types they stand for (GLuint, GLenum: unsigned int; GLint, GLsizei:
+   int), so that the binding needs no GL header. */
 
 #include <Cg/cg.h>
 
@@ -42,12 +42,12 @@ void cgGLSetParameter4fv(CGparameter parameter, const float* values);
 /* Sixteen values, column after column. */
 void cgGLSetMatrixParameterfc(CGparameter parameter, const float* matrix);
 
-void cgGLSetTextureParameter(CGparameter parameter, GLuint texture);
+void cgGLSetTextureParameter(CGparameter parameter, unsigned int texture);
 void cgGLEnableTextureParameter(CGparameter parameter);
 void cgGLDisableTextureParameter(CGparameter parameter);
 
 /* The vertex array of an input member. */
-void cgGLSetParameterPointer(CGparameter parameter, GLint size, GLenum type, GLsizei stride, const GLvoid* pointer);
+void cgGLSetParameterPointer(CGparameter parameter, int size, unsigned int type, int stride, const void* pointer);
 void cgGLEnableClientState(CGparameter parameter);
 void cgGLDisableClientState(CGparameter parameter);
 
