@@ -216,37 +216,31 @@ String ListingLine(const String& file, int line, const String& text) {
 
 // Reads a whole program file; on failure gives the reason instead.
 bool ReadProgramFile(const char* path, String& source, String& reason) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = "cannot open the program file: " + String(std::strerror(errno));
+    auto failed = [&](const String& why) {
+        reason = why;
         return false;
-    }
+    };
+    auto system_text = [] { return String(std::strerror(errno)); };
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failed("cannot open the program file: " + system_text());
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
     struct stat status;
-    bool ok = fstat(fd, &status) == 0;
-    if (!ok)
-        reason = "cannot read the program file: " + String(std::strerror(errno));
-    else if (!S_ISREG(status.st_mode))
-        reason = "the program file is not a regular file", ok = false;
-    else if (status.st_size > MAX_PROGRAM_FILE_SIZE)
-        reason = Format("the program file is larger than %ld bytes", static_cast<long>(MAX_PROGRAM_FILE_SIZE)),
-        ok = false;
-    if (ok) {
-        source.assign(static_cast<std::size_t>(status.st_size), '\0');
-        std::size_t done = 0;
-        while (ok && done < source.size()) {
-            ssize_t n = read(fd, source.data() + done, source.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                reason = n < 0 ? "cannot read the program file: " + String(std::strerror(errno))
-                               : String("the program file became shorter while it was read");
-                ok = false;
-            } else {
-                done += static_cast<std::size_t>(n);
-            }
-        }
+    if (fstat(fd, &status) != 0) return failed("cannot read the program file: " + system_text());
+    if (!S_ISREG(status.st_mode)) return failed("the program file is not a regular file");
+    if (status.st_size > MAX_PROGRAM_FILE_SIZE)
+        return failed(Format("the program file is larger than %ld bytes", static_cast<long>(MAX_PROGRAM_FILE_SIZE)));
+    source.assign(static_cast<std::size_t>(status.st_size), '\0');
+    for (std::size_t done = 0; done < source.size();) {
+        ssize_t n = read(fd, source.data() + done, source.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed("cannot read the program file: " + system_text());
+        if (n == 0) return failed("the program file became shorter while it was read");
+        done += static_cast<std::size_t>(n);
     }
-    close(fd);
-    return ok;
+    return true;
 }
 
 CGprogram CreateProgram(CGcontext context_handle, CGenum type, const char* text, CGprofile profile, const char* entry,

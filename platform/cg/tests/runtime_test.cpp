@@ -2,6 +2,7 @@
 #include <Cg/cgGL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -268,6 +269,12 @@ TEST_F(CgRecordTest, ACreationFailingForAnyReasonLeavesNoEarlierListing) {
 }
 
 TEST_F(CgRecordTest, FileFailuresNameTheFileAndTheCause) {
+    Nelo::testing::ScratchDirectory scratch;
+    ASSERT_TRUE(scratch.Valid());
+    // A sparse file one byte over the limit: refused before anything is read.
+    const std::string huge = scratch / "huge.cg";
+    std::ofstream(huge).close();
+    ASSERT_EQ(truncate(huge.c_str(), (16 << 20) + 1), 0);
     struct Case {
         std::string path;
         std::string reason;
@@ -275,6 +282,7 @@ TEST_F(CgRecordTest, FileFailuresNameTheFileAndTheCause) {
     const Case cases[] = {
         {FixturePath("missing.cg"), "cannot open the program file: No such file or directory"},
         {FixturePath(""), "the program file is not a regular file"},
+        {huge, "the program file is larger than 16777216 bytes"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.path);
