@@ -340,6 +340,11 @@ void SetVector(const char* function, CGparameter handle, const float* values, in
     SetValues(handle, values, count);
 }
 
+void SetFlag(const char* function, CGparameter handle, bool ParameterRecord::*flag, bool value) {
+    Log(function, {Text(handle)});
+    Update(handle, [&](ParameterRecord& record) { record.*flag = value; });
+}
+
 void EnableProfile(const char* function, CGprofile profile) {
     Log(function, {Text(profile)});
     if (!IsProfile(profile)) return Raise(CG_INVALID_PROFILE_ERROR);
@@ -551,14 +556,11 @@ void cgGLSetTextureParameter(CGparameter handle, unsigned int texture) {
     });
 }
 
-void cgGLEnableTextureParameter(CGparameter handle) {
-    Log("cgGLEnableTextureParameter", {Text(handle)});
-    Update(handle, [](ParameterRecord& record) { record.texture_enabled = true; });
+void cgGLEnableTextureParameter(CGparameter p) {
+    SetFlag("cgGLEnableTextureParameter", p, &ParameterRecord::texture_enabled, true);
 }
-
-void cgGLDisableTextureParameter(CGparameter handle) {
-    Log("cgGLDisableTextureParameter", {Text(handle)});
-    Update(handle, [](ParameterRecord& record) { record.texture_enabled = false; });
+void cgGLDisableTextureParameter(CGparameter p) {
+    SetFlag("cgGLDisableTextureParameter", p, &ParameterRecord::texture_enabled, false);
 }
 
 void cgGLSetParameterPointer(CGparameter handle, int size, unsigned int type, int stride, const void* pointer) {
@@ -573,12 +575,9 @@ void cgGLSetParameterPointer(CGparameter handle, int size, unsigned int type, in
     });
 }
 
-void cgGLEnableClientState(CGparameter handle) {
-    Log("cgGLEnableClientState", {Text(handle)});
-    Update(handle, [](ParameterRecord& record) { record.client_state_enabled = true; });
+void cgGLEnableClientState(CGparameter p) {
+    SetFlag("cgGLEnableClientState", p, &ParameterRecord::client_state_enabled, true);
 }
-
-void cgGLDisableClientState(CGparameter handle) {
-    Log("cgGLDisableClientState", {Text(handle)});
-    Update(handle, [](ParameterRecord& record) { record.client_state_enabled = false; });
+void cgGLDisableClientState(CGparameter p) {
+    SetFlag("cgGLDisableClientState", p, &ParameterRecord::client_state_enabled, false);
 }
