@@ -18,6 +18,8 @@ const char* const UNSUPPORTED_STATEMENTS[] = {"if",      "else",   "for",      "
                                               "switch",  "break",  "continue", "discard", "struct",
                                               "typedef", "static", "const",    "uniform"};
 const char PUNCTUATION[] = "{}()[];,:.=+-*/<>!&|^%?~";
+// Blocks are parsed recursively; generated programs nest a few levels.
+constexpr std::size_t MAX_NESTING = 1000;
 
 template <std::size_t N>
 bool IsOneOf(const String& word, const char* const (&words)[N]) {
@@ -92,6 +94,8 @@ void CheckBrackets(const std::vector<Token>& tokens) {
     for (const Token& token : tokens) {
         if (token.kind != Token::PUNCTUATION) continue;
         if (closing.count(token.text)) {
+            if (open.size() == MAX_NESTING)
+                Fail(token.line, Format("brackets are nested deeper than %zu", MAX_NESTING));
             open.push_back(&token);
         } else if (token.text == ")" || token.text == "]" || token.text == "}") {
             if (open.empty()) Fail(token.line, Format("'%s' has no opening bracket", token.text.c_str()));

@@ -114,6 +114,8 @@ TEST(CgLayoutTest, ProgramsInsideTheLayoutCompile) {
         "float4 main(uniform float a) : COLOR\n{\n{ float a=2; }\nreturn(a.xxxx);\n}\n",
         // Numbers in their literal forms, indexing and swizzles.
         "float main(uniform float4x4 m) : COLOR\n{\nfloat x=.5e1+1.0f+m[0][1];\nreturn(x);\n}\n",
+        // The deepest nesting allowed.
+        "float4 main() : COLOR\n{\n" + std::string(999, '{') + std::string(999, '}') + "\nreturn(0);\n}\n",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
@@ -176,6 +178,9 @@ TEST(CgLayoutTest, ProgramsOutsideTheLayoutFailAtTheirLine) {
         {"struct vertex_to_fragment\n{\nfloat4 HPOS : ;\n};\n", 3, "expected the name of the semantic before ';'"},
         {"struct vertex_to_fragment\n{\nfloat4 HPOS\n};\n", 4, "expected ';' before '}'"},
         {"struct vertex_to_fragment\n{\nfloat4 HPOS;\n}\n", 4, "expected ';' before end of program"},
+        // Nesting is bounded before anything recurses.
+        {"float4 main() : COLOR\n{\n" + std::string(1000, '{') + "\n" + std::string(1000, '}') + "\n}\n", 3,
+         "brackets are nested deeper than 1000"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.text);
