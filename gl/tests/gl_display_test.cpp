@@ -13,6 +13,7 @@
 #include "gl/gl_checks.h"
 #include "gl/tests/support/gl_fixture.h"
 #include "gl/tests/support/gl_journal.h"
+#include "gl/tests/support/pin_libraries.h"
 
 // After GoogleTest, which has names that Xlib's macros (None, Bool) would replace.
 #include <GL/gl.h>
@@ -284,6 +285,7 @@ TEST(ExternalDisplayTest, AnAttachedDisplayIsNeverClosed) {
             pbuffer.MakeCurrent();
             ExpectClearsTo64_128_191_255(pbuffer);
             testing::ReleaseCurrentContext();
+            testing::PinLoadedLibraries();
         }
         EXPECT_EQ(GlDisplay::Current(RETURN_NULL), nullptr);
         EXPECT_EQ(journal.Count("XCloseDisplay"), 0);

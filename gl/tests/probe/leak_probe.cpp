@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "gl/gl_buffer.h"
 #include "gl/gl_display.h"
+#include "gl/tests/support/pin_libraries.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         unsigned char pixel[4];
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         std::printf("%d %d %d %d\n", pixel[0], pixel[1], pixel[2], pixel[3]);
+        Nelo::testing::PinLoadedLibraries();
     } catch (const Nelo::Exception& e) {
         Nelo::ReportFatalException(e);
         return 1;

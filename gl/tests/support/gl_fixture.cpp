@@ -4,6 +4,8 @@
 
 #include <GL/glx.h>
 
+#include "gl/tests/support/pin_libraries.h"
+
 namespace Nelo::testing {
 
 void ReleaseCurrentContext() {
@@ -18,6 +20,7 @@ void GlFixture::SetUp() {
     display_ = std::make_unique<GlDisplay>(std::getenv("DISPLAY"));
     buffer_ = ApplicationPbuffer(FIXTURE_BUFFER_SIZE, FIXTURE_BUFFER_SIZE);
     buffer_->MakeCurrent();
+    PinLoadedLibraries();
 }
 
 void GlFixture::TearDown() {
