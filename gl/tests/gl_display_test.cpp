@@ -163,6 +163,22 @@ TEST(DisplayOpenTest, ABadDisplayNameRaises) {
     EXPECT_EQ(MessageOf([] { GlDisplay display(nullptr); }), "Could not open display: :998");
 }
 
+TEST(DisplayOpenTest, AScreenWithoutConfigurationsRaisesAndClosesTheConnection) {
+    GlJournal journal;
+    journal.FindNoFBConfig();
+    EXPECT_EQ(MessageOf([] { GlDisplay display(std::getenv("DISPLAY")); }), "Assert failed: number>0");
+    EXPECT_EQ(journal.Count("glXCreateNewContext"), 0);
+    EXPECT_EQ(journal.Count("XCloseDisplay"), 1);
+    EXPECT_EQ(GlDisplay::Current(RETURN_NULL), nullptr);
+}
+
+TEST_F(DisplayTest, ABufferWithoutConfigurationRaises) {
+    GlJournal journal;
+    journal.FindNoFBConfig();
+    EXPECT_EQ(MessageOf([&] { ApplicationPbuffer(8, 8); }), "Could not match frame buffer configuration");
+    EXPECT_EQ(journal.Count("glXCreateNewContext"), 0);
+}
+
 TEST_F(DisplayTest, AProtocolErrorLeavesSyncAndTheDisplayStillWorks) {
     Display* x = display_->XDisplay();
     XDestroyWindow(x, 0x3fffffff);  // no such window
@@ -337,10 +353,12 @@ TEST_F(DisplayTest, DestructorsWarnInsteadOfRaising) {
     buffer_.reset();
     GlJournal journal;
     journal.QueueGlErrors({0x0501});
+    XDestroyWindow(display_->XDisplay(), 0x3fffffff);  // no such window: an X error pending at the close
     ::testing::internal::CaptureStderr();
     EXPECT_NO_THROW(display_.reset());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Warning: GL:  (GL_INVALID_VALUE)\nWarning: Still objects at destruction: 1\n");
+              "Warning: GL:  (GL_INVALID_VALUE)\nWarning: X error: BadWindow (invalid Window parameter)\n"
+              "Warning: Still objects at destruction: 1\n");
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(stray.Parent(), nullptr);
     EXPECT_EQ(journal.Count("glXDestroyContext"), 1);

@@ -108,6 +108,10 @@ void __real_glReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
 
 GLXFBConfig* __wrap_glXChooseFBConfig(Display* display, int screen, const int* attributes, int* number) {
     Record("glXChooseFBConfig", AttributeList(attributes));
+    if (GlJournal::Active() && GlJournal::Active()->FindsNoFBConfig()) {
+        *number = 0;
+        return nullptr;
+    }
     return __real_glXChooseFBConfig(display, screen, attributes, number);
 }
 

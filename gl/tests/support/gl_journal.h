@@ -45,17 +45,21 @@ public:
     void QueueGlErrors(std::initializer_list<unsigned> codes);
     // glXGetFBConfigAttrib answers the result for the attribute without asking GLX.
     void FailFBConfigAttribute(int attribute, int result);
+    // glXChooseFBConfig finds no configuration, without asking GLX.
+    void FindNoFBConfig() { find_no_configuration_ = true; }
 
     // For the wrappers.
     static GlJournal* Active();
     void Record(const char* name, std::vector<double> arguments);
     bool TakeQueuedGlError(unsigned& code);
     bool FakedAttributeResult(int attribute, int& result) const;
+    bool FindsNoFBConfig() const { return find_no_configuration_; }
 
 private:
     std::vector<GlCall> calls_;
     std::vector<unsigned> queued_errors_;
     std::vector<std::pair<int, int>> failed_attributes_;
+    bool find_no_configuration_ = false;
 };
 
 }  // namespace Nelo::testing
