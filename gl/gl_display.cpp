@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

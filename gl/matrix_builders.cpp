@@ -6,21 +6,6 @@ namespace Nelo {
 
 namespace {
 
-constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
-
-// The rotation that turns axis a toward axis b: elements (a, a) = cos,
-// (a, b) = sin, (b, a) = -sin, (b, b) = cos.
-Matrix PlaneRotation(float degrees, int a, int b) {
-    float s, c;
-    sincosf(float(degrees * RADIANS_PER_DEGREE), &s, &c);
-    Matrix m;
-    m[a][a] = c;
-    m[a][b] = s;
-    m[b][a] = -s;
-    m[b][b] = c;
-    return m;
-}
-
 // Translation, then the scale in front of it when the factor is not 1.
 Matrix ScaledTranslation(const Vector3<float>& position, float factor) {
     Matrix m = PositionMatrix(position);
@@ -36,15 +21,15 @@ Matrix ClipToUnitMatrix() { return UniformScaleMatrix(0.5f) * TranslationMatrix(
 
 Matrix PlacementMatrix2D(const Vector3<float>& position, float factor, float degrees) {
     Matrix m = ScaledTranslation(position, factor);
-    if (degrees != 0) m = PlaneRotation(degrees, 0, 1) * m;
+    if (degrees != 0) m = RotationZMatrix(degrees) * m;
     return m;
 }
 
 Matrix PlacementMatrix(const Vector3<float>& position, float factor, const Vector3<float>& degrees) {
     Matrix m = ScaledTranslation(position, factor);
-    if (degrees.y != 0) m = PlaneRotation(degrees.y, 2, 0) * m;
-    if (degrees.x != 0) m = PlaneRotation(degrees.x, 1, 2) * m;
-    if (degrees.z != 0) m = PlaneRotation(degrees.z, 0, 1) * m;
+    if (degrees.y != 0) m = RotationYMatrix(degrees.y) * m;
+    if (degrees.x != 0) m = RotationXMatrix(degrees.x) * m;
+    if (degrees.z != 0) m = RotationZMatrix(degrees.z) * m;
     return m;
 }
 

@@ -71,14 +71,25 @@ TEST(MatrixBuildersTest, NeutralPlacementStepsAreLeftOut) {
     const V3 p(0.1f, 0.2f, 0.3f);
     EXPECT_EQ(PlacementMatrix2D(p, 1, 0), PositionMatrix(p));
     EXPECT_EQ(PlacementMatrix(p, 1, V3(0, 0, 0)), PositionMatrix(p));
-    // The rotation elements come straight from sincosf.
-    float s, c;
-    sincosf(float(30 * 0.017453292519943295), &s, &c);
-    const Matrix m = PlacementMatrix2D(V3(0, 0, 0), 1, 30);
-    EXPECT_EQ(m[0][0], c);
-    EXPECT_EQ(m[0][1], s);
-    EXPECT_EQ(m[1][0], -s);
-    EXPECT_EQ(m[1][1], c);
+    // The rotation elements are sincosf's of the angle in radians, bit for bit.
+    for (float degrees : {30.0f, 45.0f, 90.0f, 123.4f, -77.7f, 1e-3f}) {
+        float s, c;
+        sincosf(float(degrees * 0.017453292519943295), &s, &c);
+        const Matrix m = PlacementMatrix2D(V3(0, 0, 0), 1, degrees);
+        const Matrix about_x = PlacementMatrix(V3(0, 0, 0), 1, V3(degrees, 0, 0));
+        const Matrix about_y = PlacementMatrix(V3(0, 0, 0), 1, V3(0, degrees, 0));
+        const float expected[][4] = {
+            {m[0][0], m[0][1], m[1][0], m[1][1]},
+            {about_x[1][1], about_x[1][2], about_x[2][1], about_x[2][2]},
+            {about_y[0][0], about_y[2][0], about_y[0][2], about_y[2][2]},  // elements 0, 8, 2, 10
+        };
+        for (const auto& row : expected) {
+            EXPECT_EQ(row[0], c) << degrees;
+            EXPECT_EQ(row[1], s) << degrees;
+            EXPECT_EQ(row[2], -s) << degrees;
+            EXPECT_EQ(row[3], c) << degrees;
+        }
+    }
 }
 
 TEST(MatrixBuildersTest, TransformPointDividesByW) {
