@@ -32,25 +32,42 @@ function(nelo_library target)
   set_property(GLOBAL APPEND PROPERTY NELO_LIBRARIES ${target})
 endfunction()
 
-# nelo_tests(<target> [LINK <libs...>])
-# One test program per folder from tests/*.cpp, registered with CTest.
+# nelo_tests(<target> [LINK <libs...>] [DIRECTORY <dir>] [RESOURCE_LOCK <name>])
+# One test program per folder from tests/*.cpp (or <dir>/*.cpp), registered
+# with CTest; every test of the program gets the same properties.
 function(nelo_tests target)
   if(NOT NELO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(ARG "" "DIRECTORY;RESOURCE_LOCK" "LINK" ${ARGN})
+  if(NOT ARG_DIRECTORY)
+    set(ARG_DIRECTORY tests)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIRECTORY}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
-  file(GLOB scanners CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.l)
+  file(GLOB scanners CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIRECTORY}/*.l)
   nelo_flex_sources(${target} ${scanners})
   target_compile_definitions(${target} PRIVATE
     NELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     NELO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(properties ENVIRONMENT "NELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "NELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ${properties})
+endfunction()
+
+# nelo_input_tests(<target> [LINK <libs...>])
+# A test program from tests/input/*.cpp for the tests that take screenshots,
+# send input with xdotool or grab the keyboard, mouse or screen. All tests
+# share one X server without a window manager, so these hold the one ctest
+# resource lock "x_input" and never run beside each other.
+function(nelo_input_tests target)
+  nelo_tests(${target} ${ARGN} DIRECTORY tests/input RESOURCE_LOCK x_input)
 endfunction()

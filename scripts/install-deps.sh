@@ -6,6 +6,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libimath-dev zlib1g-dev libsasl2-dev libattr1-dev libncurses-dev
   locales zsh groff-base
+  libopenexr-dev
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 libgl-dev libglu1-mesa-dev libglx-dev libx11-dev
 )
 missing=()
 for p in "${packages[@]}"; do

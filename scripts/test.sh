@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the test tree under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test. Benchmarks are built, not run.
+# UndefinedBehaviorSanitizer, and runs every test on a virtual X display.
+# Benchmarks are built, not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DNELO_SANITIZE=ON
 cmake --build build/test
+root=$(pwd)
 cd build/test
-ctest --output-on-failure -j"$(nproc)"
+# The GL and widget tests share one X server, Xvfb with GLX on Mesa's software
+# renderer; the screen holds the shell's largest layout whole.
+LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp" \
+  xvfb-run -a -s "-screen 0 2048x1536x24 +extension GLX" ctest --output-on-failure -j"$(nproc)"

@@ -1,0 +1,203 @@
+#include "gl/tests/support/gl_journal.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+namespace Nelo::testing {
+
+namespace {
+
+GlJournal* active_journal = nullptr;
+
+double Handle(const void* pointer) { return double(reinterpret_cast<std::uintptr_t>(pointer)); }
+
+std::vector<double> AttributeList(const int* list) {
+    std::vector<double> entries;
+    for (; list && *list != None; list += 2) {
+        entries.push_back(list[0]);
+        entries.push_back(list[1]);
+    }
+    return entries;
+}
+
+std::vector<double> MatrixElements(const GLfloat* m) { return std::vector<double>(m, m + 16); }
+
+void Record(const char* name, std::vector<double> arguments = {}) {
+    if (active_journal) active_journal->Record(name, std::move(arguments));
+}
+
+}  // namespace
+
+GlJournal::GlJournal() {
+    if (active_journal) std::abort();  // one at a time
+    active_journal = this;
+}
+
+GlJournal::~GlJournal() { active_journal = nullptr; }
+
+GlJournal* GlJournal::Active() { return active_journal; }
+
+void GlJournal::Record(const char* name, std::vector<double> arguments) {
+    calls_.push_back(GlCall{name, std::move(arguments)});
+}
+
+std::vector<GlCall> GlJournal::CallsTo(const std::string& name) const {
+    std::vector<GlCall> found;
+    for (const GlCall& call : calls_)
+        if (call.name == name) found.push_back(call);
+    return found;
+}
+
+int GlJournal::Count(const std::string& name) const { return int(CallsTo(name).size()); }
+
+std::vector<std::string> GlJournal::Names() const {
+    std::vector<std::string> names;
+    for (const GlCall& call : calls_) names.push_back(call.name);
+    return names;
+}
+
+void GlJournal::QueueGlErrors(std::initializer_list<unsigned> codes) {
+    queued_errors_.insert(queued_errors_.end(), codes.begin(), codes.end());
+}
+
+void GlJournal::FailFBConfigAttribute(int attribute, int result) { failed_attributes_.emplace_back(attribute, result); }
+
+bool GlJournal::TakeQueuedGlError(unsigned& code) {
+    if (queued_errors_.empty()) return false;
+    code = queued_errors_.front();
+    queued_errors_.erase(queued_errors_.begin());
+    return true;
+}
+
+bool GlJournal::FakedAttributeResult(int attribute, int& result) const {
+    for (const auto& [failed, answer] : failed_attributes_)
+        if (failed == attribute) {
+            result = answer;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace Nelo::testing
+
+using namespace Nelo::testing;
+
+extern "C" {
+
+GLXFBConfig* __real_glXChooseFBConfig(Display*, int, const int*, int*);
+GLXContext __real_glXCreateNewContext(Display*, GLXFBConfig, int, GLXContext, Bool);
+void __real_glXDestroyContext(Display*, GLXContext);
+Bool __real_glXMakeContextCurrent(Display*, GLXDrawable, GLXDrawable, GLXContext);
+GLXPbuffer __real_glXCreatePbuffer(Display*, GLXFBConfig, const int*);
+void __real_glXDestroyPbuffer(Display*, GLXPbuffer);
+void __real_glXSwapBuffers(Display*, GLXDrawable);
+int __real_glXGetFBConfigAttrib(Display*, GLXFBConfig, int, int*);
+int __real_XCloseDisplay(Display*);
+GLenum __real_glGetError();
+void __real_glMultMatrixf(const GLfloat*);
+void __real_glLoadMatrixf(const GLfloat*);
+void __real_glPushMatrix();
+void __real_glPopMatrix();
+void __real_glMatrixMode(GLenum);
+void __real_glLoadIdentity();
+void __real_glReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+
+GLXFBConfig* __wrap_glXChooseFBConfig(Display* display, int screen, const int* attributes, int* number) {
+    Record("glXChooseFBConfig", AttributeList(attributes));
+    if (GlJournal::Active() && GlJournal::Active()->FindsNoFBConfig()) {
+        *number = 0;
+        return nullptr;
+    }
+    return __real_glXChooseFBConfig(display, screen, attributes, number);
+}
+
+GLXContext __wrap_glXCreateNewContext(Display* display, GLXFBConfig configuration, int type, GLXContext share,
+                                      Bool direct) {
+    Record("glXCreateNewContext", {Handle(configuration), double(type), Handle(share), double(direct)});
+    return __real_glXCreateNewContext(display, configuration, type, share, direct);
+}
+
+void __wrap_glXDestroyContext(Display* display, GLXContext context) {
+    Record("glXDestroyContext", {Handle(display), Handle(context)});
+    __real_glXDestroyContext(display, context);
+}
+
+Bool __wrap_glXMakeContextCurrent(Display* display, GLXDrawable draw, GLXDrawable read, GLXContext context) {
+    Record("glXMakeContextCurrent", {Handle(display), double(draw), double(read), Handle(context)});
+    return __real_glXMakeContextCurrent(display, draw, read, context);
+}
+
+GLXPbuffer __wrap_glXCreatePbuffer(Display* display, GLXFBConfig configuration, const int* attributes) {
+    Record("glXCreatePbuffer", AttributeList(attributes));
+    return __real_glXCreatePbuffer(display, configuration, attributes);
+}
+
+void __wrap_glXDestroyPbuffer(Display* display, GLXPbuffer pbuffer) {
+    Record("glXDestroyPbuffer", {double(pbuffer)});
+    __real_glXDestroyPbuffer(display, pbuffer);
+}
+
+void __wrap_glXSwapBuffers(Display* display, GLXDrawable drawable) {
+    Record("glXSwapBuffers", {double(drawable)});
+    __real_glXSwapBuffers(display, drawable);
+}
+
+int __wrap_glXGetFBConfigAttrib(Display* display, GLXFBConfig configuration, int attribute, int* value) {
+    Record("glXGetFBConfigAttrib", {double(attribute)});
+    int result;
+    if (GlJournal::Active() && GlJournal::Active()->FakedAttributeResult(attribute, result)) return result;
+    return __real_glXGetFBConfigAttrib(display, configuration, attribute, value);
+}
+
+int __wrap_XCloseDisplay(Display* display) {
+    Record("XCloseDisplay", {Handle(display)});
+    return __real_XCloseDisplay(display);
+}
+
+GLenum __wrap_glGetError() {
+    Record("glGetError");
+    unsigned code;
+    if (GlJournal::Active() && GlJournal::Active()->TakeQueuedGlError(code)) return code;
+    return __real_glGetError();
+}
+
+void __wrap_glMultMatrixf(const GLfloat* m) {
+    Record("glMultMatrixf", MatrixElements(m));
+    __real_glMultMatrixf(m);
+}
+
+void __wrap_glLoadMatrixf(const GLfloat* m) {
+    Record("glLoadMatrixf", MatrixElements(m));
+    __real_glLoadMatrixf(m);
+}
+
+void __wrap_glPushMatrix() {
+    Record("glPushMatrix");
+    __real_glPushMatrix();
+}
+
+void __wrap_glPopMatrix() {
+    Record("glPopMatrix");
+    __real_glPopMatrix();
+}
+
+void __wrap_glMatrixMode(GLenum mode) {
+    Record("glMatrixMode", {double(mode)});
+    __real_glMatrixMode(mode);
+}
+
+void __wrap_glLoadIdentity() {
+    Record("glLoadIdentity");
+    __real_glLoadIdentity();
+}
+
+void __wrap_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* data) {
+    Record("glReadPixels", {double(x), double(y), double(width), double(height), double(format), double(type)});
+    __real_glReadPixels(x, y, width, height, format, type, data);
+}
+
+}  // extern "C"
