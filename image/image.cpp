@@ -73,7 +73,10 @@ Image& Image::operator=(const Image& other) {
     return *this;
 }
 
-void Image::Allocate(const Vector2<int>& size, const PixelFormat& format) {
+void Image::Allocate(const Vector2<int>& requested_size, const PixelFormat& requested_format) {
+    // Copies: the arguments may be this image's own members.
+    const Vector2<int> size = requested_size;
+    const PixelFormat format = requested_format;
     if (!external_ && data_ && size == size_ && format == pixel_format_) return;
     const std::size_t bytes = BufferBytes(size, format);
     FreePixels();
