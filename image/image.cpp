@@ -43,16 +43,8 @@ Image::Image(const Vector2<int>& size, const PixelFormat& format, const Image& s
     CopyFrom(source);
 }
 
-Image::Image(const Image& other) : Image() {
-    // An owned source without pixels (after Release or FreePixels) has none to copy.
-    if (other.external_ || !other.data_)
-        ShareMemoryOf(other);
-    else {
-        Allocate(other.size_, other.pixel_format_);
-        CopyFrom(other);
-    }
-    CopyAttributes(other);
-}
+// Assigning to an image without memory is copying.
+Image::Image(const Image& other) : Image() { *this = other; }
 
 Image::Image(Image&& other) : Image() {
     TakeMemory(other);
@@ -63,6 +55,7 @@ Image::~Image() { FreePixels(); }
 
 Image& Image::operator=(const Image& other) {
     if (this == &other) return *this;
+    // An owned source without pixels (after Release or FreePixels) has none to copy.
     if (other.external_ || !other.data_)
         ShareOrCopy(other);
     else {
