@@ -179,23 +179,28 @@ String Resources::Text(const String& key, const OnMissing& policy) const {
 bool Resources::GetFloat(const String& key, float& out) const {
     String text;
     if (!GetText(key, text)) return false;
+    out = FloatFromText(text);
+    return true;
+}
+
+void Resources::SetFloat(const String& key, float value) { SetText(key, FloatText(value)); }
+
+float FloatFromText(const String& text) {
     const double value = strtod_l(text.c_str(), nullptr, CLocale());
     // A double beyond the float range has no defined conversion: it becomes
     // an infinity, as the processor's rounding would make it.
     if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
-        out = std::copysign(std::fabs(value) < FLOAT_ROUNDING_LIMIT ? std::numeric_limits<float>::max()
-                                                                    : std::numeric_limits<float>::infinity(),
-                            static_cast<float>(value > 0 ? 1 : -1));
-    else
-        out = static_cast<float>(value);
-    return true;
+        return std::copysign(std::fabs(value) < FLOAT_ROUNDING_LIMIT ? std::numeric_limits<float>::max()
+                                                                     : std::numeric_limits<float>::infinity(),
+                             static_cast<float>(value > 0 ? 1 : -1));
+    return static_cast<float>(value);
 }
 
-void Resources::SetFloat(const String& key, float value) {
+String FloatText(float value) {
     char digits[32];
     const auto result =
         std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::general, 9);
-    SetText(key, String(digits, result.ptr));
+    return String(digits, result.ptr);
 }
 
 void Resources::Merge(const Resources& other) {

@@ -93,6 +93,13 @@ private:
     OwnedVector<Resource> entries_;
 };
 
+// Numbers in texts, whatever the process locale: the leading number as strtod
+// reads it in the "C" locale, rounded to float (beyond the float range to the
+// largest float or to infinity, as the processor rounds), and "%.9g" digits
+// with a decimal point, which read back to the same float.
+float FloatFromText(const String& text);
+String FloatText(float value);
+
 // Reads a tree body in the structured text form; the tree is cleared first.
 InputStream& ReadResources(InputStream& in, Resources& tree);
 

@@ -69,4 +69,7 @@ using Box2f = Box2<float>;
 using Box2i = Box2<int>;
 using Box3f = Box3<float>;
 
+// The width and height of a pixel box, (0, 0) for an empty one.
+constexpr Vector2<int> BoxSize(const Box2i& box) { return box.Size(); }
+
 }  // namespace Nelo
