@@ -113,9 +113,9 @@ void Collection::ReadChildren(InputStream& stream, std::uint64_t size, InputSett
                   static_cast<unsigned long long>(n), static_cast<unsigned long long>(position),
                   static_cast<unsigned long long>(end - position));
         if (n > stream_end - position)
-            Error("Atom reaches past the end of the file in %s (%llu bytes at %llu): %s", type.c_str(),
+            Error("Atom reaches past the end of the file in %s (%llu bytes at %llu, %llu left): %s", type.c_str(),
                   static_cast<unsigned long long>(n), static_cast<unsigned long long>(position),
-                  stream.Name().c_str());
+                  static_cast<unsigned long long>(stream_end - position), stream.Name().c_str());
 
         std::unique_ptr<Atom> atom(CreateAtom(type));
         atom->ReadBody(stream, n - header, settings);
