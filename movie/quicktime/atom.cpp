@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/type_name.h"
 #include "movie/quicktime/atom_factory.h"
+#include "movie/quicktime/field_types.h"
 #include "movie/quicktime/property.h"
 
 namespace Nelo::QuickTime {
@@ -29,19 +30,6 @@ std::uint64_t WritePosition(OutputStream& stream) {
     std::streamoff position = stream.tellp();
     if (position < 0) Error("Cannot write atoms to a stream that cannot seek: %s", stream.Name().c_str());
     return static_cast<std::uint64_t>(position);
-}
-
-template <typename T>
-T ReadBinaryNumber(BinaryInputStream& stream) {
-    T value;
-    stream.Read(&value, sizeof value, true);
-    return Detail::ToWire(value, stream.IsSwapped());
-}
-
-template <typename T>
-void WriteBinaryNumber(BinaryOutputStream& stream, T value) {
-    value = Detail::ToWire(value, stream.IsSwapped());
-    stream.Write(&value, sizeof value);
 }
 
 // The class's readable name after the first "QuickTime::".

@@ -18,40 +18,6 @@ void WriteInteger(OutputStream& stream, long value) {
         stream << value;
 }
 
-template <typename Raw>
-void WriteRaw(BinaryOutputStream& stream, Raw raw) {
-    raw = Detail::ToWire(raw, stream.IsSwapped());
-    stream.Write(&raw, sizeof raw);
-}
-
-template <typename Raw>
-Raw ReadRaw(BinaryInputStream& stream) {
-    Raw raw;
-    stream.Read(&raw, sizeof raw, true);
-    return Detail::ToWire(raw, stream.IsSwapped());
-}
-
-// The text form of a fixed-point number: raw / scale with 9 significant
-// digits; the precision stays on the stream.
-void WriteFixed(OutputStream& stream, std::uint32_t raw, double scale) {
-    stream.precision(9);
-    stream << static_cast<double>(raw) / scale;
-}
-
-// The low bits of the number times the scale, truncated towards zero, so that
-// negative numbers land on their two's complement. Numbers beyond 64 bits
-// (whose low bits are zero anyway) and NaN give 0.
-// The scales are powers of two, so the single-precision product is exact.
-template <typename Raw>
-void ReadFixed(InputStream& stream, float scale, Raw& raw) {
-    float number = 0;
-    static_cast<std::istream&>(stream) >> number;
-    if (stream.fail()) return;
-    float scaled = number * scale;
-    std::int64_t whole = std::fabs(scaled) < 9.2e18f ? static_cast<std::int64_t>(scaled) : 0;
-    raw = static_cast<Raw>(static_cast<std::uint64_t>(whole));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- output
@@ -76,27 +42,14 @@ OutputStream& operator<<(OutputStream& stream, const Int24& field) {
     return stream;
 }
 
-OutputStream& operator<<(OutputStream& stream, const FixedPoint88& field) {
-    if (stream.IsBinary())
-        WriteRaw(stream, field.raw);
-    else
-        WriteFixed(stream, field.raw, 256.0);
-    return stream;
-}
-
-OutputStream& operator<<(OutputStream& stream, const FixedPoint1616& field) {
-    if (stream.IsBinary())
-        WriteRaw(stream, field.raw);
-    else
-        WriteFixed(stream, field.raw, 65536.0);
-    return stream;
-}
-
-OutputStream& operator<<(OutputStream& stream, const FixedPoint230& field) {
-    if (stream.IsBinary())
-        WriteRaw(stream, field.raw);
-    else
-        WriteFixed(stream, field.raw, 1073741824.0);
+template <typename Raw, int Bits>
+OutputStream& operator<<(OutputStream& stream, const FixedPoint<Raw, Bits>& field) {
+    if (stream.IsBinary()) {
+        WriteBinaryNumber(stream, field.raw);
+    } else {
+        stream.precision(9);
+        stream << static_cast<double>(field.raw) / static_cast<double>(1ull << Bits);
+    }
     return stream;
 }
 
@@ -154,27 +107,20 @@ InputStream& operator>>(InputStream& stream, Int24& field) {
     return stream;
 }
 
-InputStream& operator>>(InputStream& stream, FixedPoint88& field) {
-    if (stream.IsBinary())
-        field.raw = ReadRaw<std::uint16_t>(stream);
-    else
-        ReadFixed(stream, 256.0f, field.raw);
-    return stream;
-}
-
-InputStream& operator>>(InputStream& stream, FixedPoint1616& field) {
-    if (stream.IsBinary())
-        field.raw = ReadRaw<std::uint32_t>(stream);
-    else
-        ReadFixed(stream, 65536.0f, field.raw);
-    return stream;
-}
-
-InputStream& operator>>(InputStream& stream, FixedPoint230& field) {
-    if (stream.IsBinary())
-        field.raw = ReadRaw<std::uint32_t>(stream);
-    else
-        ReadFixed(stream, 1073741824.0f, field.raw);
+template <typename Raw, int Bits>
+InputStream& operator>>(InputStream& stream, FixedPoint<Raw, Bits>& field) {
+    if (stream.IsBinary()) {
+        field.raw = ReadBinaryNumber<Raw>(stream);
+        return stream;
+    }
+    float number = 0;
+    static_cast<std::istream&>(stream) >> number;
+    if (stream.fail()) return stream;
+    // The scale is a power of two, so the single-precision product is exact.
+    // Numbers beyond 64 bits, whose low bits are zero anyway, and NaN give 0.
+    float scaled = number * static_cast<float>(1ull << Bits);
+    std::int64_t whole = std::fabs(scaled) < 9.2e18f ? static_cast<std::int64_t>(scaled) : 0;
+    field.raw = static_cast<Raw>(static_cast<std::uint64_t>(whole));
     return stream;
 }
 
@@ -201,5 +147,12 @@ void ReadBinary(BinaryInputStream& stream, CountedString& field) {
     stream.Read(&length, 1, true);
     field.value = stream.ReadBytes(length);
 }
+
+template OutputStream& operator<<(OutputStream&, const FixedPoint88&);
+template OutputStream& operator<<(OutputStream&, const FixedPoint1616&);
+template OutputStream& operator<<(OutputStream&, const FixedPoint230&);
+template InputStream& operator>>(InputStream&, FixedPoint88&);
+template InputStream& operator>>(InputStream&, FixedPoint1616&);
+template InputStream& operator>>(InputStream&, FixedPoint230&);
 
 }  // namespace Nelo::QuickTime

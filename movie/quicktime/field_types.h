@@ -30,28 +30,18 @@ struct Int24 {
     constexpr bool operator==(const Int24&) const = default;
 };
 
-// Fixed-point numbers held as their raw bits: raw / 256, raw / 65536 and
-// raw / 2^30.
-struct FixedPoint88 {
-    std::uint16_t raw = 0;
-    constexpr FixedPoint88() = default;
-    constexpr FixedPoint88(std::uint16_t raw) : raw(raw) {}
-    constexpr bool operator==(const FixedPoint88&) const = default;
+// Fixed-point numbers held as their raw bits: the number is raw / 2^Bits.
+template <typename Raw, int Bits>
+struct FixedPoint {
+    Raw raw = 0;
+    constexpr FixedPoint() = default;
+    constexpr FixedPoint(Raw raw) : raw(raw) {}
+    constexpr bool operator==(const FixedPoint&) const = default;
 };
 
-struct FixedPoint1616 {
-    std::uint32_t raw = 0;
-    constexpr FixedPoint1616() = default;
-    constexpr FixedPoint1616(std::uint32_t raw) : raw(raw) {}
-    constexpr bool operator==(const FixedPoint1616&) const = default;
-};
-
-struct FixedPoint230 {
-    std::uint32_t raw = 0;
-    constexpr FixedPoint230() = default;
-    constexpr FixedPoint230(std::uint32_t raw) : raw(raw) {}
-    constexpr bool operator==(const FixedPoint230&) const = default;
-};
+using FixedPoint88 = FixedPoint<std::uint16_t, 8>;
+using FixedPoint1616 = FixedPoint<std::uint32_t, 16>;
+using FixedPoint230 = FixedPoint<std::uint32_t, 30>;
 
 // Four bytes in the file; a text of any other length writes four zeros.
 struct FourCharacterCode {
@@ -73,9 +63,9 @@ struct CountedString {
 
 OutputStream& operator<<(OutputStream& stream, const Int8& field);
 OutputStream& operator<<(OutputStream& stream, const Int24& field);
-OutputStream& operator<<(OutputStream& stream, const FixedPoint88& field);
-OutputStream& operator<<(OutputStream& stream, const FixedPoint1616& field);
-OutputStream& operator<<(OutputStream& stream, const FixedPoint230& field);
+// The text form sets the stream's precision to 9 significant digits.
+template <typename Raw, int Bits>
+OutputStream& operator<<(OutputStream& stream, const FixedPoint<Raw, Bits>& field);
 OutputStream& operator<<(OutputStream& stream, const FourCharacterCode& field);
 // Raises "Assert failed: value.Length()<256" on a binary stream.
 OutputStream& operator<<(OutputStream& stream, const CountedString& field);
@@ -84,11 +74,26 @@ OutputStream& operator<<(OutputStream& stream, const CountedString& field);
 // field as it was.
 InputStream& operator>>(InputStream& stream, Int8& field);
 InputStream& operator>>(InputStream& stream, Int24& field);
-InputStream& operator>>(InputStream& stream, FixedPoint88& field);
-InputStream& operator>>(InputStream& stream, FixedPoint1616& field);
-InputStream& operator>>(InputStream& stream, FixedPoint230& field);
+// The text form reads a number in single precision and keeps the low bits of
+// the number times 2^Bits, truncated towards zero.
+template <typename Raw, int Bits>
+InputStream& operator>>(InputStream& stream, FixedPoint<Raw, Bits>& field);
 InputStream& operator>>(InputStream& stream, FourCharacterCode& field);
 InputStream& operator>>(InputStream& stream, CountedString& field);
+
+// A number through the binary interface, byte-reversed under the swap flag.
+template <typename T>
+void WriteBinaryNumber(BinaryOutputStream& stream, T value) {
+    value = Detail::ToWire(value, stream.IsSwapped());
+    stream.Write(&value, sizeof value);
+}
+
+template <typename T>
+T ReadBinaryNumber(BinaryInputStream& stream) {
+    T value;
+    stream.Read(&value, sizeof value, true);
+    return Detail::ToWire(value, stream.IsSwapped());
+}
 
 // The binary forms of the two text types on any binary stream.
 void WriteBinary(BinaryOutputStream& stream, const FourCharacterCode& field);

@@ -6,7 +6,6 @@
 // own what they view. Also the hex dump of the atoms' debug prints.
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -61,8 +60,7 @@ public:
 
     void Read(BinaryInputStream& stream) override {
         if constexpr (std::is_trivially_copyable_v<T>) {
-            stream.Read(value_, sizeof(T), true);
-            *value_ = Detail::ToWire(*value_, stream.IsSwapped());
+            *value_ = QuickTime::ReadBinaryNumber<T>(stream);
         } else {
             QuickTime::ReadBinary(stream, *value_);
         }
@@ -70,8 +68,7 @@ public:
 
     void Write(BinaryOutputStream& stream) const override {
         if constexpr (std::is_trivially_copyable_v<T>) {
-            T wire = Detail::ToWire(*value_, stream.IsSwapped());
-            stream.Write(&wire, sizeof(T));
+            QuickTime::WriteBinaryNumber(stream, *value_);
         } else {
             QuickTime::WriteBinary(stream, *value_);
         }

@@ -52,6 +52,15 @@ UnknownAtom* NewUnknown(const String& type, const std::string& bytes) {
     return atom;
 }
 
+// A box holding a plain "tref" container that holds the atom.
+TestBoxAtom* BoxHolding(Atom* atom) {
+    auto* box = new TestBoxAtom;
+    auto* reference = new CollectionAtom("tref");
+    reference->Add(atom);
+    box->Add(reference);
+    return box;
+}
+
 std::string DataOf(const Memory& block) {
     return std::string(reinterpret_cast<const char*>(block.Data()), block.Size());
 }
@@ -66,11 +75,8 @@ TEST(AtomWriteTest, AnEmptyContainerIsItsHeader) {
 
 TEST(AtomWriteTest, SizesArePatchedAtEveryLevel) {
     Collection collection;
-    auto* box = new TestBoxAtom;
-    auto* reference = new CollectionAtom("tref");
-    reference->Add(NewUnknown("abcd", "xyz"));
-    reference->Add(nullptr);
-    box->Add(reference);
+    auto* box = BoxHolding(NewUnknown("abcd", "xyz"));
+    static_cast<CollectionAtom*>(box->collection.children[0])->Add(nullptr);
     auto* header = new QuickTimeTestHeaderAtom;
     header->value = 0x01020304;
     box->Add(header);
@@ -282,11 +288,7 @@ TEST(AtomFactoryTest, TypesChooseClasses) {
 
 TEST(AtomPrintTest, HeadingsNameTheClassOrTheType) {
     Collection collection;
-    auto* box = new TestBoxAtom;
-    auto* reference = new CollectionAtom("tref");
-    reference->Add(NewUnknown("zzzz", "ABC"));
-    box->Add(reference);
-    collection.Add(box);
+    collection.Add(BoxHolding(NewUnknown("zzzz", "ABC")));
     collection.Add(new MovieDataAtom);
     CapturedLog captured;
     collection.PrintChildren(captured.log);
