@@ -12,7 +12,9 @@
 //
 // A field of type List<E> is a list of structures E, themselves reflective;
 // every other field is a single plain value of a QuickTime field type or a
-// built-in integer.
+// built-in integer. An atom whose body is its fields names its base second:
+// class QuickTimeMovieHeaderAtom : public Reflective<QuickTimeMovieHeaderAtom,
+// QuickTime::PropertyAtom>.
 
 #include <memory>
 #include <tuple>

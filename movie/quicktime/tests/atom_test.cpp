@@ -7,6 +7,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "core/file_stream.h"
+#include "core/tests/scratch_directory.h"
 #include "movie/quicktime/atom_factory.h"
 #include "movie/quicktime/tests/quicktime_test_support.h"
 
@@ -99,6 +101,33 @@ TEST(AtomWriteTest, TheMovieDataAtomRecordsTheChunkBase) {
     context.chunk_base = 0x12340000;
     EXPECT_EQ(WrittenAtoms(collection, &context), AtomBytes("free", "") + AtomBytes("mdat", "frame"));
     EXPECT_EQ(context.chunk_base, 16);
+}
+
+// An atom whose body leaves a hole of 4 GiB in a sparse file.
+class HoleAtom : public UnknownAtom {
+public:
+    HoleAtom() : UnknownAtom("hole") {}
+    void WriteBody(OutputStream& stream, WriteContext*) override {
+        stream.seekp(static_cast<std::streamoff>(1) << 32, std::ios_base::cur);
+    }
+};
+
+TEST(AtomWriteTest, SizesBeyond32BitsAndFailedWritesAreErrors) {
+    testing::ScratchDirectory scratch;
+    Collection collection;
+    collection.Add(new HoleAtom);
+    {
+        FileOutputStream out(scratch / "sparse.mov");
+        out.SetBinary(true);
+        EXPECT_EQ(MessageOf([&] { collection.WriteChildren(out, nullptr); }),
+                  "Atom too large for a 32-bit size in hole (4294967304 bytes)");
+    }
+    Collection small;
+    small.Add(new CollectionAtom("tref"));
+    FileOutputStream full("/dev/full");
+    full.SetBinary(true);
+    EXPECT_EQ(MessageOf([&] { small.WriteChildren(full, nullptr); }),
+              "Could not write all data: FileOutputStream(/dev/full)");
 }
 
 TEST(AtomWriteTest, AStreamThatCannotSeekIsRefused) {
