@@ -18,6 +18,25 @@ void WriteInteger(OutputStream& stream, long value) {
         stream << value;
 }
 
+// The two text types: their binary field form, or a string word.
+template <typename Text>
+OutputStream& WriteText(OutputStream& stream, const Text& field) {
+    if (stream.IsBinary())
+        WriteBinary(stream, field);
+    else
+        stream.WriteString(field.value);
+    return stream;
+}
+
+template <typename Text>
+InputStream& ReadText(InputStream& stream, Text& field) {
+    if (stream.IsBinary())
+        ReadBinary(stream, field);
+    else
+        stream.ReadString(field.value);
+    return stream;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- output
@@ -53,21 +72,9 @@ OutputStream& operator<<(OutputStream& stream, const FixedPoint<Raw, Bits>& fiel
     return stream;
 }
 
-OutputStream& operator<<(OutputStream& stream, const FourCharacterCode& field) {
-    if (stream.IsBinary())
-        WriteBinary(stream, field);
-    else
-        stream.WriteString(field.value);
-    return stream;
-}
+OutputStream& operator<<(OutputStream& stream, const FourCharacterCode& field) { return WriteText(stream, field); }
 
-OutputStream& operator<<(OutputStream& stream, const CountedString& field) {
-    if (stream.IsBinary())
-        WriteBinary(stream, field);
-    else
-        stream.WriteString(field.value);
-    return stream;
-}
+OutputStream& operator<<(OutputStream& stream, const CountedString& field) { return WriteText(stream, field); }
 
 void WriteBinary(BinaryOutputStream& stream, const FourCharacterCode& field) {
     static const char ZEROS[4] = {};
@@ -124,21 +131,9 @@ InputStream& operator>>(InputStream& stream, FixedPoint<Raw, Bits>& field) {
     return stream;
 }
 
-InputStream& operator>>(InputStream& stream, FourCharacterCode& field) {
-    if (stream.IsBinary())
-        ReadBinary(stream, field);
-    else
-        stream.ReadString(field.value);
-    return stream;
-}
+InputStream& operator>>(InputStream& stream, FourCharacterCode& field) { return ReadText(stream, field); }
 
-InputStream& operator>>(InputStream& stream, CountedString& field) {
-    if (stream.IsBinary())
-        ReadBinary(stream, field);
-    else
-        stream.ReadString(field.value);
-    return stream;
-}
+InputStream& operator>>(InputStream& stream, CountedString& field) { return ReadText(stream, field); }
 
 void ReadBinary(BinaryInputStream& stream, FourCharacterCode& field) { field.value = stream.ReadBytes(4); }
 
