@@ -1,0 +1,221 @@
+#include "movie/quicktime/atom.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <typeinfo>
+
+#include "core/errors.h"
+#include "core/type_name.h"
+#include "movie/quicktime/atom_factory.h"
+#include "movie/quicktime/field_types.h"
+#include "movie/quicktime/property.h"
+
+namespace Nelo::QuickTime {
+
+namespace {
+
+constexpr std::uint64_t HEADER_SIZE = 8;
+constexpr std::uint64_t EXTENDED_HEADER_SIZE = 16;
+constexpr std::uint64_t LARGEST_SIZE = std::numeric_limits<std::uint32_t>::max();
+
+std::uint64_t ReadPosition(InputStream& stream) {
+    std::streamoff position = stream.tellg();
+    if (position < 0) Error("Cannot read atoms from a stream that cannot seek: %s", stream.Name().c_str());
+    return static_cast<std::uint64_t>(position);
+}
+
+std::uint64_t WritePosition(OutputStream& stream) {
+    std::streamoff position = stream.tellp();
+    if (position < 0) Error("Cannot write atoms to a stream that cannot seek: %s", stream.Name().c_str());
+    return static_cast<std::uint64_t>(position);
+}
+
+// The class's readable name after the first "QuickTime::".
+String ClassText(const Atom& atom) {
+    String name = TypeName(typeid(atom).name(), true);
+    std::size_t start = 0, end = 0;
+    FindText(name, "QuickTime::", 0, start, end);
+    return name.substr(end);
+}
+
+// The body bytes exactly as they stand; the size was checked against the
+// parent and the stream before.
+void ReadData(InputStream& stream, std::uint64_t body_size, Memory& data) {
+    data.Resize(static_cast<std::uint32_t>(body_size), false, false);
+    data.ReadBinary(stream);
+}
+
+void PrintBytes(Log& log, const String& type, const Memory& data) {
+    log.WriteString(type);
+    log << '\n';
+    log.PushIndent(8);
+    HexDump(log, data, -1, 16);
+    log.PopIndent();
+}
+
+}  // namespace
+
+InputSettings::~InputSettings() = default;
+
+// ---------------------------------------------------------------- collection
+
+Collection::~Collection() = default;
+
+Atom* Collection::Find(const String& type, const OnMissing& policy) const {
+    for (Atom* child : children)
+        if (child && child->type == type) return child;
+    if (policy == RAISE_ERROR) Error("No such atom: %s", type.c_str());
+    return nullptr;
+}
+
+void Collection::ReadChildren(InputStream& stream, std::uint64_t size, InputSettings* settings) {
+    children.Clear();
+    std::uint64_t position = ReadPosition(stream);
+    std::uint64_t end = position + size;
+    // An atom may reach neither past its parent nor past the stream's end.
+    std::int64_t remaining = stream.Remaining();
+    std::uint64_t stream_end =
+        remaining >= 0 ? position + static_cast<std::uint64_t>(remaining) : std::numeric_limits<std::uint64_t>::max();
+    while (position < end) {
+        if (end - position < HEADER_SIZE)
+            Error("Atom header cut short at %llu: %llu bytes left in its parent",
+                  static_cast<unsigned long long>(position), static_cast<unsigned long long>(end - position));
+        std::uint64_t n = ReadBinaryNumber<std::uint32_t>(stream);
+        Assert(n > 0, "Assert failed: n>0");
+        String type = stream.ReadBytes(4);
+        std::uint64_t header = HEADER_SIZE;
+        if (n == 1) {
+            if (end - position < EXTENDED_HEADER_SIZE) Error("Extended atom header cut short in %s", type.c_str());
+            unsigned long long extended = 0;
+            stream >> extended;
+            if (extended > LARGEST_SIZE) Error("Atom size beyond 32 bits in %s (%llu)", type.c_str(), extended);
+            n = extended;
+            header = EXTENDED_HEADER_SIZE;
+        }
+        if (n < header)
+            Error("Atom size smaller than its header in %s (%llu)", type.c_str(), static_cast<unsigned long long>(n));
+        if (n > end - position)
+            Error("Atom reaches past its parent in %s (%llu bytes at %llu, %llu left)", type.c_str(),
+                  static_cast<unsigned long long>(n), static_cast<unsigned long long>(position),
+                  static_cast<unsigned long long>(end - position));
+        if (n > stream_end - position)
+            Error("Atom reaches past the end of the file in %s (%llu bytes at %llu, %llu left): %s", type.c_str(),
+                  static_cast<unsigned long long>(n), static_cast<unsigned long long>(position),
+                  static_cast<unsigned long long>(stream_end - position), stream.Name().c_str());
+
+        std::unique_ptr<Atom> atom(CreateAtom(type));
+        atom->ReadBody(stream, n - header, settings);
+        children.Append(atom.release());
+
+        // Whatever the body reader consumed, the next atom starts here.
+        position += n;
+        stream.seekg(static_cast<std::streamoff>(position));
+        if (stream.fail())
+            Error("Could not seek to %llu: %s", static_cast<unsigned long long>(position), stream.Name().c_str());
+    }
+}
+
+void Collection::WriteChildren(OutputStream& stream, WriteContext* context) {
+    for (Atom* child : children) {
+        if (!child) continue;
+        std::uint64_t start = WritePosition(stream);
+        WriteBinaryNumber<std::uint32_t>(stream, 0);
+        // Four type bytes, a shorter type padded with zeros.
+        char code[4] = {};
+        std::memcpy(code, child->type.data(), std::min<std::size_t>(4, child->type.size()));
+        stream.Write(code, 4);
+        child->WriteBody(stream, context);
+
+        std::uint64_t end = WritePosition(stream);
+        if (end - start > LARGEST_SIZE)
+            Error("Atom too large for a 32-bit size in %s (%llu bytes)", child->type.c_str(),
+                  static_cast<unsigned long long>(end - start));
+        stream.seekp(static_cast<std::streamoff>(start));
+        WriteBinaryNumber(stream, static_cast<std::uint32_t>(end - start));
+        stream.seekp(static_cast<std::streamoff>(end));
+        // A full disk must not pass for a written movie.
+        if (!stream) Error("Could not write all data: %s", stream.Name().c_str());
+    }
+}
+
+void Collection::PrintChildren(Log& log) {
+    for (Atom* child : children) {
+        if (!child) continue;
+        child->PrintAtom(log);
+        log << '\n';
+    }
+}
+
+// ---------------------------------------------------------------- containers
+
+void CollectionAtom::ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings* settings) {
+    collection.ReadChildren(stream, body_size, settings);
+    Bind();
+}
+
+void CollectionAtom::WriteBody(OutputStream& stream, WriteContext* context) { collection.WriteChildren(stream, context); }
+
+void CollectionAtom::PrintAtom(Log& log) {
+    String name = ClassText(*this);
+    if (name == "CollectionAtom")
+        log.WriteString(type);
+    else
+        log << DumpNameStart() << name << ": " << DumpNameEnd() << DumpValueStart() << type << DumpValueEnd();
+    log << '\n';
+    log.PushIndent(8);
+    collection.PrintChildren(log);
+    log.PopIndent();
+}
+
+void CollectionAtom::Bind() {}
+
+// ---------------------------------------------------------------- property atoms
+
+void PropertyAtom::ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings*) {
+    std::uint64_t start = ReadPosition(stream);
+    Read(stream);
+    std::uint64_t end = ReadPosition(stream);
+    // Positions modulo 2^32, as the sizes in the file are.
+    if (static_cast<std::uint32_t>(start + body_size) != static_cast<std::uint32_t>(end)) {
+        auto over = static_cast<long long>(end - start) - static_cast<long long>(body_size);
+        Warning("Did not read correct amount in %s %lld over", GetMetaObject()->name.c_str(), over);
+    }
+}
+
+void PropertyAtom::WriteBody(OutputStream& stream, WriteContext*) { Write(stream); }
+
+void PropertyAtom::PrintAtom(Log& log) {
+    String name = GetMetaObject()->name;
+    for (const char* prefix : {"QuickTime::", "QuickTime"})
+        if (name.starts_with(prefix)) {
+            name.erase(0, std::strlen(prefix));
+            break;
+        }
+    Print(log, name);
+}
+
+// ---------------------------------------------------------------- unknown and movie data
+
+void UnknownAtom::ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings*) {
+    ReadData(stream, body_size, data);
+}
+
+void UnknownAtom::WriteBody(OutputStream& stream, WriteContext*) { data.WriteBinary(stream); }
+
+void UnknownAtom::PrintAtom(Log& log) { PrintBytes(log, type, data); }
+
+void MovieDataAtom::ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings*) {
+    data_start = static_cast<std::int32_t>(ReadPosition(stream));
+    ReadData(stream, body_size, data);
+}
+
+void MovieDataAtom::WriteBody(OutputStream& stream, WriteContext* context) {
+    if (context) context->chunk_base = static_cast<std::int32_t>(WritePosition(stream));
+    buffer.CopyTo(stream);
+}
+
+void MovieDataAtom::PrintAtom(Log& log) { PrintBytes(log, type, data); }
+
+}  // namespace Nelo::QuickTime

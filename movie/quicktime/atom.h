@@ -1,0 +1,144 @@
+#pragma once
+// The QuickTime atom framework: the atom base with its three body operations,
+// the ordered collection of child atoms with its find, read, write and print
+// walks, the plain container, the property atom whose body is its declared
+// fields, the atom that keeps the bytes of an unknown type and the movie data
+// atom. Atoms in a file are a 32-bit big-endian size (header included), the
+// four type bytes, an extended 64-bit size when the size is 1, then the body.
+
+#include <cstdint>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "core/owned.h"
+#include "core/stream.h"
+#include "core/string.h"
+#include "movie/quicktime/file_buffer.h"
+#include "movie/quicktime/object.h"
+
+namespace Nelo::QuickTime {
+
+// The read context handed through every body read; it carries nothing.
+class InputSettings {
+public:
+    InputSettings() = default;
+    virtual ~InputSettings();
+};
+
+// The write context of one movie write.
+struct WriteContext {
+    // The file position of the first media data byte, added to every chunk
+    // offset written; the movie data atom sets it as it is written.
+    std::int32_t chunk_base = 0;
+};
+
+class Atom : public Object {
+public:
+    Atom() = default;
+    explicit Atom(const String& type) : type(type) {}
+
+    // Reads the body of body_size bytes from the first body byte on; the
+    // caller seeks to the atom's end afterwards.
+    virtual void ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings* settings) = 0;
+    // Writes the body only; the caller writes the header and patches the size.
+    virtual void WriteBody(OutputStream& stream, WriteContext* context) = 0;
+    virtual void PrintAtom(Log& log) = 0;
+
+    String type;
+};
+
+class Collection {
+public:
+    Collection() = default;
+    virtual ~Collection();
+    Collection(const Collection&) = delete;
+    Collection& operator=(const Collection&) = delete;
+
+    // Takes ownership of a newly created atom and appends it.
+    void Add(Atom* atom) { children.Append(atom); }
+    // The first child of exactly this type. When there is none, RAISE_ERROR
+    // raises "No such atom: " + type and any other policy gives null.
+    Atom* Find(const String& type, const OnMissing& policy) const;
+    // Replaces the children by the atoms in the next size bytes of a seekable
+    // stream. A size of 0 raises "Assert failed: n>0"; a size below the
+    // header, an extended size beyond 32 bits and an atom reaching past its
+    // parent or the end of the stream raise an error naming the atom type,
+    // before anything of the atom is allocated or read.
+    void ReadChildren(InputStream& stream, std::uint64_t size, InputSettings* settings);
+    // Writes every child as a complete atom: a size placeholder, the type,
+    // the body, then the real size over the placeholder.
+    void WriteChildren(OutputStream& stream, WriteContext* context);
+    // Each child's PrintAtom, then a newline on text streams.
+    void PrintChildren(Log& log);
+
+    // Owned; null entries are skipped by every walk.
+    OwnedVector<Atom> children;
+};
+
+// An atom whose body is a sequence of child atoms; by itself the plain
+// container of types that need no references to their children.
+class CollectionAtom : public Atom {
+public:
+    CollectionAtom() = default;
+    explicit CollectionAtom(const String& type) : Atom(type) {}
+
+    void ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings* settings) override;
+    void WriteBody(OutputStream& stream, WriteContext* context) override;
+    // A plain container prints its type; any other class "<Class>: <type>"
+    // with the dump colours; then the children indented by 8.
+    void PrintAtom(Log& log) override;
+    // Looks up the known children after a read; nothing here.
+    virtual void Bind();
+
+    void Add(Atom* atom) { collection.Add(atom); }
+
+    Collection collection;
+};
+
+// An atom whose body is exactly its declared fields, written, read and
+// printed by the class's own Write, Read and Print.
+class PropertyAtom : public Atom {
+public:
+    explicit PropertyAtom(const String& type) : Atom(type) {}
+
+    // Warns "Did not read correct amount in <class> <difference> over" when
+    // the fields do not fill the body exactly; reading goes on.
+    void ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings* settings) override;
+    void WriteBody(OutputStream& stream, WriteContext* context) override;
+    // Print under the class name less its leading "QuickTime::" or "QuickTime".
+    void PrintAtom(Log& log) override;
+};
+
+// An atom of a type nobody knows: its body bytes, written back unchanged.
+class UnknownAtom : public Atom {
+public:
+    UnknownAtom() = default;
+    explicit UnknownAtom(const String& type) : Atom(type) {}
+
+    void ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings* settings) override;
+    void WriteBody(OutputStream& stream, WriteContext* context) override;
+    // The type, then a hex dump of the bytes indented by 8.
+    void PrintAtom(Log& log) override;
+
+    Memory data;
+};
+
+// "mdat": the sample data. Written from the file buffer; read into data.
+class MovieDataAtom : public Atom {
+public:
+    MovieDataAtom() : Atom("mdat") {}
+
+    // Records the position of the first body byte, then keeps the bytes.
+    void ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings* settings) override;
+    // Records the position of the first body byte as the context's chunk
+    // base, then copies the whole buffer.
+    void WriteBody(OutputStream& stream, WriteContext* context) override;
+    // As an unknown atom, with the bytes read.
+    void PrintAtom(Log& log) override;
+
+    std::int32_t data_start = 0;
+    Memory data;
+    FileBuffer buffer;
+};
+
+}  // namespace Nelo::QuickTime

@@ -1,0 +1,137 @@
+#pragma once
+// Streams and small reflective classes shared by the QuickTime tests.
+
+#include <functional>
+#include <string>
+#include <tuple>
+
+#include "core/memory_stream.h"
+#include "core/tests/stream_test_support.h"
+#include "movie/quicktime/atom.h"
+#include "movie/quicktime/field_types.h"
+#include "movie/quicktime/reflective.h"
+
+namespace Nelo::Testing {
+
+// The bytes that write puts on a binary stream.
+inline std::string Written(bool swap, const std::function<void(OutputStream&)>& write) {
+    StringOutputStream out;
+    out.SetBinary(true);
+    if (swap) out.SetSwap();
+    write(out);
+    return out.String();
+}
+
+// The text that write puts on a text stream.
+inline std::string WrittenText(const std::function<void(OutputStream&)>& write) {
+    StringOutputStream out;
+    write(out);
+    return out.String();
+}
+
+class BinaryInput : public StringInputStream {
+public:
+    BinaryInput(const std::string& bytes, bool swap) : StringInputStream(bytes) {
+        SetBinary(true);
+        if (swap) SetSwap();
+    }
+};
+
+// Everything a log writes, with its lines as they come out.
+struct CapturedLog {
+    std::ostringstream lines;
+    Log log{&lines};
+    std::string Text() {
+        log.FlushLine();
+        return lines.str();
+    }
+};
+
+// The marks of the coloured dumps around a name and a value.
+inline std::string Named(const std::string& name) { return DumpNameStart() + name + ": " + DumpNameEnd(); }
+inline std::string Valued(const std::string& value) { return DumpValueStart() + value + DumpValueEnd(); }
+
+}  // namespace Nelo::Testing
+
+namespace Nelo {
+
+// An entry of a list field.
+class TestEntry : public Reflective<TestEntry> {
+public:
+    TestEntry() = default;
+    explicit TestEntry(int size) : size(size) {}
+    int size = 0;
+    static auto Fields() { return std::tuple(Field{"size", &TestEntry::size}); }
+};
+
+// One field of every plain value type and one list of structures.
+class TestRecord : public Reflective<TestRecord> {
+public:
+    QuickTime::Int8 version;
+    QuickTime::Int24 flags;
+    unsigned int count = 0;
+    int scale = 0;
+    short layer = 0;
+    unsigned short mode = 0;
+    long long offset = 0;
+    QuickTime::FixedPoint88 volume;
+    QuickTime::FixedPoint1616 rate;
+    QuickTime::FixedPoint230 weight;
+    QuickTime::FourCharacterCode code;
+    QuickTime::CountedString label;
+    List<TestEntry> entry;
+
+    static auto Fields() {
+        return std::tuple(Field{"version", &TestRecord::version}, Field{"flags", &TestRecord::flags},
+                          Field{"count", &TestRecord::count}, Field{"scale", &TestRecord::scale},
+                          Field{"layer", &TestRecord::layer}, Field{"mode", &TestRecord::mode},
+                          Field{"offset", &TestRecord::offset}, Field{"volume", &TestRecord::volume},
+                          Field{"rate", &TestRecord::rate}, Field{"weight", &TestRecord::weight},
+                          Field{"code", &TestRecord::code}, Field{"label", &TestRecord::label},
+                          Field{"entry", &TestRecord::entry});
+    }
+};
+
+// A class with no fields of its own description.
+class TestEmpty : public Reflective<TestEmpty> {
+public:
+    static auto Fields() { return std::tuple(); }
+};
+
+// A header-like atom: a version, flags and one 32-bit value, 8 body bytes.
+class QuickTimeTestHeaderAtom : public Reflective<QuickTimeTestHeaderAtom, QuickTime::PropertyAtom> {
+public:
+    QuickTimeTestHeaderAtom() : Reflective("thdr") {}
+    QuickTime::Int8 version;
+    QuickTime::Int24 flags;
+    int value = 0;
+    static auto Fields() {
+        return std::tuple(Field{"version", &QuickTimeTestHeaderAtom::version},
+                          Field{"flags", &QuickTimeTestHeaderAtom::flags},
+                          Field{"value", &QuickTimeTestHeaderAtom::value});
+    }
+};
+
+}  // namespace Nelo
+
+namespace Nelo::QuickTime {
+
+// A list atom in the atom namespace, and a container class of its own.
+class TestListAtom : public Reflective<TestListAtom, PropertyAtom> {
+public:
+    TestListAtom() : Reflective("tlst") {}
+    Int8 version;
+    Int24 flags;
+    List<TestEntry> entry;
+    static auto Fields() {
+        return std::tuple(Field{"version", &TestListAtom::version}, Field{"flags", &TestListAtom::flags},
+                          Field{"entry", &TestListAtom::entry});
+    }
+};
+
+class TestBoxAtom : public CollectionAtom {
+public:
+    TestBoxAtom() : CollectionAtom("tbox") {}
+};
+
+}  // namespace Nelo::QuickTime
