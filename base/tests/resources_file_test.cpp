@@ -150,6 +150,44 @@ TEST_F(ResourcesFileTest, AFileThatFailsToReadIsNamed) {
     }
 }
 
+// A key of a hostile file, however deep, fails in both forms; a tree as deep
+// as a file may be saves and loads back in both.
+TEST_F(ResourcesFileTest, DeepKeysFailWithTheFileNamed) {
+    const String path = File("deep.res");
+    const String arrows = Repeat("a->", 60000);
+    const String texts[] = {arrows + "x=1", "<x " + arrows + "y=\"1\">1</x>"};
+    for (const String& text : texts) {
+        WriteFile(path, text);
+        const std::function<void()> reads[] = {
+            [&] { Resources().Load(path, false); },
+            [&] {
+                if (text[0] == '<')
+                    Resources().LoadXml(path);
+                else
+                    Resources().LoadAndMerge(path, false);
+            },
+        };
+        for (const auto& read : reads) {
+            try {
+                read();
+                ADD_FAILURE() << "no exception";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), "Resources nested too deeply: " + path);
+                EXPECT_EQ(e.Messages().back(), "Could not read resource file: " + path);
+            }
+        }
+    }
+
+    Resources tree;
+    tree.SetText(Repeat("a->", 255) + "x", "1");
+    tree.Save(File("t.res"));
+    EXPECT_TRUE(testing::SameTree(Resources(File("t.res")), tree));
+    tree.SaveXml(File("t.xml"));
+    Resources xml;
+    xml.LoadXml(File("t.xml"));
+    EXPECT_TRUE(testing::SameTree(xml, tree));
+}
+
 TEST_F(ResourcesFileTest, SaveXmlWritesTheDeclaration) {
     Resources tree("a=1", true);
     const String path = File("t.xml");
