@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "base/resources_streams.h"
 #include "core/errors.h"
 #include "core/file_system.h"
 #include "core/log.h"
@@ -153,10 +154,17 @@ void Application::LoadSettingsLines(const String& path) {
     // A key can fail, e.g. "a->b" after "a" was given a text: the user learns
     // which file to mend.
     try {
+        // The tree counts as a reader's top level, each path key as its levels below it.
+        NestingGuard top(expanded, 1);
         for (const String* line : lines) {
-            std::size_t colon = line->find(':');
+            // A file written with CR LF line ends gives the same settings.
+            String text = *line;
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            std::size_t colon = text.find(':');
             if (colon == String::npos) continue;
-            read.SetText(line->substr(0, colon), line->substr(colon + 1));
+            const String key = text.substr(0, colon);
+            NestingGuard levels(expanded, PathLevels(key));
+            read.SetText(key, text.substr(colon + 1));
         }
         settings_.Merge(read);
     } catch (Exception& failure) {

@@ -96,29 +96,33 @@ void Resources::AppendCopies(const Resources& other) {
 }
 
 bool Resources::Locate(const String& key, Resource*& out, bool create) {
-    const std::size_t arrow = key.find("->");
-    if (arrow == String::npos) {
-        if (auto found = index_.find(key); found != index_.end()) {
-            out = found->second;
-            return true;
+    // Part by part, without copying the rest of the key at each level.
+    Resources* tree = this;
+    std::size_t start = 0;
+    for (std::size_t arrow = key.find("->"); arrow != String::npos; arrow = key.find("->", start)) {
+        const String head = key.substr(start, arrow - start);
+        start = arrow + 2;
+        if (auto found = tree->index_.find(head); found != tree->index_.end()) {
+            if (found->second->Kind() != MIME_RESOURCES)
+                Error("Resource does not point to resources: %s", head.c_str());
+            tree = found->second->GetResources();
+            continue;
         }
         if (!create) return false;
-        auto entry = new Resource(key, String());
-        AppendIndexed(entry);
-        out = entry;
+        auto nested = new Resources;
+        tree->AddResources(head, nested);
+        tree = nested;
+    }
+    const String last = key.substr(start);
+    if (auto found = tree->index_.find(last); found != tree->index_.end()) {
+        out = found->second;
         return true;
     }
-    const String head = key.substr(0, arrow);
-    const String rest = key.substr(arrow + 2);
-    if (auto found = index_.find(head); found != index_.end()) {
-        if (found->second->Kind() != MIME_RESOURCES)
-            Error("Resource does not point to resources: %s", head.c_str());
-        return found->second->GetResources()->FindOrAdd(rest, out, create);
-    }
     if (!create) return false;
-    auto tree = new Resources;
-    AddResources(head, tree);
-    return tree->FindOrAdd(rest, out, true);
+    auto entry = new Resource(last, String());
+    tree->AppendIndexed(entry);
+    out = entry;
+    return true;
 }
 
 bool Resources::Find(const String& key, Resource*& out) const {
@@ -250,6 +254,7 @@ bool ExpandVariables(String& text, const Resources& values, bool recursive, bool
     std::size_t position = 0;
     String output;
     bool replaced = false;
+    int substitutions = 0;
     for (;;) {
         const std::size_t start = input.find(open, position);
         if (start == String::npos) {
@@ -277,6 +282,11 @@ bool ExpandVariables(String& text, const Resources& values, bool recursive, bool
         String value;
         values.GetText(name, value);
         replaced = true;
+        // Values that name other values twice would double the text at every
+        // level; stop long before time or memory run out.
+        const std::size_t size = output.size() + value.size() + (input.size() - after);
+        if (++substitutions > MAX_SUBSTITUTIONS || size > MAX_EXPANDED_SIZE)
+            Error("Variable expansion too large: %s", name.c_str());
         if (!recursive) {
             output += value;
             position = after;

@@ -105,7 +105,12 @@ InputStream& ReadResources(InputStream& in, Resources& tree);
 
 // Expands "{name}" (or "{[name]}" in the bracket form) from values. Returns
 // true when a name was replaced. A recursive expansion that leads back to a
-// name being expanded raises "Recursive variable: " + name.
+// name being expanded raises "Recursive variable: " + name. A substitution
+// past the MAX_SUBSTITUTIONS-th, or one after which the text (what is done
+// and what is left to scan) would be longer than MAX_EXPANDED_SIZE bytes,
+// raises "Variable expansion too large: " + name.
+inline constexpr int MAX_SUBSTITUTIONS = 10000;
+inline constexpr std::size_t MAX_EXPANDED_SIZE = 1 << 20;
 bool ExpandVariables(String& text, const Resources& values, bool recursive, bool keep_unknown,
                      bool bracket_form);
 

@@ -10,12 +10,20 @@ void SkipSpace(std::istream& in) {
     while (IsSpace(in.peek())) in.get();
 }
 
-NestingGuard::NestingGuard(const InputStream& in) {
-    if (depth_ >= MAX_DEPTH) Error("Resources nested too deeply: %s", in.Name().c_str());
-    ++depth_;
+int PathLevels(const String& key) {
+    int levels = 0;
+    for (std::size_t arrow = key.find("->"); arrow != String::npos; arrow = key.find("->", arrow + 2)) ++levels;
+    return levels;
 }
 
-NestingGuard::~NestingGuard() { --depth_; }
+NestingGuard::NestingGuard(const InputStream& in, int levels) : NestingGuard(in.Name(), levels) {}
+
+NestingGuard::NestingGuard(const String& name, int levels) : levels_(levels) {
+    if (levels > MAX_DEPTH - depth_) Error("Resources nested too deeply: %s", name.c_str());
+    depth_ += levels;
+}
+
+NestingGuard::~NestingGuard() { depth_ -= levels_; }
 
 thread_local int NestingGuard::depth_ = 0;
 

@@ -17,17 +17,28 @@ inline void Put(OutputStream& out, const String& text) {
 bool IsSpace(int c);
 void SkipSpace(std::istream& in);
 
+// The levels that a "->" path key reaches below the tree it is filed in:
+// one for each "->", counted as the lookups split the key.
+int PathLevels(const String& key);
+
 // Bounds the nesting of trees that a reader follows, so that a damaged or
-// hostile file fails with an error instead of exhausting the stack.
+// hostile file fails with an error instead of exhausting the stack. The
+// readers count the same levels, so that whatever one of them reads, every
+// writer's form reads back: a nested tree and an attribute tree one level
+// each, a path key its PathLevels.
 class NestingGuard {
 public:
     static constexpr int MAX_DEPTH = 256;
-    explicit NestingGuard(const InputStream& in);
+    // Enters that many levels of the input; past MAX_DEPTH raises
+    // "Resources nested too deeply: " + the input's name.
+    explicit NestingGuard(const InputStream& in, int levels = 1);
+    NestingGuard(const String& name, int levels);
     ~NestingGuard();
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 
 private:
+    int levels_;
     static thread_local int depth_;
 };
 

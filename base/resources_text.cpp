@@ -102,6 +102,8 @@ InputStream& ReadResource(InputStream& in, Resource& entry) {
     } else {
         entry.key = ReadUntil(in, KEY_DELIMITERS);
     }
+    // A path key files the entry, and whatever its value nests, that much deeper.
+    NestingGuard path(in, PathLevels(entry.key));
     SkipSpace(in);
     if (in.peek() == '=') {
         in.get();

@@ -97,6 +97,9 @@ XmlEnd ReadElements(InputStream& in, Resources& tree, int depth) {
             Expect(in, '=', "Assert failed: stream.get()=='='");
             String text;
             in.ReadString(text);
+            // The attribute tree is a level of its own, and a name holding
+            // "->" files the attribute as deep as its path.
+            NestingGuard attribute_levels(in, 1 + PathLevels(attribute));
             entry->Attributes(CREATE_IF_MISSING)->SetText(attribute, text);
         }
         if (in.peek() == '/') {

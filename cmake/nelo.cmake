@@ -8,6 +8,8 @@ function(nelo_flex_sources target)
     return()
   endif()
   find_package(FLEX REQUIRED)
+  # flex does not create the folder of its output; Ninja would, Make does not.
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target}_scanners)
   foreach(source IN LISTS ARGN)
     get_filename_component(path ${source} ABSOLUTE)
     get_filename_component(stem ${source} NAME_WE)

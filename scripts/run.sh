@@ -17,7 +17,7 @@ sources=$(cd shaders && ls *.sl | sed 's|^|shaders/|' | tr '\n' ' ')
 echo
 echo "Translating in $output:"
 "$root/build/release/apps/translate/vireo_translate" \
-  -shader_compiler "'$root/examples/record_compile.sh' -o \$1.slo \$1.sl" $sources
+  -shader_compiler "'$root/examples/record_compile.sh' -o \"\$1.slo\" \"\$1.sl\"" $sources
 echo
 echo "The four variants of each shader, and the placeholders of the compiled ones:"
 find plain trick lighting_aov lighting_vireo -type f | sort

@@ -29,7 +29,11 @@ public:
     // front end's errors, "Unexpected end of input" when the header or a
     // marker's declarations are not closed, and "No shader definition in " +
     // path when no "light", "surface" or "displacement" starts a shader.
+    // The front end's errors are located at the line of the file where it
+    // stopped, and end with the part and the file they are in.
     explicit ShaderSource(const String& path);
+    // The same from the file's text, read already; messages name the path.
+    ShaderSource(const String& path, const String& text);
     ShaderSource(const ShaderSource&) = delete;
     ShaderSource& operator=(const ShaderSource&) = delete;
     ~ShaderSource();
@@ -51,6 +55,10 @@ public:
     void PrintToken(const String& text);
     void PrintToken(const Token& token) { PrintToken(token.text); }
     void PrintTokens(const Tokens& tokens);
+
+    // The whole file: "Could not open input stream: " + path, or "Could not
+    // read input stream: " + path (a directory, for one).
+    static String ReadSource(const String& path);
 
     // A local declaration for every variable the declarations declare,
     // standard globals left out.

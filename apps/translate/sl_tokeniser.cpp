@@ -1,14 +1,27 @@
 #include "apps/translate/sl_tokeniser.h"
 
 #include "core/errors.h"
+#include "core/memory_stream.h"
 
 namespace Nelo {
 
+namespace {
+
+constexpr const char* KIND_NAMES[] = {"END",        "NUMBER", "LITTERAL", "CHR_LITERAL", "IDENTIFIER",
+                                      "SYMBOL",     "KEYWORD", "PREPROCESSOR", "COMMENT"};
+
+}  // namespace
+
 SlTokeniser::SlTokeniser(const String& text, bool is_file) : Tokeniser(text, is_file) {
     if (is_file) path_ = text;
-    for (const char* name :
-         {"END", "NUMBER", "LITTERAL", "CHR_LITERAL", "IDENTIFIER", "SYMBOL", "KEYWORD", "PREPROCESSOR", "COMMENT"})
-        AddTypeName(name);
+    for (const char* name : KIND_NAMES) AddTypeName(name);
+    InstallFlexInput(*this, Input());
+}
+
+SlTokeniser::SlTokeniser(const String& source, const String& path) : path_(path) {
+    SetInput(new StringInputStream(source), true);
+    SetFile("File: " + path, 1);
+    for (const char* name : KIND_NAMES) AddTypeName(name);
     InstallFlexInput(*this, Input());
 }
 

@@ -23,6 +23,9 @@ public:
     // With is_file the text is a path ("File: " + path in messages),
     // otherwise the source itself ("String: " + text).
     SlTokeniser(const String& text, bool is_file);
+    // The text of the file at path, read already: named and reported as the
+    // file ("File: " + path).
+    SlTokeniser(const String& source, const String& path);
     ~SlTokeniser() override;
 
     // The kind of the next token, 0 at the end of the input; the matched text

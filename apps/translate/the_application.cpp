@@ -1,6 +1,7 @@
 #include "apps/translate/the_application.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +23,9 @@ namespace Nelo {
 
 namespace {
 
-constexpr const char* DEFAULT_COMPILER = "shader -o $1.slo $1.sl";
+// "$1" in double quotes, so that the shell neither splits a file name nor
+// expands the wildcards in it.
+constexpr const char* DEFAULT_COMPILER = "shader -o \"$1.slo\" \"$1.sl\"";
 
 struct Variant {
     const char* directory;
@@ -54,11 +57,29 @@ private:
     bool kept_ = false;
 };
 
-// Writes one variant of the source. The text goes to a temporary file beside
-// the variant, which replaces the variant only once it is complete, so that
-// a failure never leaves a half-written shader where the renderer looks.
-void WriteVariantFile(const String& source_path, const Variant& variant, const String& path) {
-    ShaderSource source(source_path);
+// Where a variant of a source of that base name is written.
+String VariantPath(const Variant& variant, const String& base) { return String(variant.directory) + "/" + base; }
+
+// Refuses a source that is one of its own variant files, under any name:
+// its first variant would replace it. A source that cannot be examined is
+// left to the reading, which names the problem.
+void RefuseOwnVariant(const String& file, const String& base) {
+    struct stat source;
+    if (stat(file.c_str(), &source) != 0) return;
+    for (const Variant& variant : VARIANTS) {
+        const String path = VariantPath(variant, base);
+        struct stat output;
+        if (stat(path.c_str(), &output) == 0 && output.st_dev == source.st_dev && output.st_ino == source.st_ino)
+            Error("Source %s is its own variant file %s", file.c_str(), path.c_str());
+    }
+}
+
+// Writes one variant of the source, split afresh from its text. The text
+// goes to a temporary file beside the variant, which replaces the variant
+// only once it is complete, so that a failure never leaves a half-written
+// shader where the renderer looks.
+void WriteVariantFile(const String& source_path, const String& text, const Variant& variant, const String& path) {
+    ShaderSource source(source_path, text);
     const std::size_t slash = path.rfind('/');
     const String temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + "." + UniqueName();
     std::unique_ptr<FileOutputStream> stream;
@@ -95,7 +116,7 @@ int RunShell(const String& command, const String& stem) {
 
 void TheApplication::Declare() {
     AddParameter("filename", "filename of shaders to translate", REST, "");
-    AddFlag("shader_compiler", "command string for shader comiler e.g. 'shader -o $1.slo $1.sl'", "str", "");
+    AddFlag("shader_compiler", "command string for shader comiler e.g. 'shader -o \"$1.slo\" \"$1.sl\"'", "str", "");
 }
 
 int TheApplication::Main() {
@@ -104,14 +125,21 @@ int TheApplication::Main() {
     const Strings files = Split(Parameter("filename"), " ");
     for (const Variant& variant : VARIANTS) MakeDirectories(variant.directory);
 
+    // Before anything is written: a later file's source may be an earlier one's variant.
+    const auto base_name = [](const String& file) { return String(file.substr(file.rfind('/') + 1)); };
+    for (const String* name : files) RefuseOwnVariant(*name, base_name(*name));
+
     int compiles = 0;
     int failures = 0;
     for (const String* name : files) {
         const String& file = *name;
-        const String base = file.substr(file.rfind('/') + 1);
+        const String base = base_name(file);
+        // Read once for the four variants, so that input that can be read
+        // only once (a pipe) is translated too.
+        const String text = ShaderSource::ReadSource(file);
         for (const Variant& variant : VARIANTS) {
-            const String path = String(variant.directory) + "/" + base;
-            WriteVariantFile(file, variant, path);
+            const String path = VariantPath(variant, base);
+            WriteVariantFile(file, text, variant, path);
             if (!variant.compiled) continue;
             ++compiles;
             if (!CompileShader(path)) ++failures;

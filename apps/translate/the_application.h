@@ -16,7 +16,9 @@ public:
     // Declares the parameter "filename" and the flag "shader_compiler".
     void Declare();
 
-    // Stops at the first file that cannot be translated. A failing compile
+    // Refuses, before anything is written, a source that is one of its own
+    // variant files ("Source <file> is its own variant file <variant>").
+    // Reads each source once. Stops at the first file that cannot be translated. A failing compile
     // does not stop it: the other files are translated and compiled, then it
     // reports how many compiles failed and returns 1.
     int Main() override;

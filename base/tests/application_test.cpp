@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "base/build_info.h"
+#include "base/resources_streams.h"
 #include "base/tests/program_runner.h"
 #include "core/tests/scratch_directory.h"
 #include "core/errors.h"
@@ -159,6 +160,43 @@ TEST_F(ApplicationSettingsFile, LinesOfKeyColonValue) {
     EXPECT_EQ(Application::SettingsValue("no colon here", "absent"), "absent");
     // A missing file is no error.
     application_.LoadSettingsLines(scratch_.Path() + "/missing");
+}
+
+// A file written with CR LF line ends gives the same settings as one with LF.
+TEST_F(ApplicationSettingsFile, CarriageReturnsEndTheirLines) {
+    const std::string path = scratch_.Write("settings", "compiler:shader -o $1.slo\r\nkey\r:value\r\r\nlast:x\r");
+    application_.LoadSettingsLines(path);
+    const std::pair<const char*, const char*> rows[] = {
+        {"compiler", "shader -o $1.slo"}, {"key\r", "value\r"}, {"last", "x"}};
+    for (const auto& [key, value] : rows) EXPECT_EQ(Application::RequiredSettingsValue(key), value) << key;
+}
+
+// Keys nest as deep as a resource file may: 255 "->" under the top level.
+TEST_F(ApplicationSettingsFile, DeepKeysFailLikeDeepResourceFiles) {
+    String deepest;
+    for (int i = 0; i < NestingGuard::MAX_DEPTH - 1; ++i) deepest += "a->";
+    const std::string path = scratch_.Write("settings", deepest + "x:1\n");
+    application_.LoadSettingsLines(path);
+    EXPECT_EQ(Application::RequiredSettingsValue(deepest + "x"), "1");
+    // The same tree saved as a resource file reads back.
+    const std::string saved = scratch_ / "saved";
+    application_.Settings().Save(saved);
+    EXPECT_EQ(Resources(saved).Text(deepest + "x"), "1");
+
+    for (const int parts : {NestingGuard::MAX_DEPTH, 60000}) {
+        String key;
+        for (int i = 0; i < parts; ++i) key += "b->";
+        const std::string deeper = scratch_.Write("deeper", "before:1\n" + key + "x:1\n");
+        try {
+            application_.LoadSettingsLines(deeper);
+            ADD_FAILURE() << parts;
+        } catch (const Exception& exception) {
+            EXPECT_EQ(exception.Message(), "Resources nested too deeply: " + deeper) << parts;
+            EXPECT_EQ(exception.Messages().back(), "Could not read settings file: " + deeper) << parts;
+        }
+        // Nothing of the failing file is merged.
+        EXPECT_EQ(Application::SettingsValue("before", "absent"), "absent");
+    }
 }
 
 // A key that the tree cannot take fails with the settings file named.

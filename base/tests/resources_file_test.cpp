@@ -111,21 +111,26 @@ TEST_F(ResourcesFileTest, MergingFromTextOrFileIsAllOrNothing) {
 }
 
 // Some reader messages name no stream; every failure of a file names the file.
+// A key of a hostile file, however deep, fails in both forms.
 TEST_F(ResourcesFileTest, AFileThatFailsToReadIsNamed) {
+    const String path = File("broken.res");
+    const String arrows = Repeat("a->", 60000);
     const struct {
-        const char* text;
-        const char* message;
+        String text;
+        String message;  // empty: any
     } cases[] = {
         {"<a/ >", "Assert failed: stream.get()=='>'"},
         {"<a x>1</a>", "Assert failed: stream.get()=='='"},
-        {"<a>open", nullptr},
+        {"<a>open", ""},
         {"a=1\nb=[- [2 hex 41]]", "Expecting ] bracket at end of memory block"},
         {"a=1\na->c=2", "Returning a NULL pointer"},
-        {"a={b=1", nullptr},
+        {"a={b=1", ""},
+        {arrows + "x=1", "Resources nested too deeply: " + path},
+        {"<x " + arrows + "y=\"1\">1</x>", "Resources nested too deeply: " + path},
     };
-    const String path = File("broken.res");
     for (const auto& c : cases) {
         WriteFile(path, c.text);
+        const String shown = c.text.substr(0, 20);
         // Load detects either form; LoadXml and LoadAndMerge read one form only.
         const std::function<void()> reads[] = {
             [&] { Resources().Load(path, false); },
@@ -139,15 +144,27 @@ TEST_F(ResourcesFileTest, AFileThatFailsToReadIsNamed) {
         for (const auto& read : reads) {
             try {
                 read();
-                ADD_FAILURE() << "no exception: " << c.text;
+                ADD_FAILURE() << "no exception: " << shown;
             } catch (const Exception& e) {
-                if (c.message) {
-                    EXPECT_EQ(e.Message(), c.message) << c.text;
+                if (!c.message.empty()) {
+                    EXPECT_EQ(e.Message(), c.message) << shown;
                 }
-                EXPECT_EQ(e.Messages().back(), "Could not read resource file: " + path) << c.text;
+                EXPECT_EQ(e.Messages().back(), "Could not read resource file: " + path) << shown;
             }
         }
     }
+}
+
+// A tree as deep as a file may be saves and loads back in both forms.
+TEST_F(ResourcesFileTest, TheDeepestTreesSaveAndLoadBack) {
+    Resources tree;
+    tree.SetText(Repeat("a->", 255) + "x", "1");
+    tree.Save(File("t.res"));
+    EXPECT_TRUE(testing::SameTree(Resources(File("t.res")), tree));
+    tree.SaveXml(File("t.xml"));
+    Resources xml;
+    xml.LoadXml(File("t.xml"));
+    EXPECT_TRUE(testing::SameTree(xml, tree));
 }
 
 TEST_F(ResourcesFileTest, SaveXmlWritesTheDeclaration) {

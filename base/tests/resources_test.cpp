@@ -264,5 +264,57 @@ TEST(ResourcesTest, RecursiveExpansionThatComesBackFails) {
     EXPECT_EQ(text, "{self}");
 }
 
+// Values that double at every level would expand to gigabytes.
+TEST(ResourcesTest, ExpansionsThatGrowTooLargeFail) {
+    Resources values("a0=x", true);
+    for (int i = 1; i <= 26; ++i) values.SetText("a" + String(i), "{a" + String(i - 1) + "}{a" + String(i - 1) + "}");
+    String text = "{a26}";
+    EXPECT_TRUE(Failure([&] { ExpandVariables(text, values, true, false, false); })
+                    .starts_with("Variable expansion too large: a"));
+    EXPECT_EQ(text, "{a26}");
+
+    // At most MAX_SUBSTITUTIONS names, in either form.
+    values.SetText("empty", "");
+    for (const bool recursive : {false, true}) {
+        String most = Repeat("{empty}", MAX_SUBSTITUTIONS);
+        EXPECT_TRUE(ExpandVariables(most, values, recursive, false, false));
+        EXPECT_EQ(most, "");
+        String more = Repeat("{empty}", MAX_SUBSTITUTIONS + 1);
+        EXPECT_EQ(Failure([&] { ExpandVariables(more, values, recursive, false, false); }),
+                  "Variable expansion too large: empty");
+    }
+
+    // At most MAX_EXPANDED_SIZE bytes of text.
+    values.SetText("kilo", String(1024, 'k'));
+    const int fit = static_cast<int>(MAX_EXPANDED_SIZE / 1024);
+    for (const bool recursive : {false, true}) {
+        String most = Repeat("{kilo}", fit);
+        EXPECT_TRUE(ExpandVariables(most, values, recursive, false, false));
+        EXPECT_EQ(most.size(), MAX_EXPANDED_SIZE);
+        String more = Repeat("{kilo}", fit) + "!";
+        EXPECT_EQ(Failure([&] { ExpandVariables(more, values, recursive, false, false); }),
+                  "Variable expansion too large: kilo");
+    }
+}
+
+// A lookup walks a path part by part, however long the key.
+TEST(ResourcesTest, LongPathsAreWalkedWithoutRecursion) {
+    String path;
+    for (int i = 0; i < 100; ++i) path += "a->";
+    Resources tree;
+    tree.SetText(path + "x", "1");
+    String longer = path;
+    for (int i = 0; i < 100000; ++i) longer += "b->";
+    Resource* found = nullptr;
+    EXPECT_FALSE(tree.Find(longer + "x", found));
+    EXPECT_EQ(Failure([&] { tree.Find(path + "x->" + longer + "y", found); }),
+              "Resource does not point to resources: x");
+    ASSERT_TRUE(tree.Find(path + "x", found));
+    EXPECT_EQ(found->Text(), "1");
+    EXPECT_TRUE(tree.FindOrAdd(path + "->y", found, true));
+    EXPECT_EQ(tree.Text(path + "->y"), "");
+    EXPECT_EQ(tree.Text(path + "x"), "1");
+}
+
 }  // namespace
 }  // namespace Nelo

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/resources.h"
+#include "base/resources_streams.h"
 #include "base/tests/resources_testing.h"
 #include "core/errors.h"
 #include "core/memory.h"
@@ -148,6 +149,38 @@ TEST(ResourcesTextTest, DeepNestingFailsInsteadOfExhaustingTheStack) {
     for (int i = 0; i < 200; ++i) fine += "k=[t {";
     for (int i = 0; i < 200; ++i) fine += "}]";
     EXPECT_NO_THROW(Read(fine));
+}
+
+// A path key reaches as deep as the nested trees it stands for, and an
+// attribute block is a level of its own: whatever reads, reads back.
+TEST(ResourcesTextTest, PathKeysAndAttributesCountTowardsTheNestingLimit) {
+    const int arrows = NestingGuard::MAX_DEPTH - 1;
+    const String fitting[] = {
+        Repeat("a->", arrows) + "x=1",
+        "k={" + Repeat("a->", arrows - 1) + "x=1}",
+        Repeat("a->", arrows - 1) + "x=^{y=1} v",
+        Repeat("a->", arrows - 1) + "x={y=1}",
+    };
+    for (const String& text : fitting) {
+        const Resources tree = Read(text);
+        EXPECT_TRUE(testing::SameTree(Read(Pretty(tree)), tree)) << text.substr(text.size() - 20);
+        EXPECT_TRUE(testing::SameTree(Read(tree.ToString()), tree)) << text.substr(text.size() - 20);
+    }
+    const String too_deep[] = {
+        Repeat("a->", arrows + 1) + "x=1",
+        "k={" + Repeat("a->", arrows) + "x=1}",
+        Repeat("a->", arrows) + "x=^{y=1} v",
+        Repeat("a->", arrows - 1) + "x=^{p->q=1} v",
+        Repeat("a->", arrows) + "x={y=1}",
+        Repeat("a->", 40000) + "x=1",
+    };
+    for (const String& text : too_deep) {
+        EXPECT_EQ(Failure([&] { Read(text); }), "Resources nested too deeply: StringInputStream")
+            << text.substr(text.size() - 20);
+        Resources tree("kept=1", true);
+        EXPECT_EQ(Failure([&] { tree.MergeText(text); }), "Resources nested too deeply: StringInputStream");
+        EXPECT_EQ(tree.ToString(), "kept=1");
+    }
 }
 
 // Attributes are written as a block in front of the value, and read back

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/resources.h"
+#include "base/resources_streams.h"
 #include "base/tests/resources_testing.h"
 #include "core/errors.h"
 #include "core/memory.h"
@@ -140,6 +141,39 @@ TEST(ResourcesXmlTest, BrokenInputFails) {
         return text;
     }();
     EXPECT_EQ(Failure([&] { ReadXml(deep); }), "Resources nested too deeply: StringInputStream");
+}
+
+// Attribute names are keys, split at "->" like paths: the reader counts
+// attribute trees and paths as the text reader does, so that whatever it
+// reads also reads back from the text form.
+TEST(ResourcesXmlTest, AttributesCountTowardsTheNestingLimit) {
+    const int deepest = NestingGuard::MAX_DEPTH;
+    const auto nested = [](int elements, const String& innermost) {
+        return Repeat("<e>", elements) + innermost + Repeat("</e>", elements);
+    };
+    const String fitting[] = {
+        nested(deepest - 2, "<f a=\"1\">t</f>"),
+        nested(deepest - 2, "<f a=\"1\"/>"),
+        nested(deepest - 1, "<f>t</f>"),
+        "<k " + Repeat("p->", deepest - 2) + "q=\"1\"/>",
+    };
+    for (const String& xml : fitting) {
+        const Resources tree = ReadXml(xml);
+        StringOutputStream text;
+        tree.Write(text, "", "", true);
+        StringInputStream in(text.String());
+        Resources back;
+        EXPECT_NO_THROW(ReadResources(in, back)) << xml.substr(0, 20);
+    }
+    const String too_deep[] = {
+        nested(deepest - 1, "<f a=\"1\">t</f>"),
+        nested(deepest, "<f>t</f>"),
+        "<k " + Repeat("p->", deepest - 1) + "q=\"1\"/>",
+        "<k " + Repeat("p->", 40000) + "q=\"1\"/>",
+    };
+    for (const String& xml : too_deep)
+        EXPECT_EQ(Failure([&] { ReadXml(xml); }), "Resources nested too deeply: StringInputStream")
+            << xml.substr(0, 20);
 }
 
 TEST(ResourcesXmlTest, RandomTreesReadBackUnchanged) {

@@ -1,5 +1,6 @@
 #include "language/rsl/rsl_parser.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -54,25 +55,55 @@ Babel::VariableDeclaration* RslParser::FindVariable(const std::string& name) {
     return declaration;
 }
 
+int RslParser::TakeLevel(const void* node) {
+    if (!node) return 0;
+    const auto found = levels_.find(node);
+    if (found == levels_.end()) return 1;
+    const int level = found->second;
+    levels_.erase(found);
+    return level;
+}
+
+void RslParser::SetLevel(const void* node, int level) {
+    if (level > MAX_NESTING) tokeniser->SyntaxError("Nested too deeply");
+    if (level != 1) levels_[node] = level;
+}
+
+int RslParser::TakeArgumentLevels(const Babel::Arguments& arguments) {
+    int deepest = 0;
+    for (const Babel::Expression* expression : arguments.expressions)
+        deepest = std::max(deepest, TakeLevel(expression));
+    return deepest;
+}
+
 // The statement list of the whole source is not kept: what the source
 // defines lives in the system's scopes.
-void RslParser::Finish(RslStatementListHolder) {}
+void RslParser::Finish(RslStatementListHolder statements) { TakeLevel(statements.get()); }
 
-RslStatementListHolder RslParser::NewStatements() { return std::make_unique<Babel::StatementList>(); }
+RslStatementListHolder RslParser::NewStatements() {
+    auto statements = std::make_unique<Babel::StatementList>();
+    SetLevel(statements.get(), 0);
+    return statements;
+}
 
 RslStatementListHolder RslParser::Append(RslStatementListHolder statements, RslStatementHolder statement) {
+    // A list is as deep as its deepest statement.
+    const int level = std::max(TakeLevel(statements.get()), TakeLevel(statement.get()));
     statements->statements.Append(statement.get());
     statement.release();
+    SetLevel(statements.get(), level);
     return statements;
 }
 
 RslStatementHolder RslParser::ExpressionStatement(RslExpressionHolder expression) {
+    TakeLevel(expression.get());
     auto statement = std::make_unique<Babel::ExpressionStatement>(expression.get());
     expression.release();
     return statement;
 }
 
 RslStatementHolder RslParser::Block(RslStatementListHolder statements) {
+    const int level = 1 + TakeLevel(statements.get());
     std::vector<Babel::Statement*> moved;
     moved.reserve(statements->statements.Number());
     while (!statements->statements.Empty()) moved.push_back(statements->statements.Release(0));
@@ -84,26 +115,35 @@ RslStatementHolder RslParser::Block(RslStatementListHolder statements) {
         for (Babel::Statement* statement : moved) delete statement;
         throw;
     }
+    SetLevel(block.get(), level);
     return block;
 }
 
 RslStatementHolder RslParser::If(RslExpressionHolder condition, RslStatementHolder then_branch,
                                  RslStatementHolder else_branch) {
+    TakeLevel(condition.get());
+    const int level = 1 + std::max(TakeLevel(then_branch.get()), TakeLevel(else_branch.get()));
     auto statement = std::make_unique<Babel::IfStatement>(condition.get(), then_branch.get(), else_branch.get());
     condition.release();
     then_branch.release();
     else_branch.release();
-    return statement;
+    RslStatementHolder result(std::move(statement));
+    SetLevel(result.get(), level);
+    return result;
 }
 
 RslStatementHolder RslParser::Flow(const std::string& keyword, RslArgumentsHolder arguments,
                                    RslStatementHolder body) {
+    TakeArgumentLevels(*arguments);
+    const int level = 1 + TakeLevel(body.get());
     Babel::FunctionDefinition* definition = FindFunction(keyword, arguments.get());
     auto statement =
         std::make_unique<Babel::FunctionFlow>(system->language, definition, arguments.get(), body.get());
     arguments.release();
     body.release();
-    return statement;
+    RslStatementHolder result(std::move(statement));
+    SetLevel(result.get(), level);
+    return result;
 }
 
 Rsl::UserFunction* RslParser::BeginFunction(const Babel::DataType& kind, const std::string& name,
@@ -118,13 +158,17 @@ Rsl::UserFunction* RslParser::BeginFunction(const Babel::DataType& kind, const s
 }
 
 RslStatementHolder RslParser::EndFunction(Rsl::UserFunction* function, RslStatementListHolder body) {
+    const int level = 1 + TakeLevel(body.get());
     function->SetBody(body.release());
     system->scopes.Pop();
-    return std::make_unique<Babel::UserFunctionStatement>(function);
+    RslStatementHolder statement = std::make_unique<Babel::UserFunctionStatement>(function);
+    SetLevel(statement.get(), level);
+    return statement;
 }
 
 RslStatementHolder RslParser::Declare(int storage, const Babel::DataType& type, const std::string& name,
                                       RslExpressionHolder initialiser) {
+    TakeLevel(initialiser.get());
     auto declaration = std::make_unique<Babel::VariableDeclaration>(type, name, false);
     declaration->varying = storage == 0;
     system->CurrentScope()->variables.Append(declaration.get());
@@ -148,11 +192,13 @@ RslArgumentsHolder RslParser::AppendArgument(RslArgumentsHolder arguments, RslEx
 }
 
 RslExpressionHolder RslParser::Call(const std::string& name, RslArgumentsHolder arguments) {
+    const int level = 1 + TakeArgumentLevels(*arguments);
     Babel::FunctionDefinition* definition = FindFunction(name, arguments.get());
     // The call takes the argument expressions and deletes the emptied list;
     // when it fails, the list is still ours.
-    auto call = std::make_unique<Babel::Function>(system->language, definition, arguments.get());
+    RslExpressionHolder call = std::make_unique<Babel::Function>(system->language, definition, arguments.get());
     arguments.release();
+    SetLevel(call.get(), level);
     return call;
 }
 
@@ -209,6 +255,7 @@ void RslParser::SetGroup(int storage, const Babel::DataType& type) {
 }
 
 RslParameterHolder RslParser::Parameter(const std::string& name, RslExpressionHolder default_value) {
+    TakeLevel(default_value.get());
     auto parameter = std::make_unique<Babel::Parameter>(group_type, name, default_value.get());
     default_value.release();
     parameter->varying = !group_uniform;

@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 
 #include "core/owned.h"
 #include "language/rsl/rsl_parser_types.h"
@@ -68,6 +69,12 @@ public:
     // Innermost scope first; none is the syntax error "Unknown variable: name".
     Babel::VariableDeclaration* FindVariable(const std::string& name);
 
+    // The deepest nesting of expressions, and of statements, that a source
+    // may build; one level deeper is the syntax error "Nested too deeply".
+    // The trees are walked and destroyed recursively, so this bounds the
+    // stack that any later walk needs.
+    static constexpr int MAX_NESTING = 1000;
+
     // Builders of the grammar actions. Each takes ownership of what it is
     // given and returns what it built.
     void Finish(RslStatementListHolder statements);
@@ -111,7 +118,21 @@ public:
     Babel::DataType group_type;
 
 private:
+    // Nodes are known by their address as the grammar's holders give it:
+    // an expression as Babel::Expression*, a statement as
+    // Babel::Statement*, a list as Babel::StatementList*.
+    // The nesting level of a node that no parent holds yet: recorded unless
+    // it is 1, so a leaf, a plain statement or an unknown node is level 1;
+    // an empty list and null are level 0. Taking forgets the node, which its
+    // parent now holds; a node may be freed and its address reused afterwards.
+    int TakeLevel(const void* node);
+    // Records the level, or raises "Nested too deeply" past MAX_NESTING.
+    void SetLevel(const void* node, int level);
+    // The deepest level of the expressions of a list, taken.
+    int TakeArgumentLevels(const Babel::Arguments& arguments);
+
     std::string token_text_;
+    std::unordered_map<const void*, int> levels_;
 };
 
 }  // namespace Nelo

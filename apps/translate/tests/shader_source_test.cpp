@@ -131,6 +131,79 @@ TEST_F(ShaderSourceTest, ReportsSourcesItCannotSplit) {
     }
 }
 
+// The front end parses the rejoined header and lists; its errors are
+// reported at the line of the file where it stopped, with that line.
+TEST_F(ShaderSourceTest, FrontEndErrorsAreLocatedInTheFile) {
+    const std::string path = scratch_ / "shader.sl";
+    const struct {
+        std::string source;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"surface s(\n\tuniform float a = 1; // one\n\tuniform float b = 1 +\n)\n{ }\n",
+         {"Syntax error at or near: ) (File: " + path + " : 4,0)", "", ")", "In the shader header of " + path}},
+        {"#define X 1\nsurface s(\n  float a = 1;\n\tfloat b = c;\n) {}",
+         {"Unknown variable: c (File: " + path + " : 4,0)", "", "        float b = c;",
+          "In the shader header of " + path}},
+        {"surface s() {\n a = 1;\n VIREO_SURFACE\n   string name; }",
+         {"Syntax error at or near: string (File: " + path + " : 4,0)", "", "   string name; }",
+          "In the VIREO_SURFACE declarations of " + path}},
+        {"surface s() {\r\n VIREO_MIX float k;\r\n VIREO_MIX output float j;\r\n}\r\n",
+         {"Syntax error at or near: output (File: " + path + " : 3,0)", "", " VIREO_MIX output float j;",
+          "In the VIREO_MIX declarations of " + path}},
+    };
+    for (const auto& c : cases) {
+        try {
+            ShaderSource s(Write(c.source));
+            ADD_FAILURE() << c.source;
+        } catch (const SyntaxException& e) {
+            EXPECT_EQ(std::vector<std::string>(e.Messages().begin(), e.Messages().end()), c.messages);
+            EXPECT_EQ(e.File(), "File: " + path);
+        }
+    }
+
+    // Nesting deeper than the front end takes fails as its other errors do,
+    // at the token where the front end stopped.
+    const std::pair<std::string, int> deep[] = {
+        {"surface s(\nfloat a = 1" + std::string(Repeat(" + 1", 25000)) + "\n) { }", 2},
+        {"surface s(\nfloat a =\n" + std::string(Repeat("- ", 30000)) + "1\n) { }", 4},
+    };
+    for (const auto& [source, line] : deep) {
+        try {
+            ShaderSource s(Write(source));
+            ADD_FAILURE() << line;
+        } catch (const SyntaxException& e) {
+            EXPECT_EQ(e.Message(), "Nested too deeply (File: " + path + " : " + std::to_string(line) + ",0)");
+            EXPECT_EQ(e.Messages().back(), "In the shader header of " + path);
+        }
+    }
+}
+
+// As deep as the front end allows (1,000 levels), the code writer writes the default.
+TEST_F(ShaderSourceTest, WritesDefaultsAsDeepAsTheFrontEndTakes) {
+    ShaderSource source(Write("surface s(float a = " + std::string(Repeat("- ", 999)) + "1) { }"));
+    StringOutputStream output;
+    source.WritePlain(output);
+    EXPECT_NE(std::string(output.String()).find("float a="), std::string::npos);
+}
+
+// Read once, a source splits the same from its text as from its file.
+TEST_F(ShaderSourceTest, SplitsTheTextOfAFileReadBefore) {
+    const std::string path = std::string(NELO_TEST_DATA) + "/variants/example.sl";
+    const String text = ShaderSource::ReadSource(path);
+    ShaderSource from_file(path);
+    ShaderSource from_text(path, text);
+    StringOutputStream file_output;
+    StringOutputStream text_output;
+    from_file.WriteTrick(file_output);
+    from_text.WriteTrick(text_output);
+    EXPECT_EQ(std::string(text_output.String()), std::string(file_output.String()));
+    EXPECT_EQ(std::string(text_output.String()), ReadFile(std::string(NELO_TEST_DATA) + "/variants/trick/example.sl"));
+    EXPECT_EQ(MessageOf([&] { ShaderSource s(path, "surface s() {\n a = $;\n}\n"); }),
+              "Syntax error at or near: $ (File: " + path + " : 2,0)");
+    EXPECT_EQ(MessageOf([&] { ShaderSource::ReadSource(scratch_.Path()); }),
+              "Could not read input stream: " + scratch_.Path());
+}
+
 struct LayoutCase {
     int brace_depth;
     std::vector<const char*> tokens;

@@ -60,7 +60,12 @@ protected:
     }
 
     std::string Log() const { return scratch_ / "compile.log"; }
-    std::string Compiler() const { return recorder_ + " -o $1.slo $1.sl"; }
+    // Quoted as a user's command must be.
+    std::string Compiler() const { return recorder_ + " -o \"$1.slo\" \"$1.sl\""; }
+    // The command as echoed for a variant path without ".sl".
+    std::string Echoed(const std::string& stem) const {
+        return recorder_ + " -o \"" + stem + ".slo\" \"" + stem + ".sl\"\n";
+    }
     // Copies a source of the test data into the working directory.
     void Source(const std::string& name, const std::string& as) {
         std::filesystem::create_directories(std::filesystem::path(work_ + "/" + as).parent_path());
@@ -73,7 +78,9 @@ protected:
         std::vector<std::string> arguments = {"vireo_translate"};
         arguments.insert(arguments.end(), words.begin(), words.end());
         environment.push_back("HOME=" + scratch_.Path());
-        environment.push_back("PATH=/usr/bin:/bin");
+        if (std::none_of(environment.begin(), environment.end(),
+                         [](const std::string& variable) { return variable.starts_with("PATH="); }))
+            environment.push_back("PATH=/usr/bin:/bin");
         CurrentDirectoryChange change(work_);
         EXPECT_TRUE(change.Changed());
         return testing::RunProgram(VIREO_TRANSLATE, arguments, environment);
@@ -97,7 +104,7 @@ TEST_F(TranslatorTest, WritesFourVariantsOfEveryFileAndCompilesThree) {
     std::string echoed;
     for (const char* name : {"example", "no_markers"})
         for (const char* variant : {"plain", "trick", "lighting_aov"})
-            echoed += recorder_ + " -o " + variant + "/" + name + ".slo " + variant + "/" + name + ".sl\n";
+            echoed += Echoed(std::string(variant) + "/" + name);
     EXPECT_EQ(result.error, echoed);
     EXPECT_EQ(ReadFile(Log()),
               "-o|plain/example.slo|plain/example.sl|\n-o|trick/example.slo|trick/example.sl|\n"
@@ -141,28 +148,27 @@ TEST_F(TranslatorTest, TakesTheCompilerFromFlagEnvironmentSettingsOrDefault) {
     std::filesystem::remove(scratch_ / ".kw_vireo");
     result = Run({"example.sl"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.error.find("shader -o plain/example.slo plain/example.sl\n"), std::string::npos) << result.error;
-    EXPECT_NE(result.error.find("shader -o lighting_aov/example.slo lighting_aov/example.sl\n"), std::string::npos);
+    EXPECT_NE(result.error.find("shader -o \"plain/example.slo\" \"plain/example.sl\"\n"), std::string::npos)
+        << result.error;
+    EXPECT_NE(result.error.find("shader -o \"lighting_aov/example.slo\" \"lighting_aov/example.sl\"\n"),
+              std::string::npos);
     EXPECT_EQ(result.error.substr(result.error.rfind('\n', result.error.size() - 2) + 1),
               "3 of 3 shader compiles failed\n");
 }
 
 TEST_F(TranslatorTest, FileNamesNeverBecomeShellCode) {
     // The file list is split at blanks, so these separate their commands with
-    // tabs. The shell still splits the unquoted "$1" of the command at them,
-    // but runs nothing.
+    // tabs, which the quoted "$1" keeps.
     const std::vector<std::string> names = {"x;touch\tPWNED;.sl", "$(touch\tPWNED).sl", "`touch\tPWNED`.sl",
                                             "x&&touch${IFS}PWNED;.sl", "a$1b.sl", "q'\"x.sl"};
     std::vector<std::string> words = {"-shader_compiler", Compiler()};
     std::string recorded;
     for (const std::string& name : names) {
         const std::string stem = name.substr(0, name.size() - 3);
-        std::string split = stem;
-        std::replace(split.begin(), split.end(), '\t', '|');
         Source("example.sl", name);
         words.push_back(name);
         for (const char* variant : {"plain", "trick", "lighting_aov"})
-            recorded += std::string("-o|") + variant + "/" + split + ".slo|" + variant + "/" + split + ".sl|\n";
+            recorded += std::string("-o|") + variant + "/" + stem + ".slo|" + variant + "/" + stem + ".sl|\n";
     }
     ProgramResult result = Run(words);
     EXPECT_EQ(result.status, 0) << result.error;
@@ -170,7 +176,7 @@ TEST_F(TranslatorTest, FileNamesNeverBecomeShellCode) {
     EXPECT_FALSE(std::filesystem::exists(work_ + "/plain/PWNED"));
     EXPECT_EQ(ReadFile(Log()), recorded);
     // The echo shows the command with the stem put in once, "$1" in the stem included.
-    EXPECT_NE(result.error.find(recorder_ + " -o plain/a$1b.slo plain/a$1b.sl\n"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(Echoed("plain/a$1b")), std::string::npos) << result.error;
     for (const std::string& name : names) EXPECT_EQ(Variant("plain", name), ReadFile(DATA + "plain/example.sl"));
 
     // A name with a blank is two names; neither runs anything.
@@ -185,17 +191,10 @@ TEST_F(TranslatorTest, FailedCompilesAreCountedAfterEveryFileIsDone) {
     Source("no_markers.sl", "b.sl");
     ProgramResult result = Run({"-shader_compiler", Compiler(), "a.sl", "b.sl"}, {"FAIL=trick/*"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.error, recorder_ + " -o plain/a.slo plain/a.sl\n" +
-                                recorder_ + " -o trick/a.slo trick/a.sl\n" +
-                                "Warning: Shader compile failed with status 1: " + recorder_ +
-                                " -o trick/a.slo trick/a.sl\n" +
-                                recorder_ + " -o lighting_aov/a.slo lighting_aov/a.sl\n" +
-                                recorder_ + " -o plain/b.slo plain/b.sl\n" +
-                                recorder_ + " -o trick/b.slo trick/b.sl\n" +
-                                "Warning: Shader compile failed with status 1: " + recorder_ +
-                                " -o trick/b.slo trick/b.sl\n" +
-                                recorder_ + " -o lighting_aov/b.slo lighting_aov/b.sl\n" +
-                                "2 of 6 shader compiles failed\n");
+    EXPECT_EQ(result.error, Echoed("plain/a") + Echoed("trick/a") + "Warning: Shader compile failed with status 1: " +
+                                Echoed("trick/a") + Echoed("lighting_aov/a") + Echoed("plain/b") + Echoed("trick/b") +
+                                "Warning: Shader compile failed with status 1: " + Echoed("trick/b") +
+                                Echoed("lighting_aov/b") + "2 of 6 shader compiles failed\n");
     for (const char* variant : VARIANTS) {
         EXPECT_EQ(Variant(variant, "a.sl"), ReadFile(DATA + variant + "/example.sl")) << variant;
         EXPECT_EQ(Variant(variant, "b.sl"), ReadFile(DATA + variant + "/no_markers.sl")) << variant;
@@ -228,6 +227,81 @@ TEST_F(TranslatorTest, StopsAtAFileItCannotTranslate) {
     ProgramResult result = Run({"-shader_compiler", "true", "good.sl"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.error, "true\nFatal exception: Could not open output stream: trick/good.sl\n");
+}
+
+// The first variant would replace the source, and the others would be made
+// from that variant.
+TEST_F(TranslatorTest, RefusesASourceThatIsItsOwnVariant) {
+    Source("example.sl", "good.sl");
+    Source("example.sl", "plain/glass.sl");
+    Source("example.sl", "trick/x.sl");
+    Source("example.sl", "lighting_vireo/y.sl");
+    Source("example.sl", "plain/target.sl");
+    std::filesystem::create_symlink("plain/target.sl", work_ + "/target.sl");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"plain/glass.sl"}, "Source plain/glass.sl is its own variant file plain/glass.sl"},
+        {{"trick/x.sl"}, "Source trick/x.sl is its own variant file trick/x.sl"},
+        {{"./lighting_vireo/y.sl"}, "Source ./lighting_vireo/y.sl is its own variant file lighting_vireo/y.sl"},
+        {{"target.sl"}, "Source target.sl is its own variant file plain/target.sl"},
+        // Refused before an earlier file is written.
+        {{"good.sl", "plain/glass.sl"}, "Source plain/glass.sl is its own variant file plain/glass.sl"},
+    };
+    const std::string original = ReadFile(DATA + "example.sl");
+    for (const auto& [files, message] : cases) {
+        std::vector<std::string> words = {"-shader_compiler", Compiler()};
+        words.insert(words.end(), files.begin(), files.end());
+        ProgramResult result = Run(words);
+        EXPECT_EQ(result.status, 1) << message;
+        EXPECT_EQ(result.error, "Fatal exception: " + message + "\n");
+        for (const char* source : {"plain/glass.sl", "trick/x.sl", "lighting_vireo/y.sl", "plain/target.sl"})
+            EXPECT_EQ(ReadFile(work_ + "/" + source), original) << source;
+        EXPECT_EQ(Entries(work_ + "/plain"), (std::set<std::string>{"glass.sl", "target.sl"})) << message;
+        EXPECT_EQ(Entries(work_ + "/trick"), std::set<std::string>{"x.sl"}) << message;
+        EXPECT_EQ(Entries(work_ + "/lighting_aov"), std::set<std::string>{}) << message;
+        EXPECT_FALSE(std::filesystem::exists(Log()));
+    }
+}
+
+// A source that can be read only once, such as a pipe, gives all four variants.
+TEST_F(TranslatorTest, ReadsEachSourceOnce) {
+    Source("example.sl", "example.sl");
+    CurrentDirectoryChange change(work_);
+    ASSERT_TRUE(change.Changed());
+    ProgramResult result = testing::RunProgram(
+        "/bin/bash", {"bash", "-c", "exec \"$0\" -shader_compiler true <(cat example.sl)", VIREO_TRANSLATE},
+        {"HOME=" + scratch_.Path(), "PATH=/usr/bin:/bin"});
+    EXPECT_EQ(result.status, 0) << result.error;
+    const std::set<std::string> written = Entries(work_ + "/plain");
+    ASSERT_EQ(written.size(), 1u);
+    for (const char* variant : VARIANTS)
+        EXPECT_EQ(Variant(variant, *written.begin()), ReadFile(DATA + variant + "/example.sl")) << variant;
+}
+
+// Without quotes the shell would expand "a*" to the files that match it.
+TEST_F(TranslatorTest, TheDefaultCommandQuotesTheFileName) {
+    const std::string bin = scratch_ / "bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(recorder_, bin + "/shader");
+    Source("example.sl", "abc.sl");
+    Source("example.sl", "a*.sl");
+    ProgramResult result = Run({"abc.sl", "a*.sl"}, {"PATH=" + bin + ":/usr/bin:/bin"});
+    EXPECT_EQ(result.status, 0) << result.error;
+    std::string recorded;
+    for (const char* name : {"abc", "a*"})
+        for (const char* variant : {"plain", "trick", "lighting_aov"})
+            recorded += std::string("-o|") + variant + "/" + name + ".slo|" + variant + "/" + name + ".sl|\n";
+    EXPECT_EQ(ReadFile(Log()), recorded);
+    EXPECT_NE(result.error.find("shader -o \"plain/a*.slo\" \"plain/a*.sl\"\n"), std::string::npos) << result.error;
+}
+
+// A settings file written with CR LF line ends gives the same command.
+TEST_F(TranslatorTest, SettingsLinesMayEndInCrLf) {
+    Source("example.sl", "example.sl");
+    std::ofstream(scratch_ / ".kw_vireo", std::ios::binary)
+        << "other:value\r\nshader_compiler:echo settings \"$1\"\r\n";
+    ProgramResult result = Run({"example.sl"});
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.out, "settings plain/example\nsettings trick/example\nsettings lighting_aov/example\n");
 }
 
 TEST_F(TranslatorTest, WithoutFilesMakesTheDirectoriesOnly) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "core/errors.h"
@@ -170,6 +171,35 @@ TEST(RslParserTest, StorageAndKindsAreRecorded) {
     // Only the global scope is open once the source is read.
     ASSERT_EQ(system.scopes.scopes.size(), 1u);
     EXPECT_EQ(system.scopes.scopes[0], &system.global_scope);
+}
+
+// Trees are walked and destroyed recursively, so the front end builds none
+// deeper than its limit: one level more is a located syntax error, and so is
+// a hostile depth that would exhaust the stack.
+TEST(RslParserTest, NestingDeeperThanTheLimitFails) {
+    const int most = RslParser::MAX_NESTING;
+    // Each source, nested to the level given.
+    const std::function<String(int)> sources[] = {
+        // A number is level 1, each negation one more.
+        [](int level) { return "surface s(float a = " + Repeat("- ", level - 1) + "1) {}"; },
+        [](int level) { return "surface s(float a = 1" + Repeat(" + 1", level - 1) + ") {}"; },
+        // The assignment is a level above the product.
+        [](int level) { return "surface s() { float x; x = " + Repeat("x * ", level - 2) + "x; }"; },
+        // A definition is a level above its body's statements.
+        [](int level) { return "surface s() {" + Repeat("{", level - 1) + Repeat("}", level - 1) + "}"; },
+        [](int level) { return "surface s() { float x; " + Repeat("if (x) ", level - 2) + "x = 1; }"; },
+        [](int level) { return "surface s() { float x; " + Repeat("if (x) x = 1; else ", level - 2) + "x = 1; }"; },
+        [](int level) { return "light l() { float x; " + Repeat("solar() ", level - 2) + "x = 1; }"; },
+    };
+    for (const auto& source : sources) {
+        const String fitting = source(most);
+        EXPECT_EQ(FirstMessage(fitting), "") << fitting.substr(0, 40);
+        for (const int level : {most + 1, 40000})
+            EXPECT_TRUE(FirstMessage(source(level)).starts_with("Nested too deeply (String: "))
+                << level << " " << source(level).substr(0, 40);
+    }
+    // Parentheses group without nesting.
+    EXPECT_NE(ParsedCode("surface s(float a = " + Repeat("(", 40000) + "1" + Repeat(")", 40000) + ") {}"), "");
 }
 
 TEST(RslParserTest, TracesTheParseWhenAsked) {

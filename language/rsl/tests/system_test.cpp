@@ -113,6 +113,16 @@ TEST_F(RslSystemTest, TextSourceDefinesOneSurface) {
     EXPECT_FALSE(dummy.parameters->parameters[0]->varying);
 }
 
+// A "//" comment on the last line needs no line feed, as in the translator's scanner.
+TEST_F(RslSystemTest, ACommentMayEndTheSource) {
+    for (const char* source : {"surface s() {}\n// end", "surface s() {} // end", "surface s() {}\n/// end"}) {
+        Rsl::System text(&language_, source, false);
+        EXPECT_EQ(text.Surface()->name, "s") << source;
+        Rsl::System file(&language_, Write("s.sl", source), true);
+        EXPECT_EQ(file.Surface()->name, "s") << source;
+    }
+}
+
 struct ReportCase {
     const char* source;
     std::vector<std::string> messages;  // the position is added to the first
