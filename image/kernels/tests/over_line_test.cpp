@@ -86,7 +86,9 @@ TEST(OverLine, WorkedExamples) {
 
 // Half over half of one format runs through F16C where the processor has it
 // (what the reference test above checks); the pixel-operator path kept for
-// other processors must give the same bits, not-a-numbers included.
+// other processors must give the same bits. Only when both terms of a sum are
+// not numbers may the two keep different payloads: which one an addition
+// keeps is the compiler's choice of operand order.
 template <PixelType F>
 void ExpectVectorPathMatchesPixelPath(unsigned seed) {
     const Format f{F::channels, 2};
@@ -98,12 +100,14 @@ void ExpectVectorPathMatchesPixelPath(unsigned seed) {
                            reinterpret_cast<F*>(vector.data()), stride, k);
             detail::OverLinePixels<F, F>(300, reinterpret_cast<const F*>(over.data()), stride,
                                          reinterpret_cast<F*>(pixels.data()), stride, k);
-            ASSERT_EQ(vector, pixels) << F::channels << " channels, stride " << stride << ", k " << k;
+            for (int i = 0; i < 300; ++i)
+                ASSERT_TRUE(Reference::SamePixel(f, &vector[std::size_t(i) * stride], &pixels[std::size_t(i) * stride]))
+                    << F::channels << " channels, stride " << stride << ", k " << k << ", pixel " << i;
         }
     }
 }
 
-TEST(OverLine, HalfVectorPathGivesThePixelPathsBits) {
+TEST(OverLine, HalfVectorPathGivesThePixelPathsResults) {
     if (!detail::HasF16c()) GTEST_SKIP() << "no F16C on this processor";
     ExpectVectorPathMatchesPixelPath<HalfGrey>(1);
     ExpectVectorPathMatchesPixelPath<HalfGreyAlpha>(2);
