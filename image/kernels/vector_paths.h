@@ -21,10 +21,12 @@
 namespace Nelo::detail {
 
 // Whether the processor, and the system for the AVX state these instructions
-// use, supports them; each asked once.
+// use, supports them; each asked once. The explicit initialisation lets a
+// static constructor ask before the library's own has run.
 inline bool HasF16c() {
 #if NELO_HAVE_VECTOR_PATHS
-    static const bool supported = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    static const bool supported =
+        (__builtin_cpu_init(), __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c"));
     return supported;
 #else
     return false;
@@ -33,7 +35,7 @@ inline bool HasF16c() {
 
 inline bool HasAvx2() {
 #if NELO_HAVE_VECTOR_PATHS
-    static const bool supported = __builtin_cpu_supports("avx2");
+    static const bool supported = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return supported;
 #else
     return false;
