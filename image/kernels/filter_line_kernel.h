@@ -49,9 +49,9 @@ inline void WithLineSteps(int sourceStride, int destinationStride, Body&& body) 
 // Output i, for i from 0 to outputs - 1, of a correlation of a line of count
 // S pixels centred on source pixel i d: weight j goes with source pixel
 // i d + j - n / 2 for n weights, clamped to the line. Each output starts from
-// a zeroed Sum, adds its taps in weight order by add(sum, source pixel
+// a value-initialised (zero) Sum, adds its taps in weight order by add(sum, source pixel
 // address, weight), and is written by store(destination pixel address, sum).
-template <PixelType S, PixelType D, PixelType Sum, typename Add, typename Store>
+template <PixelType S, PixelType D, typename Sum, typename Add, typename Store>
 inline void CorrelateLine(std::ptrdiff_t outputs, int count, std::ptrdiff_t d, const void* source, int sourceStride,
                           void* destination, int destinationStride, const std::vector<float>& kernel, Add&& add,
                           Store&& store) {
@@ -63,8 +63,7 @@ inline void CorrelateLine(std::ptrdiff_t outputs, int count, std::ptrdiff_t d, c
     auto* const to = static_cast<unsigned char*>(destination);
     WithLineSteps<S, D>(sourceStride, destinationStride, [&](auto sourceStep, auto destinationStep) {
         for (std::ptrdiff_t i = 0; i < outputs; ++i) {
-            Sum sum;
-            ClearPixel(sum);
+            Sum sum{};
             const std::ptrdiff_t start = i * d - half;
             if (start >= 0 && start + taps - 1 <= last) {
                 // Inside the line: no tap needs the end pixels repeated.
