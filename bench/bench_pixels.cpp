@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,6 +72,19 @@ void Over(benchmark::State& state) {
     state.SetLabel(over.format.Text() + " over " + destination.format.Text() + (strided ? " strided" : " packed"));
 }
 
+// memcpy of a packed line's bytes, the ceiling for a conversion that reads them.
+void Copy(benchmark::State& state) {
+    const Line source(int(state.range(0)), int(state.range(1)), false, 1);
+    std::vector<unsigned char> copy(source.bytes.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), source.bytes.data(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * PIXELS);
+    state.SetLabel("memcpy of " + source.format.Text() + " packed");
+}
+
 // range(0): 0 multiply, 1 add, 2 power. The operand keeps values in range so
 // that repeated application does not saturate into a trivial case.
 const char* const POINT_NAMES[] = {"multiply", "add", "power"};
@@ -118,6 +132,7 @@ void PointFormats(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(Convert)->Apply(ConvertPairs);
+BENCHMARK(Copy)->Args({4, 3})->Args({4, 0});
 BENCHMARK(Over)->Apply(OverPairs);
 BENCHMARK(Point)->Apply(PointFormats);
 

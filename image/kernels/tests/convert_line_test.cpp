@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/kernels/convert_line_kernel.h"
 #include "image/kernels/tests/pixel_reference.h"
 
 namespace Nelo {
@@ -133,6 +134,25 @@ TEST(ConvertLine, OffsetsBeyondIntRange) {
     EXPECT_EQ(line[INT_MAX], 20);
     EXPECT_EQ(line[0], 30);
     munmap(memory, span);
+}
+
+// Float to byte runs thirty-two, sixteen and one component at a time: every
+// length up to 100 puts the probing values into each of those steps, with
+// and without the AVX2 step, and nothing past the line is written.
+TEST(ConvertLine, FloatsToBytesAtEveryLengthAndStep) {
+    const std::vector<unsigned char> values = Reference::TestComponents(3, 100, 7);
+    for (bool wide : {false, detail::HasAvx2()}) {
+        for (int n = 0; n <= 100; ++n) {
+            for (int shift : {0, 13, 29}) {
+                std::vector<unsigned char> floats(4 * std::size_t(n) + 1);
+                for (int i = 0; i < n; ++i) std::memcpy(&floats[4 * i + 1], &values[4 * ((i + shift) % 100)], 4);
+                std::vector<unsigned char> bytes(std::size_t(n) + 8, 0x77), expected = bytes;
+                for (int i = 0; i < n; ++i) Reference::Store(0, Reference::Load(3, &floats[4 * i + 1]), &expected[i]);
+                detail::ConvertFloatsToBytes(n, floats.data() + 1, bytes.data(), wide);  // floats unaligned
+                ASSERT_EQ(bytes, expected) << "length " << n << ", shift " << shift << (wide ? ", AVX2" : "");
+            }
+        }
+    }
 }
 
 TEST(ConvertLine, WorkedExamples) {

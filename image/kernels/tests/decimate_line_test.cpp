@@ -51,9 +51,7 @@ TEST(DecimateLine, EveryPairMatchesADirectCorrelationWithClampedEnds) {
                                                     << f.channels << "x" << f.component << ", " << layout.name
                                                     << ", count " << c.count << ", d " << c.d);
                     LaidOutLine source(s, c.count, layout, 0x5a);
-                    const std::vector<unsigned char> values = Reference::TestLine(s, c.count, s.PixelSize(), ++seed);
-                    for (int i = 0; i < c.count; ++i)
-                        std::memcpy(source.Pixel(i), values.data() + std::size_t(i) * s.PixelSize(), s.PixelSize());
+                    source.FillWithTestValues(++seed);
                     const int outputs = c.count / c.d;
                     // One pixel more than is written: it must stay as it was.
                     LaidOutLine actual(f, outputs + 1, layout, 0xa5);

@@ -7,6 +7,7 @@
 // be one unit in the last place away from one formed in wider precision.
 
 #include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,13 @@ struct LaidOutLine {
     LaidOutLine(const Format& f, int count_, const TestLayout& layout, unsigned char fill)
         : format(f), count(count_), stride(f.PixelSize() + layout.gap), backwards(layout.backwards),
           bytes(std::size_t(count_ > 0 ? count_ : 1) * stride, fill) {}
+
+    // Pixels from Reference::TestLine with the given seed; the gaps keep their fill.
+    void FillWithTestValues(unsigned seed) {
+        const std::vector<unsigned char> values = TestLine(format, count, format.PixelSize(), seed);
+        for (int i = 0; i < count; ++i)
+            std::memcpy(Pixel(i), values.data() + std::size_t(i) * format.PixelSize(), format.PixelSize());
+    }
 
     unsigned char* First() { return bytes.data() + (backwards ? std::size_t(count - 1) * stride : 0); }
     int Stride() const { return backwards ? -stride : stride; }

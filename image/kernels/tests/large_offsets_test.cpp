@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "image/kernels/convolve_line.h"
 #include "image/kernels/decimate_line.h"
 #include "image/kernels/over_line.h"
 #include "image/kernels/point_operations.h"
@@ -64,6 +65,16 @@ TEST_F(LargeOffsets, FilteringKernelsReadAndWriteFarPixels) {
         {"decimation writes a far column backwards",
          [](unsigned char* line, unsigned char* near) {
              DecimateLine(3, near, 1, 0, 1, line + FAR, 1, 0, -INT_MAX, {0.5f, 0.5f}, 1);
+         },
+         {25, 15, 10}, {10, 20, 30}},
+        {"convolution reads a far column",
+         [](unsigned char* line, unsigned char* near) {
+             ConvolveLine(3, line, 1, 0, INT_MAX, near, 1, 0, 1, {1.0f});
+         },
+         {40, 50, 60}, {40, 50, 60}},
+        {"convolution writes a far column backwards",
+         [](unsigned char* line, unsigned char* near) {
+             ConvolveLine(3, near, 1, 0, 1, line + FAR, 1, 0, -INT_MAX, {0.5f, 0.5f});
          },
          {25, 15, 10}, {10, 20, 30}},
         {"resampling reads a far column",

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "image/kernels/over_line_kernel.h"
 #include "image/kernels/tests/pixel_reference.h"
 
 namespace Nelo {
@@ -81,6 +82,37 @@ TEST(OverLine, WorkedExamples) {
     // The missing over alpha counts as full: destination alpha 0 becomes 128.
     const Floats greyAlpha = Over<float, Byte>(1, {0.3f}, 2, {17, 0}, 0.5f);
     EXPECT_EQ(greyAlpha[1], 128);
+}
+
+// Half over half of one format runs through F16C where the processor has it
+// (what the reference test above checks); the pixel-operator path kept for
+// other processors must give the same bits. Only when both terms of a sum are
+// not numbers may the two keep different payloads: which one an addition
+// keeps is the compiler's choice of operand order.
+template <PixelType F>
+void ExpectVectorPathMatchesPixelPath(unsigned seed) {
+    const Format f{F::channels, 2};
+    for (int stride : {int(sizeof(F)), int(sizeof(F)) + 3}) {
+        for (float k : {0.5f, 1.0f, 0.0f, -0.75f, 3.0f, NAN}) {
+            const std::vector<unsigned char> over = Reference::TestLine(f, 300, stride, seed++);
+            std::vector<unsigned char> vector = Reference::TestLine(f, 300, stride, seed++, 0xa5), pixels = vector;
+            OverLine<F, F>(300, reinterpret_cast<const F*>(over.data()), stride,
+                           reinterpret_cast<F*>(vector.data()), stride, k);
+            detail::OverLinePixels<F, F>(300, reinterpret_cast<const F*>(over.data()), stride,
+                                         reinterpret_cast<F*>(pixels.data()), stride, k);
+            for (int i = 0; i < 300; ++i)
+                ASSERT_TRUE(Reference::SamePixel(f, &vector[std::size_t(i) * stride], &pixels[std::size_t(i) * stride]))
+                    << F::channels << " channels, stride " << stride << ", k " << k << ", pixel " << i;
+        }
+    }
+}
+
+TEST(OverLine, HalfVectorPathGivesThePixelPathsResults) {
+    if (!detail::HasF16c()) GTEST_SKIP() << "no F16C on this processor";
+    ExpectVectorPathMatchesPixelPath<HalfGrey>(1);
+    ExpectVectorPathMatchesPixelPath<HalfGreyAlpha>(2);
+    ExpectVectorPathMatchesPixelPath<HalfRgb>(3);
+    ExpectVectorPathMatchesPixelPath<HalfRgba>(4);
 }
 
 TEST(OverLine, LineOverItself) {

@@ -1,0 +1,112 @@
+// Separable filtering of a 4096 x 4096 RGBA image with a 9-tap kernel (the
+// cubic bell of scale 5), for each component type: every row convolved into
+// a one-line buffer and copied back, then every column, as the image filter
+// runs it. Rates are megapixels of the image per second ("Mpixels"),
+// single-threaded. When OpenImageIO is there, its convolve runs the same two
+// passes (a 9 x 1 and a 1 x 9 kernel) on images of the same type.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/kernels/convert_line.h"
+#include "image/kernels/convolve_line.h"
+#include "image/kernels/filter_kernel.h"
+#include "image/kernels/pixel_format.h"
+
+#if defined(NELO_WITH_OPENIMAGEIO)
+#include <OpenImageIO/imagebuf.h>
+#include <OpenImageIO/imagebufalgo.h>
+#endif
+
+namespace {
+
+constexpr int SIZE = 4096;
+constexpr int CHANNELS = 4;
+
+struct Image {
+    Nelo::PixelFormat format;
+    std::vector<unsigned char> bytes;
+
+    explicit Image(int component)
+        : format(CHANNELS, Nelo::ComponentType(component)), bytes(std::size_t(SIZE) * SIZE * format.PixelSize()) {
+        // Values in 0..1, so that integer formats do not run on saturated pixels only.
+        std::mt19937 random(1);
+        std::vector<float> row(std::size_t(SIZE) * 4);
+        for (int y = 0; y < SIZE; ++y) {
+            for (float& v : row) v = std::uniform_real_distribution<float>(0, 1)(random);
+            Nelo::ConvertLine(SIZE, row.data(), 4, 3, 16, Row(y), CHANNELS, component, Stride());
+        }
+    }
+    int Stride() const { return format.PixelSize(); }
+    int RowStride() const { return SIZE * format.PixelSize(); }
+    unsigned char* Row(int y) { return bytes.data() + std::size_t(y) * RowStride(); }
+    unsigned char* Column(int x) { return bytes.data() + std::size_t(x) * Stride(); }
+};
+
+const std::vector<float>& Kernel() {
+    static const std::vector<float> weights = Nelo::CubicFilterKernel(5).weights;
+    return weights;
+}
+
+void SetRate(benchmark::State& state, const std::string& label) {
+    state.counters["Mpixels"] =
+        benchmark::Counter(double(state.iterations()) * SIZE * SIZE / 1e6, benchmark::Counter::kIsRate);
+    state.SetLabel(label);
+}
+
+// range(0): the component type of the image.
+void Filter(benchmark::State& state) {
+    Image image(int(state.range(0)));
+    const Nelo::PixelFormat f = image.format;
+    std::vector<unsigned char> line(std::size_t(SIZE) * f.PixelSize());
+    const std::vector<float>& kernel = Kernel();
+    for (auto _ : state) {
+        for (int y = 0; y < SIZE; ++y) {
+            Nelo::ConvolveLine(SIZE, image.Row(y), f.channels, f.component, image.Stride(), line.data(), f.channels,
+                               f.component, f.PixelSize(), kernel);
+            Nelo::ConvertLine(SIZE, line.data(), f.channels, f.component, f.PixelSize(), image.Row(y), f.channels,
+                              f.component, image.Stride());
+        }
+        for (int x = 0; x < SIZE; ++x) {
+            Nelo::ConvolveLine(SIZE, image.Column(x), f.channels, f.component, image.RowStride(), line.data(),
+                               f.channels, f.component, f.PixelSize(), kernel);
+            Nelo::ConvertLine(SIZE, line.data(), f.channels, f.component, f.PixelSize(), image.Column(x),
+                              f.channels, f.component, image.RowStride());
+        }
+        benchmark::DoNotOptimize(image.bytes.data());
+        benchmark::ClobberMemory();
+    }
+    SetRate(state, f.Text());
+}
+
+BENCHMARK(Filter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+#if defined(NELO_WITH_OPENIMAGEIO)
+void OpenImageIOFilter(benchmark::State& state) {
+    const OIIO::TypeDesc types[] = {OIIO::TypeDesc::UINT8, OIIO::TypeDesc::UINT16, OIIO::TypeDesc::HALF,
+                                    OIIO::TypeDesc::FLOAT};
+    Image image(int(state.range(0)));
+    const OIIO::ImageSpec spec(SIZE, SIZE, CHANNELS, types[state.range(0)]);
+    OIIO::ImageBuf source(spec, image.bytes.data());
+    OIIO::ImageBuf rows(spec), result(spec);
+    const std::vector<float>& kernel = Kernel();
+    const int taps = int(kernel.size());
+    OIIO::ImageBuf across(OIIO::ImageSpec(taps, 1, 1, OIIO::TypeDesc::FLOAT), const_cast<float*>(kernel.data()));
+    OIIO::ImageBuf down(OIIO::ImageSpec(1, taps, 1, OIIO::TypeDesc::FLOAT), const_cast<float*>(kernel.data()));
+    for (auto _ : state) {
+        OIIO::ImageBufAlgo::convolve(rows, source, across, false, OIIO::ROI(), 1);
+        OIIO::ImageBufAlgo::convolve(result, rows, down, false, OIIO::ROI(), 1);
+        benchmark::ClobberMemory();
+    }
+    SetRate(state, "OpenImageIO " + image.format.Text());
+}
+
+BENCHMARK(OpenImageIOFilter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
