@@ -298,7 +298,10 @@ void RibParser::Parse() {
     const auto& requests = Requests();
     for (;;) {
         Token token = tokens_->Next(false);
-        if (token.type == RibTokeniser::END) return;
+        if (token.type == RibTokeniser::END) {
+            processor_->EndOfInput();
+            return;
+        }
         if (token.type != RibTokeniser::KEYWORD) {
             Unknown("Expected a RIB keyword not " + token.text);
         } else if (auto found = requests.find(std::string_view(token.text)); found != requests.end()) {

@@ -234,6 +234,22 @@ TEST(TokeniserTest, ScannedLineMarkersLocateLaterTokensAndErrors) {
     }
 }
 
+// Every scanner: the line stops at the largest int, and control bytes in
+// the offending text are written escaped so that the location follows.
+TEST(TokeniserTest, LinesSaturateAndControlBytesAreEscaped) {
+    EXPECT_EQ(SyntaxMessage([] {
+                  TestTokeniser tokeniser("# 2147483647 \"x.sl\"\n\n\n@", false);
+                  AllTokens(tokeniser);
+              }),
+              "Syntax error at or near: @ (x.sl : 2147483647,0)");
+    TestTokeniser tokeniser("", false);
+    tokeniser.SetFile("f.sl", INT_MAX);
+    tokeniser.Advance("\n\n");
+    EXPECT_EQ(tokeniser.Line(), INT_MAX);
+    EXPECT_EQ(SyntaxMessage([&] { tokeniser.SyntaxErrorNear(String("a\0\x01\x1f\x7f\x80 b", 8)); }),
+              "Syntax error at or near: a\\x00\\x01\\x1f\\x7f\x80 b (f.sl : 2147483647,0)");
+}
+
 TEST(TokeniserTest, AdvanceCountsLinesAndColumns) {
     TestTokeniser tokeniser("", false);
     tokeniser.AdvanceColumn(3);

@@ -82,6 +82,9 @@ TEST(RibParserTest, RequestsReachTheProcessor) {
          "FrameBegin(7); TransformBegin(); TransformEnd(); MotionEnd(); FrameEnd()"},
         {"ArchiveBegin \"a\" ArchiveEnd", "ArchiveBegin('a'); ArchiveEnd()"},
         // Arrays of one request lend their memory to the next: nothing carries over.
+        // Exporters' comments after a request, with and without a final newline.
+        {"WorldBegin # begin\nSphere 1 -1 1 360 # ball\nWorldEnd # end\n", "WorldBegin(); Sphere(1, -1, 1, 360, {}); WorldEnd()"},
+        {"Color [1 0 0] # red", "Color(1, 0, 0)"},
         {"PointsPolygons [3 3] [0 1 2 3 4 5] \"P\" [1 2 3 4] \"Q\" [5]\nPointsPolygons [1] [7] \"P\" [6]\n"
          "Polygon \"R\" [] \"S\" 8",
          "PointsPolygons([3 3], [0 1 2 3 4 5], {P=[1 2 3 4] Q=[5]}); PointsPolygons([1], [7], {P=[6]}); "
@@ -266,6 +269,19 @@ TEST(RibParserTest, ProcessorErrorsAreLocatedWhileAParserIsAttached) {
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "AttributeEnd found with empty attribute stack");
     }
+}
+
+// A string and a comment of megabytes each go through the reader whole.
+TEST(RibParserTest, MegabyteStringAndCommentAreRead) {
+    const String name(8 << 20, 'n');
+    TemporaryDirectory directory;
+    LoggingProcessor processor;
+    RibParser parser(directory.Write("big.rib", "Surface \"" + name + "\" # " + String(8 << 20, 'c') + "\nMatte 1"),
+                     &processor);
+    parser.Parse();
+    ASSERT_EQ(processor.calls.size(), 2u);
+    EXPECT_TRUE(processor.calls[0] == "Surface('" + name + "', {})");
+    EXPECT_EQ(processor.calls[1], "Matte(true)");
 }
 
 TEST(RibParserTest, MissingFileRaises) {

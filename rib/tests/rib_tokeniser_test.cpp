@@ -39,9 +39,70 @@ TEST(RibTokeniserTest, TextToTokens) {
         {"#\n#", "END:"},
         {"A\n# last line without its newline", "KEYWORD:A END:"},
         {"\t \t", "END:"},
+        // A "#" after a request starts a comment to the end of the line.
+        {"WorldBegin # the world\nWorldEnd", "KEYWORD:WorldBegin KEYWORD:WorldEnd END:"},
+        {"Sphere 1 -1 1 360 #last line", "KEYWORD:Sphere NUMBER:1 NUMBER:-1 NUMBER:1 NUMBER:360 END:"},
+        {"[1#2\n3]", "PUNCTUATION:[ NUMBER:1 NUMBER:3 PUNCTUATION:] END:"},
+        {"\"a#b\" # \"c\"\r\n", "LITTERAL:\"a#b\" END:"},
     };
     TemporaryDirectory directory;
     for (const ScanCase& c : cases) EXPECT_EQ(Tokens(directory, c.text), c.tokens) << c.text;
+}
+
+TEST(RibTokeniserTest, CommentsAfterRequestsKeepTheLineCount) {
+    TemporaryDirectory directory;
+    for (const char* text : {"A # one\n# two\n  # three\nB # four", "A # one\r\n# two\r\n  # three\r\nB # four\r\n"}) {
+        RibTokeniser tokeniser(directory.Write("c.rib", text));
+        EXPECT_EQ(tokeniser.Next(true).line, 1) << text;
+        EXPECT_EQ(tokeniser.Next(true).line, 4) << text;
+        EXPECT_EQ(tokeniser.Next(false).type, RibTokeniser::END) << text;
+    }
+}
+
+// A marker's number and name hold with LF and CR LF line ends alike; a "#"
+// later on a line is a comment, never a marker.
+TEST(RibTokeniserTest, LineMarkersWithEitherLineEnd) {
+    TemporaryDirectory directory;
+    const ScanCase cases[] = {
+        {"# 12 \"scene.rib\"\n%", "Syntax error at or near: % (scene.rib : 12,0)"},
+        {"# 12 \"scene.rib\"\r\n%", "Syntax error at or near: % (scene.rib : 12,0)"},
+        {"A\r\n# 7 \"x.rib\" 1 \r\n\r\n?", "Syntax error at or near: ? (x.rib : 8,0)"},
+        {"A # 7 \"x.rib\"\n?", "Syntax error at or near: ? (@ : 2,0)"},
+    };
+    const String file = "File: " + directory.Write("m.rib", "");
+    for (const ScanCase& c : cases) {
+        String expected = c.tokens;
+        ReplaceAll(expected, "@", file);
+        EXPECT_EQ(ScanError(directory, "m.rib", c.text), expected) << c.text;
+    }
+}
+
+// Line numbers stop at the largest int.
+TEST(RibTokeniserTest, LineNumbersSaturate) {
+    TemporaryDirectory directory;
+    EXPECT_EQ(ScanError(directory, "l.rib", "# 2147483647 \"x.rib\"\n\n\n!"),
+              "Syntax error at or near: ! (x.rib : 2147483647,0)");
+    EXPECT_EQ(ScanError(directory, "l.rib", "# 2147483646 \"x.rib\"\nA # c\n!"),
+              "Syntax error at or near: ! (x.rib : 2147483647,0)");
+}
+
+// Control bytes in the offending text are escaped, so the location stays.
+TEST(RibTokeniserTest, ControlBytesInMessagesAreEscaped) {
+    TemporaryDirectory directory;
+    const String file = "File: " + directory.Write("z.rib", "");
+    const ScanCase cases[] = {
+        {"A\n", "Syntax error at or near: \\x00 (@ : 2,0)"},
+        {"\x1f\x8b\x08", "Syntax error at or near: \\x1f (@ : 1,0)"},
+        {"A \x7f", "Syntax error at or near: \\x7f (@ : 1,0)"},
+        {"\t\x0b", "Syntax error at or near: \\x0b (@ : 1,0)"},
+    };
+    for (const ScanCase& c : cases) {
+        String text = c.text;
+        if (text == "A\n") text += '\0';
+        String expected = c.tokens;
+        ReplaceAll(expected, "@", file);
+        EXPECT_EQ(ScanError(directory, "z.rib", text), expected) << c.text;
+    }
 }
 
 TEST(RibTokeniserTest, EndIsSticky) {
@@ -75,7 +136,6 @@ TEST(RibTokeniserTest, ErrorsAreLocatedThroughLineMarkers) {
         {"# 3 \"x.rib\" 1 2\n!", "Syntax error at or near: ! (@ : 2,0)"},
         {"# 3 \"x.rib\n!", "Syntax error at or near: ! (@ : 2,0)"},
         {" # 3 \"x.rib\"\n!", "Syntax error at or near: ! (@ : 2,0)"},
-        {"A # late", "Syntax error at or near: # (@ : 1,0)"},
         {"\"open\nA", "Syntax error at or near: \" (@ : 1,0)"},
         {"+ 1", "Syntax error at or near: + (@ : 1,0)"},
         {"1\n+.x", "Syntax error at or near: + (@ : 2,0)"},
@@ -104,11 +164,12 @@ TEST(RibTokeniserTest, TokensLongerThanTheBufferSurvive) {
     EXPECT_EQ(tokeniser.Next(true).text, "B");
 }
 
-// A fatal scanner error is an exception, never the end of the process.
+// A path that cannot be read (a directory) is named in the error, which is
+// never a syntax error nor the end of the process.
 TEST(RibTokeniserTest, UnreadableInputRaises) {
     TemporaryDirectory directory;
     String path = directory.Write("x", "");
-    path.resize(path.size() - 2);  // the directory itself opens but cannot be read
+    path.resize(path.size() - 2);  // the directory itself
     try {
         RibTokeniser tokeniser(path);
         tokeniser.Next(false);
@@ -116,8 +177,28 @@ TEST(RibTokeniserTest, UnreadableInputRaises) {
     } catch (const SyntaxException&) {
         FAIL() << "not a syntax error";
     } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "input in flex scanner failed");
+        EXPECT_EQ(e.Message(), "Could not open input stream: " + path);
     }
+}
+
+// Tokens of megabytes scan in time linear in their length (the benchmark
+// measures it); here they must come through whole.
+TEST(RibTokeniserTest, MegabyteTokensScanWhole) {
+    TemporaryDirectory directory;
+    const std::size_t size = 8 << 20;
+    String literal = "\"" + String(size, 's') + "\"";
+    String text = "A " + literal + "\n# " + String(size, 'c') + "\nB #" + String(size, 'd') + "\nC";
+    RibTokeniser tokeniser(directory.Write("big.rib", text));
+    EXPECT_EQ(tokeniser.Next(true).text, "A");
+    Tokeniser::Token token = tokeniser.Next(true);
+    EXPECT_EQ(token.text.size(), literal.size());
+    EXPECT_TRUE(token.text == literal);
+    token = tokeniser.Next(true);
+    EXPECT_EQ(token.text, "B");
+    EXPECT_EQ(token.line, 3);
+    token = tokeniser.Next(true);
+    EXPECT_EQ(token.text, "C");
+    EXPECT_EQ(token.line, 4);
 }
 
 TEST(RibTokeniserTest, MissingFileRaises) {
