@@ -54,6 +54,7 @@ public:
     virtual Token NextMatching(int type, const String& text);
     // Hands a token back; pushed-back tokens return last in, first out.
     virtual void PushBack(const Token& token);
+    bool HasPushedBack() const { return !pushed_back_.empty(); }
     // The scanner's next token from its input: {type, text, current line};
     // type 0 with an empty text at end of input.
     virtual Token Scan() = 0;

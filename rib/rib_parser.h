@@ -4,6 +4,7 @@
 // each request is checked; what requests mean, and how they nest, is the
 // processor's business. Every message names the file and line.
 
+#include <string_view>
 #include <vector>
 
 #include "core/matrix.h"
@@ -49,6 +50,14 @@ public:
     void ReadParameters(RibParameterList& list);
     void ReadGeometryParameters(RibGeometryParameterList& list);
 
+    // The next token as its kind and a view of its text that holds until the
+    // next token is read: straight from the scanner while no token is pushed
+    // back and none is recorded, else through Tokens().Next. End of input with
+    // must_exist raises as Next does.
+    int NextView(std::string_view& text, bool must_exist);
+    // Hands back the token that NextView just gave.
+    void PushBackView(int kind, std::string_view text);
+
     Tokeniser& Tokens() { return *tokens_; }
     RibSimpleProcessor& Processor() { return *processor_; }
 
@@ -57,6 +66,7 @@ private:
 
     RibTokeniser tokeniser_;
     Tokeniser* tokens_;
+    Tokeniser::Token held_;  // the token behind NextView's view when it came through Next
     RibSimpleProcessor* processor_;
     // Emptied arrays of earlier requests, kept with their capacity so that a
     // file of large meshes does not allocate and fault in fresh memory for

@@ -17,6 +17,10 @@ RibTokeniser::RibTokeniser(const String& path) : Tokeniser(path, true) {
 
 RibTokeniser::~RibTokeniser() = default;
 
-Tokeniser::Token RibTokeniser::Scan() { return ScanFlexToken(*this); }
+Tokeniser::Token RibTokeniser::Scan() {
+    std::string_view text;
+    const int kind = ScanView(text);
+    return {kind, String(text), Line()};
+}
 
 }  // namespace Nelo

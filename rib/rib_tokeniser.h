@@ -3,6 +3,8 @@
 // keywords of letters and brackets, with comments and line markers ("#" at
 // the start of a line) consumed on the way. Texts only; the parser converts.
 
+#include <string_view>
+
 #include "base/flex_scanner.h"
 
 #ifndef yyFlexLexer
@@ -13,7 +15,7 @@
 
 namespace Nelo {
 
-class RibTokeniser : public ribFlexLexer, public Tokeniser {
+class RibTokeniser final : public ribFlexLexer, public Tokeniser {
 public:
     enum Kind { END = 0, NUMBER = 1, LITTERAL = 2, KEYWORD = 3, PUNCTUATION = 4 };
 
@@ -22,6 +24,22 @@ public:
     ~RibTokeniser() override;
 
     Token Scan() override;
+    // What Scan delivers without the copy: the kind, and the text as a view
+    // of the scanner's buffer that holds until the next scan. Bypasses the
+    // pushed-back tokens and recording of the base.
+    int ScanView(std::string_view& text) {
+        const int kind = yylex();
+        if (kind == END) {
+            text = std::string_view();
+            return kind;
+        }
+        std::size_t length = static_cast<std::size_t>(YYLeng());
+        // A number's match takes the blanks after it along.
+        if (kind == NUMBER)
+            while (YYText()[length - 1] == ' ' || YYText()[length - 1] == '\t') --length;
+        text = std::string_view(YYText(), length);
+        return kind;
+    }
     int yylex() override;
 };
 

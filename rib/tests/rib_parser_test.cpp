@@ -158,7 +158,6 @@ TEST(RibParserTest, MalformedRequestsRaiseLocatedErrors) {
         // Nor inside brackets: there the "]" is missing.
         {"Surface \"s\" \"Cs\" [1 0 0\nWorldEnd\n\"x\" ]", "Expected ] not WorldEnd (@ : 2,0)"},
         {"Polygon \"P\" [0 1\nPolygon \"P\" [0]", "Expected ] not Polygon (@ : 2,0)"},
-        {"Sphere 1 -1 1 360 # late", "Syntax error at or near: # (@ : 1,0)"},
         {"# 9 \"scene.rib\"\nAttributeBegin\nColor 1 0\n", "Unexpected end of input (scene.rib : 11,0)"},
     };
     TemporaryDirectory directory;

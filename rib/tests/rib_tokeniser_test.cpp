@@ -16,6 +16,18 @@ String Tokens(const TemporaryDirectory& directory, const String& text) {
     }
 }
 
+// The message of the first failure while scanning the whole text.
+String ScanError(const TemporaryDirectory& directory, const String& name, const String& text) {
+    try {
+        RibTokeniser tokeniser(directory.Write(name, text));
+        while (tokeniser.Next(false).type != RibTokeniser::END) {
+        }
+    } catch (const SyntaxException& e) {
+        return e.what();
+    }
+    return "";
+}
+
 struct ScanCase {
     const char* text;
     const char* tokens;
@@ -110,18 +122,6 @@ TEST(RibTokeniserTest, EndIsSticky) {
     RibTokeniser tokeniser(directory.Write("a.rib", "A"));
     EXPECT_EQ(tokeniser.Next(false).type, RibTokeniser::KEYWORD);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(tokeniser.Next(false).type, RibTokeniser::END);
-}
-
-// The message of the first failure while scanning the whole text.
-String ScanError(const TemporaryDirectory& directory, const String& name, const String& text) {
-    try {
-        RibTokeniser tokeniser(directory.Write(name, text));
-        while (tokeniser.Next(false).type != RibTokeniser::END) {
-        }
-    } catch (const SyntaxException& e) {
-        return e.what();
-    }
-    return "";
 }
 
 TEST(RibTokeniserTest, ErrorsAreLocatedThroughLineMarkers) {
