@@ -360,9 +360,19 @@ void RibParser::Unknown(const String& message) {
 
 void RibParser::RequestDone() {}
 
-float RibParser::ReadFloat() { return RibTextToFloat(NumberText(*this)); }
+float RibParser::FloatOf(std::string_view text) const {
+    const RibPlainNumber* plain = tokeniser_.PlainNumber(text.data());
+    return plain && plain->exact ? RibPlainToFloat(*plain) : RibTextToFloat(text);
+}
 
-int RibParser::ReadInt() { return RibTextToInt(NumberText(*this)); }
+int RibParser::IntOf(std::string_view text) const {
+    const RibPlainNumber* plain = tokeniser_.PlainNumber(text.data());
+    return plain && plain->exact ? RibPlainToInt(*plain) : RibTextToInt(text);
+}
+
+float RibParser::ReadFloat() { return FloatOf(NumberText(*this)); }
+
+int RibParser::ReadInt() { return IntOf(NumberText(*this)); }
 
 String RibParser::ReadName() { return Content(tokens_->NextOfType(RibTokeniser::LITTERAL).text); }
 
@@ -415,11 +425,13 @@ void ReadArray(RibParser& parser, List& list, int kind, const char* expected, Co
 }  // namespace
 
 void RibParser::ReadIntArray(RibInts& list) {
-    ReadArray(*this, list, RibTokeniser::NUMBER, "Expected number or ]", &RibTextToInt);
+    ReadArray(*this, list, RibTokeniser::NUMBER, "Expected number or ]",
+              [this](std::string_view text) { return IntOf(text); });
 }
 
 void RibParser::ReadFloatArray(RibFloats& list) {
-    ReadArray(*this, list, RibTokeniser::NUMBER, "Expected number or ]", &RibTextToFloat);
+    ReadArray(*this, list, RibTokeniser::NUMBER, "Expected number or ]",
+              [this](std::string_view text) { return FloatOf(text); });
 }
 
 void RibParser::ReadLiteralArray(RibTexts& list) {
@@ -491,9 +503,9 @@ void RibParser::ReadParameters(RibParameterList& list) {
 void RibParser::ReadGeometryParameters(RibGeometryParameterList& list) {
     ReadParameterList(
         *this, list, [this](RibGeometryParameter& entry) { entry.values = RibArrays::TakeFloats(*this); },
-        [](RibGeometryParameter& entry, std::string_view value) { entry.values.push_back(RibTextToFloat(value)); },
-        [](RibGeometryParameter& entry, int kind, std::string_view element) {
-            if (kind == RibTokeniser::NUMBER) entry.values.push_back(RibTextToFloat(element));
+        [this](RibGeometryParameter& entry, std::string_view value) { entry.values.push_back(FloatOf(value)); },
+        [this](RibGeometryParameter& entry, int kind, std::string_view element) {
+            if (kind == RibTokeniser::NUMBER) entry.values.push_back(FloatOf(element));
         });
 }
 

@@ -64,6 +64,11 @@ public:
 private:
     friend struct RibArrays;
 
+    // A number token's value from the text NextView gave, through the parts
+    // the scanner already took apart where it did.
+    float FloatOf(std::string_view text) const;
+    int IntOf(std::string_view text) const;
+
     RibTokeniser tokeniser_;
     Tokeniser* tokens_;
     Tokeniser::Token held_;  // the token behind NextView's view when it came through Next

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/flex_scanner.h"
+#include "rib/rib_number.h"
 
 #ifndef yyFlexLexer
 #define yyFlexLexer ribFlexLexer
@@ -41,6 +42,19 @@ public:
         return kind;
     }
     int yylex() override;
+
+    // The parts of the number just scanned when text is its text and the
+    // scanner took it apart on the way (see ScanPlainNumber), else null.
+    const RibPlainNumber* PlainNumber(const char* text) const {
+        return plain_valid_ && text == YYText() ? &plain_ : nullptr;
+    }
+
+private:
+    // The next token when it is a plain decimal number, else 0 (see the rules).
+    int ScanPlainNumber();
+
+    RibPlainNumber plain_;
+    bool plain_valid_ = false;
 };
 
 }  // namespace Nelo

@@ -281,6 +281,18 @@ TEST(TokeniserTest, ReadsFilesAndNamesThem) {
     EXPECT_EQ(AllTokens(long_tokeniser), expected);
 }
 
+// Every scanner refills its buffer through the shared support: tokens many
+// buffers long come through whole, with the lines around them counted.
+TEST(TokeniserTest, TokensManyBuffersLongComeThroughWhole) {
+    TemporaryDirectory directory;
+    const std::string word(3 << 20, 'w');
+    const std::string literal = "\"" + std::string(3 << 20, 's') + "\"";
+    std::string path = directory.Write("long.txt", "# " + std::string(3 << 20, 'c') + "\n" + word + "\n" + literal + " x");
+    TestTokeniser tokeniser(path, true);
+    std::vector<Token> expected = {{K::KEYWORD, word, 2}, {K::LITTERAL, literal, 3}, {K::KEYWORD, "x", 3}};
+    EXPECT_TRUE(AllTokens(tokeniser) == expected);
+}
+
 TEST(TokeniserTest, InputFailuresRaiseExceptions) {
     TemporaryDirectory directory;
     std::string missing = directory.Path() + "/missing.sl";

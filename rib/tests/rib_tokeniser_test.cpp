@@ -164,6 +164,36 @@ TEST(RibTokeniserTest, TokensLongerThanTheBufferSurvive) {
     EXPECT_EQ(tokeniser.Next(true).text, "B");
 }
 
+// Numbers of every shape across many buffer refills, with every separator:
+// the texts, kinds and lines come out as written.
+TEST(RibTokeniserTest, NumbersAcrossBufferBoundaries) {
+    const char* shapes[] = {"7", "-12.5", "+3.", ".25", "6e2", "-1.5E-3", "0", "123456789012345678901234"};
+    const char* separators[] = {" ", "  \t", "\n", "]", "[", " \r\n", "\"s\""};
+    String text;
+    std::vector<std::pair<String, int>> expected;  // number texts and their lines
+    int line = 1;
+    for (int i = 0; i < 40000; ++i) {
+        String number = shapes[i % 8];
+        if (i % 3 == 0) number += String(i);
+        text += number;
+        expected.push_back({number, line});
+        const String separator = separators[(i / 8) % 7];
+        text += separator;
+        if (separator.find('\n') != String::npos) ++line;
+    }
+    TemporaryDirectory directory;
+    RibTokeniser tokeniser(directory.Write("numbers.rib", text));
+    std::size_t at = 0;
+    for (Tokeniser::Token token = tokeniser.Next(false); token.type != RibTokeniser::END; token = tokeniser.Next(false)) {
+        if (token.type != RibTokeniser::NUMBER) continue;
+        ASSERT_LT(at, expected.size());
+        ASSERT_EQ(token.text, expected[at].first) << "number " << at;
+        ASSERT_EQ(token.line, expected[at].second) << "number " << at;
+        ++at;
+    }
+    EXPECT_EQ(at, expected.size());
+}
+
 // A path that cannot be read (a directory) is named in the error, which is
 // never a syntax error nor the end of the process.
 TEST(RibTokeniserTest, UnreadableInputRaises) {
