@@ -428,9 +428,8 @@ TEST(RibProcessorTest, MotionBlockKeepsTheFirstTwoSamples) {
 TEST(RibProcessorTest, MotionBeginInsideAMotionBlockIsIgnored) {
     Scene scene;
     scene.Parse("MotionBegin [0 1]\nTranslate 1 0 0\nMotionBegin [0 1]\nTranslate 2 0 0\nMotionEnd\nTranslate 0 0 1");
-    const auto& samples = scene.processor.CurrentTransform().samples;
-    EXPECT_EQ(samples[0], TranslationMatrix(1, 0, 1));
-    EXPECT_EQ(samples[1], TranslationMatrix(2, 0, 1));
+    EXPECT_EQ(scene.processor.CurrentTransform().samples,
+              (std::array<Matrix, 2>{TranslationMatrix(1, 0, 1), TranslationMatrix(2, 0, 1)}));
     EXPECT_FALSE(scene.processor.InMotionBlock());
     EXPECT_EQ(scene.warnings,
               "Warning: MotionBegin inside a motion block: ignored (File: " + scene.Path() + " : 3,0)\n");

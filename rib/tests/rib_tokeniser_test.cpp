@@ -1,5 +1,8 @@
 #include "rib/rib_tokeniser.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "rib/tests/rib_test_support.h"
 
 namespace Nelo {
@@ -26,6 +29,18 @@ String ScanError(const TemporaryDirectory& directory, const String& name, const 
         return e.what();
     }
     return "";
+}
+
+// Scans each text to its first error and compares the message, "@" standing
+// for the file's own name.
+void ExpectScanErrors(std::initializer_list<std::pair<String, const char*>> cases) {
+    TemporaryDirectory directory;
+    const String file = "File: " + directory.Write("bad.rib", "");
+    for (const auto& [text, message] : cases) {
+        String expected = message;
+        ReplaceAll(expected, "@", file);
+        EXPECT_EQ(ScanError(directory, "bad.rib", text), expected) << text;
+    }
 }
 
 struct ScanCase {
@@ -74,47 +89,30 @@ TEST(RibTokeniserTest, CommentsAfterRequestsKeepTheLineCount) {
 // A marker's number and name hold with LF and CR LF line ends alike; a "#"
 // later on a line is a comment, never a marker.
 TEST(RibTokeniserTest, LineMarkersWithEitherLineEnd) {
-    TemporaryDirectory directory;
-    const ScanCase cases[] = {
+    ExpectScanErrors({
         {"# 12 \"scene.rib\"\n%", "Syntax error at or near: % (scene.rib : 12,0)"},
         {"# 12 \"scene.rib\"\r\n%", "Syntax error at or near: % (scene.rib : 12,0)"},
         {"A\r\n# 7 \"x.rib\" 1 \r\n\r\n?", "Syntax error at or near: ? (x.rib : 8,0)"},
         {"A # 7 \"x.rib\"\n?", "Syntax error at or near: ? (@ : 2,0)"},
-    };
-    const String file = "File: " + directory.Write("m.rib", "");
-    for (const ScanCase& c : cases) {
-        String expected = c.tokens;
-        ReplaceAll(expected, "@", file);
-        EXPECT_EQ(ScanError(directory, "m.rib", c.text), expected) << c.text;
-    }
+    });
 }
 
 // Line numbers stop at the largest int.
 TEST(RibTokeniserTest, LineNumbersSaturate) {
-    TemporaryDirectory directory;
-    EXPECT_EQ(ScanError(directory, "l.rib", "# 2147483647 \"x.rib\"\n\n\n!"),
-              "Syntax error at or near: ! (x.rib : 2147483647,0)");
-    EXPECT_EQ(ScanError(directory, "l.rib", "# 2147483646 \"x.rib\"\nA # c\n!"),
-              "Syntax error at or near: ! (x.rib : 2147483647,0)");
+    ExpectScanErrors({
+        {"# 2147483647 \"x.rib\"\n\n\n!", "Syntax error at or near: ! (x.rib : 2147483647,0)"},
+        {"# 2147483646 \"x.rib\"\nA # c\n!", "Syntax error at or near: ! (x.rib : 2147483647,0)"},
+    });
 }
 
 // Control bytes in the offending text are escaped, so the location stays.
 TEST(RibTokeniserTest, ControlBytesInMessagesAreEscaped) {
-    TemporaryDirectory directory;
-    const String file = "File: " + directory.Write("z.rib", "");
-    const ScanCase cases[] = {
-        {"A\n", "Syntax error at or near: \\x00 (@ : 2,0)"},
+    ExpectScanErrors({
+        {String("A\n\0", 3), "Syntax error at or near: \\x00 (@ : 2,0)"},
         {"\x1f\x8b\x08", "Syntax error at or near: \\x1f (@ : 1,0)"},
         {"A \x7f", "Syntax error at or near: \\x7f (@ : 1,0)"},
         {"\t\x0b", "Syntax error at or near: \\x0b (@ : 1,0)"},
-    };
-    for (const ScanCase& c : cases) {
-        String text = c.text;
-        if (text == "A\n") text += '\0';
-        String expected = c.tokens;
-        ReplaceAll(expected, "@", file);
-        EXPECT_EQ(ScanError(directory, "z.rib", text), expected) << c.text;
-    }
+    });
 }
 
 TEST(RibTokeniserTest, EndIsSticky) {
@@ -125,9 +123,7 @@ TEST(RibTokeniserTest, EndIsSticky) {
 }
 
 TEST(RibTokeniserTest, ErrorsAreLocatedThroughLineMarkers) {
-    TemporaryDirectory directory;
-    const String file = "File: " + directory.Write("bad.rib", "") ;
-    const ScanCase cases[] = {
+    ExpectScanErrors({
         {"A\n  B ;", "Syntax error at or near: ; (@ : 2,0)"},
         {"# 12 \"scene.rib\"\n%", "Syntax error at or near: % (scene.rib : 12,0)"},
         {"A\n# 7 \"x.rib\" 1 2 \nA\n# 40 \"y.rib\"\n\n?", "Syntax error at or near: ? (y.rib : 41,0)"},
@@ -145,12 +141,7 @@ TEST(RibTokeniserTest, ErrorsAreLocatedThroughLineMarkers) {
         {"\"never closed", "Syntax error at or near: \" (@ : 1,0)"},
         {"A\n\n.", "Syntax error at or near: . (@ : 3,0)"},
         {"\xc3\xa9", "Syntax error at or near: \xc3 (@ : 1,0)"},
-    };
-    for (const ScanCase& c : cases) {
-        String expected = c.tokens;
-        ReplaceAll(expected, "@", file);
-        EXPECT_EQ(ScanError(directory, "bad.rib", c.text), expected) << c.text;
-    }
+    });
 }
 
 TEST(RibTokeniserTest, TokensLongerThanTheBufferSurvive) {
