@@ -25,46 +25,6 @@ double SlowConversion(std::string_view text) {
 
 }  // namespace
 
-// Plain decimals ([+-]digits[.digits], as files write them) by Clinger's
-// exact path: an integer of at most 2^53 and a power of ten of at most 10^22
-// are both exact doubles, so one division rounds the quotient correctly and
-// gives the very double that from_chars gives.
-const char* RibScanPlainNumber(const char* begin, const char* end, RibPlainNumber& number) {
-    constexpr std::uint64_t EXACT = std::uint64_t(1) << 53;
-    const char* p = begin;
-    number = RibPlainNumber();
-    if (p != end && (*p == '-' || *p == '+')) number.negative = *p++ == '-';
-    std::uint64_t digits = 0;
-    bool exact = true;
-    auto run = [&] {
-        const char* first = p;
-        for (; p != end && *p >= '0' && *p <= '9'; ++p) {
-            if (!exact) continue;
-            digits = digits * 10 + std::uint64_t(*p - '0');
-            exact = digits <= EXACT;
-        }
-        return static_cast<int>(p - first);
-    };
-    int count = run();
-    if (p != end && *p == '.') {
-        ++p;
-        number.fraction = run();
-        count += number.fraction;
-    }
-    if (count == 0) return nullptr;
-    number.digits = digits;
-    number.exact = exact && number.fraction <= 22;
-    return p;
-}
-
-float RibPlainToFloat(const RibPlainNumber& number) {
-    static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    double value = double(number.digits);
-    if (number.fraction > 0) value /= POWERS[number.fraction];
-    return static_cast<float>(number.negative ? -value : value);
-}
-
 int RibPlainToInt(const RibPlainNumber& number) {
     static constexpr std::uint64_t POWERS[] = {1,           10,           100,           1000,           10000,
                                                100000,      1000000,      10000000,      100000000,      1000000000,

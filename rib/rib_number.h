@@ -25,11 +25,47 @@ struct RibPlainNumber {
     bool negative = false;
     bool exact = true;
 };
+
 // Reads a plain decimal from begin, never at or past end: where it stopped,
-// or null when it has no digit.
-const char* RibScanPlainNumber(const char* begin, const char* end, RibPlainNumber& number);
-// Exact numbers only.
-float RibPlainToFloat(const RibPlainNumber& number);
+// or null when it has no digit. Inline, as is the float conversion: the
+// scanner and the parser run them for most of a scene's bytes.
+inline const char* RibScanPlainNumber(const char* begin, const char* end, RibPlainNumber& number) {
+    const char* p = begin;
+    number = RibPlainNumber();
+    if (p != end && (*p == '-' || *p == '+')) number.negative = *p++ == '-';
+    // Up to 19 digits fit an unsigned 64-bit integer; more wrap around and
+    // leave the number inexact.
+    std::uint64_t digits = 0;
+    auto run = [&] {
+        const char* first = p;
+        for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+            digits = digits * 10 + std::uint64_t(*p - '0');
+        return static_cast<int>(p - first);
+    };
+    int count = run();
+    if (p != end && *p == '.') {
+        ++p;
+        number.fraction = run();
+        count += number.fraction;
+    }
+    if (count == 0) return nullptr;
+    number.digits = digits;
+    number.exact = count <= 19 && digits <= (std::uint64_t(1) << 53) && number.fraction <= 22;
+    return p;
+}
+
+// Exact numbers only, for both conversions. Clinger's exact path: an integer
+// of at most 2^53 and a power of ten of at most 10^22 are both exact doubles,
+// so one division rounds the quotient correctly and gives the very double
+// that from_chars gives.
+inline float RibPlainToFloat(const RibPlainNumber& number) {
+    static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double value = double(number.digits);
+    if (number.fraction > 0) value /= POWERS[number.fraction];
+    return static_cast<float>(number.negative ? -value : value);
+}
+
 int RibPlainToInt(const RibPlainNumber& number);
 
 }  // namespace Nelo

@@ -412,6 +412,8 @@ void ReadArray(RibParser& parser, List& list, int kind, const char* expected, Co
     parser.Tokens().NextMatching(RibTokeniser::PUNCTUATION, "[");
     for (;;) {
         std::string_view text;
+        if (kind == RibTokeniser::NUMBER)
+            while (parser.NextPlainView(text)) list.push_back(convert(text));
         const int found = parser.NextView(text, false);
         if (found == kind)
             list.push_back(convert(text));
@@ -475,6 +477,7 @@ void ReadParameterList(RibParser& parser, List& list, Start start, Single single
         kind = parser.NextView(text, true);
         if (IsPunctuation(kind, text, '[')) {
             for (;;) {
+                while (parser.NextPlainView(text)) inside(*entry, RibTokeniser::NUMBER, text);
                 kind = parser.NextView(text, true);
                 if (IsPunctuation(kind, text, ']')) break;
                 if (kind == RibTokeniser::KEYWORD) tokens.SyntaxError("Expected ] not " + String(text));

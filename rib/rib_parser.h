@@ -55,6 +55,11 @@ public:
     // back and none is recorded, else through Tokens().Next. End of input with
     // must_exist raises as Next does.
     int NextView(std::string_view& text, bool must_exist);
+    // The next token when it is a plain decimal number, straight from the
+    // scanner's shortcut (text as NextView sets it); else false, reading nothing.
+    bool NextPlainView(std::string_view& text) {
+        return !tokens_->HasPushedBack() && !tokens_->IsRecording() && tokeniser_.ScanPlainView(text);
+    }
     // Hands back the token that NextView just gave.
     void PushBackView(int kind, std::string_view text);
 

@@ -43,6 +43,16 @@ public:
     }
     int yylex() override;
 
+    // The next token when it is a plain decimal number the scanner can take
+    // apart on its own (see ScanPlainNumber): consumes it, sets text as
+    // ScanView does and returns true; else false, consuming nothing. For
+    // readers of number arrays; bypasses the base as ScanView does.
+    bool ScanPlainView(std::string_view& text) {
+        if (!ScanPlainNumber()) return false;
+        text = std::string_view(YYText(), plain_length_);
+        return true;
+    }
+
     // The parts of the number just scanned when text is its text and the
     // scanner took it apart on the way (see ScanPlainNumber), else null.
     const RibPlainNumber* PlainNumber(const char* text) const {
@@ -54,6 +64,7 @@ private:
     int ScanPlainNumber();
 
     RibPlainNumber plain_;
+    std::size_t plain_length_ = 0;  // of its text, without the blanks after it
     bool plain_valid_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rib/rib_number.h"
 #include "rib/tests/rib_test_support.h"
 
 namespace Nelo {
@@ -268,6 +269,43 @@ TEST(RibParserTest, ProcessorErrorsAreLocatedWhileAParserIsAttached) {
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "AttributeEnd found with empty attribute stack");
     }
+}
+
+// Long number arrays of every shape, across many buffer refills, convert as
+// their texts do one by one.
+TEST(RibParserTest, LongNumberArraysConvertAsTheirTexts) {
+    struct Arrays : RibSimpleProcessor {
+        RibInts counts, indices;
+        RibFloats points;
+        String text;
+        void PointsPolygons(const RibInts& n, const RibInts& v, const RibGeometryParameterList& p) override {
+            counts = n;
+            indices = v;
+            points = p[0]->values;
+            text = p[1]->name;
+        }
+    } arrays;
+    const char* shapes[] = {"7",  "-12.5", "+3.", ".25", "6e2", "-1.5E-3", "0",  "99999999999",
+                            "-0", "1.",    "123456789012345678901234", "0.1000000000000000055511151231257827"};
+    const char* separators[] = {" ", "  \t", "\n", " \r\n", "# comment\n"};
+    String numbers;
+    std::vector<String> texts;
+    for (int i = 0; i < 30000; ++i) {
+        texts.push_back(String(shapes[i % 12]) + (i % 5 == 0 ? String(i) : String()));
+        numbers += texts.back() + separators[(i / 12) % 5];
+    }
+    TemporaryDirectory directory;
+    RibParser parser(directory.Write("arrays.rib", "PointsPolygons [" + numbers + "] [" + numbers + "] \"P\" [" +
+                                                       numbers + "] \"Q\" [1 \"x\"]"),
+                     &arrays);
+    parser.Parse();
+    ASSERT_EQ(arrays.points.size(), texts.size());
+    ASSERT_EQ(arrays.counts.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(arrays.points[i], RibTextToFloat(texts[i])) << texts[i];
+        ASSERT_EQ(arrays.indices[i], RibTextToInt(texts[i])) << texts[i];
+    }
+    EXPECT_EQ(arrays.text, "Q");
 }
 
 // A string and a comment of megabytes each go through the reader whole.
