@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -56,6 +58,32 @@ TEST(RibNumberTest, PlainDecimalsRoundAsFromChars) {
                              "1.00000005960464477539062500", "3.4028235677973366e38", "16777216.5", "-0", "0.0000"})
         EXPECT_EQ(RibTextToFloat(text), static_cast<float>(std::strtod(text, nullptr))) << text;
     EXPECT_TRUE(std::signbit(RibTextToFloat("-0")));
+}
+
+// Eight characters at a time: the run of digits ends at the first other
+// byte whatever follows it, and its value is that of the digits.
+TEST(RibNumberTest, EightCharactersAtATime) {
+    if constexpr (std::endian::native != std::endian::little) {
+        GTEST_SKIP() << "the eight-character path serves little-endian machines";
+    }
+    std::mt19937_64 random(5);
+    const unsigned char others[] = {0x00, '/', ':', ' ', '.', 'e', 0x2F, 0x3A, 0x40, 0xC0, 0xF9, 0xFA, 0xFF};
+    for (int length = 0; length <= 8; ++length)
+        for (unsigned char other : others)
+            for (int trial = 0; trial < 20; ++trial) {
+                unsigned char bytes[8];
+                std::uint64_t value = 0;
+                for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(random());
+                for (int i = 0; i < length; ++i) {
+                    bytes[i] = static_cast<unsigned char>('0' + random() % 10);
+                    value = value * 10 + (bytes[i] - '0');
+                }
+                if (length < 8) bytes[length] = other;
+                std::uint64_t chunk;
+                std::memcpy(&chunk, bytes, 8);
+                ASSERT_EQ(RibDigitsAhead(chunk), length) << int(other);
+                if (length > 0) ASSERT_EQ(RibEightDigits(chunk << (64 - 8 * length)), value);
+            }
 }
 
 TEST(RibNumberTest, IntegersStopAtTheFirstOtherCharacter) {
