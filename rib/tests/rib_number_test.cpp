@@ -82,7 +82,9 @@ TEST(RibNumberTest, EightCharactersAtATime) {
                 std::uint64_t chunk;
                 std::memcpy(&chunk, bytes, 8);
                 ASSERT_EQ(RibDigitsAhead(chunk), length) << int(other);
-                if (length > 0) ASSERT_EQ(RibEightDigits(chunk << (64 - 8 * length)), value);
+                if (length > 0) {
+                    ASSERT_EQ(RibEightDigits(chunk << (64 - 8 * length)), value);
+                }
             }
 }
 
