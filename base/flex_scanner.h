@@ -18,6 +18,7 @@
 // and includes that header in its definitions section, so that the fatal
 // error routine below replaces flex's, which would end the process.
 
+#include <climits>
 #include <istream>
 
 #include "base/tokeniser.h"
@@ -54,3 +55,11 @@ Tokeniser::Token ScanFlexToken(Scanner& scanner) {
 
 #undef YY_FATAL_ERROR
 #define YY_FATAL_ERROR(message) ::Nelo::FlexFatalError(message)
+
+// Each refill reads as much as the buffer has room for. Flex's own cap of
+// 8192 bytes a read would make a token longer than the buffer cost a rescan
+// from its start for every 8192 bytes (time quadratic in its length); with
+// the buffer doubling and every read filling it, the rescans add up to a few
+// times the token's length.
+#undef YY_READ_BUF_SIZE
+#define YY_READ_BUF_SIZE INT_MAX

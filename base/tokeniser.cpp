@@ -117,7 +117,31 @@ void Tokeniser::SyntaxError(const String& message) const {
     throw SyntaxException(LocatedText(message), line_, column_, name_);
 }
 
-void Tokeniser::SyntaxErrorNear(const String& text) const { SyntaxError("Syntax error at or near: " + text); }
+namespace {
+
+// The text with every control byte as \xNN (two lower-case hex digits).
+String EscapedControls(const String& text) {
+    static const char DIGITS[] = "0123456789abcdef";
+    String escaped;
+    escaped.reserve(text.size());
+    for (char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte < 32 || byte == 127) {
+            escaped += "\\x";
+            escaped += DIGITS[byte >> 4];
+            escaped += DIGITS[byte & 15];
+        } else {
+            escaped += character;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+void Tokeniser::SyntaxErrorNear(const String& text) const {
+    SyntaxError("Syntax error at or near: " + EscapedControls(text));
+}
 
 void Tokeniser::SyntaxWarning(const String& message) const { Warning("%s", LocatedText(message).c_str()); }
 

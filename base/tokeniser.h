@@ -4,6 +4,7 @@
 // A concrete scanner derives from its generated flex lexer and from this
 // class, and supplies Scan (see base/flex_scanner.h).
 
+#include <climits>
 #include <vector>
 
 #include "core/enumeration.h"
@@ -53,6 +54,7 @@ public:
     virtual Token NextMatching(int type, const String& text);
     // Hands a token back; pushed-back tokens return last in, first out.
     virtual void PushBack(const Token& token);
+    bool HasPushedBack() const { return !pushed_back_.empty(); }
     // The scanner's next token from its input: {type, text, current line};
     // type 0 with an empty text at end of input.
     virtual Token Scan() = 0;
@@ -70,9 +72,10 @@ public:
     int Line() const { return line_; }
     int Column() const { return column_; }
 
-    // Position keeping, for the scanners' actions.
+    // Position keeping, for the scanners' actions. The line stops at the
+    // largest int rather than overflowing.
     void NewLine() {
-        ++line_;
+        if (line_ < INT_MAX) ++line_;
         column_ = 0;
     }
     void AdvanceColumn(int n) { column_ += n; }
@@ -88,6 +91,8 @@ public:
     // Messages. The located text is the message followed by
     // " (<name> : <line>,<column>)".
     [[noreturn]] void SyntaxError(const String& message) const;
+    // "Syntax error at or near: " and the text, its control bytes (below 32,
+    // and 127) written as \xNN so that the location after it survives.
     [[noreturn]] void SyntaxErrorNear(const String& text) const;
     // Prints the located text as a warning and goes on.
     void SyntaxWarning(const String& message) const;

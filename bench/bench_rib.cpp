@@ -85,6 +85,54 @@ const MeshScene& Scene() {
     return scene;
 }
 
+// A small RIB file written once by the given writer, removed at exit.
+class GeneratedFile {
+public:
+    template <typename Writer>
+    explicit GeneratedFile(Writer write) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench_rib_XXXXXX").string();
+        int descriptor = mkstemp(pattern.data());
+        if (descriptor < 0) std::abort();
+        close(descriptor);
+        path_ = pattern;
+        std::ofstream out(path_, std::ios::binary);
+        write(out);
+        bytes_ = static_cast<long>(out.tellp());
+    }
+    ~GeneratedFile() { std::remove(path_.c_str()); }
+
+    const std::string& Path() const { return path_; }
+    long Bytes() const { return bytes_; }
+
+private:
+    std::string path_;
+    long bytes_ = 0;
+};
+
+// One string of 16 MB: scanning time must grow linearly with a token.
+const GeneratedFile& LongString() {
+    static const GeneratedFile file([](std::ofstream& out) {
+        out << "Surface \"" << std::string(16 << 20, 's') << "\"\nSphere 1 -1 1 360\n";
+    });
+    return file;
+}
+
+// 100,000 attribute blocks under the given number of lights.
+void WriteLitBlocks(std::ofstream& out, int lights) {
+    out << "WorldBegin\n";
+    for (int i = 0; i < lights; ++i)
+        out << "LightSource \"spotlight\" " << i
+            << " \"intensity\" [1] \"lightcolor\" [1 1 1] \"from\" [0 0 0] \"to\" [0 0 1] \"coneangle\" [0.5]\n";
+    for (int i = 0; i < 100000; ++i) out << "AttributeBegin\nColor [1 0 0]\nAttributeEnd\n";
+    out << "WorldEnd\n";
+}
+
+const GeneratedFile& LitBlocks(int lights) {
+    static const GeneratedFile none([](std::ofstream& out) { WriteLitBlocks(out, 0); });
+    static const GeneratedFile hundred([](std::ofstream& out) { WriteLitBlocks(out, 100); });
+    return lights == 0 ? none : hundred;
+}
+
 // The baseline: read the file in blocks and count blank-separated words.
 void BM_SplitWords(benchmark::State& state) {
     const MeshScene& scene = Scene();
@@ -133,6 +181,31 @@ void BM_Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_Parse<Nelo::RibSimpleProcessor>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse<Nelo::RibProcessor>)->Unit(benchmark::kMillisecond);
+
+// The whole reader on one 16 MB string, in MB/s beside the mesh scene.
+void BM_ParseLongString(benchmark::State& state) {
+    const GeneratedFile& file = LongString();
+    for (auto _ : state) {
+        Nelo::RibSimpleProcessor processor;
+        Nelo::RibParser parser(file.Path(), &processor);
+        parser.Parse();
+    }
+    state.SetBytesProcessed(state.iterations() * file.Bytes());
+}
+BENCHMARK(BM_ParseLongString)->Unit(benchmark::kMillisecond);
+
+// The graphics state through 100,000 attribute blocks, without lights and
+// under 100 lights: saving the attributes must not copy the lights.
+void BM_AttributeBlocks(benchmark::State& state) {
+    const GeneratedFile& file = LitBlocks(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Nelo::RibProcessor processor;
+        Nelo::RibParser parser(file.Path(), &processor);
+        parser.Parse();
+    }
+    state.SetBytesProcessed(state.iterations() * file.Bytes());
+}
+BENCHMARK(BM_AttributeBlocks)->Arg(0)->Arg(100)->ArgName("lights")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

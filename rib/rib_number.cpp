@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <locale.h>
 
@@ -21,11 +22,28 @@ double SlowConversion(std::string_view text) {
     return strtod_l(copy.c_str(), nullptr, c_locale);
 }
 
+
 }  // namespace
+
+int RibPlainToInt(const RibPlainNumber& number) {
+    static constexpr std::uint64_t POWERS[] = {1,           10,           100,           1000,           10000,
+                                               100000,      1000000,      10000000,      100000000,      1000000000,
+                                               10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+                                               1000000000000000};
+    // The digits before the point; an exact number has fewer than 16 digits.
+    std::uint64_t whole = number.digits;
+    if (number.fraction > 0) whole = number.fraction < 16 ? whole / POWERS[number.fraction] : 0;
+    const std::uint64_t limit = std::uint64_t(INT_MAX) + (number.negative ? 1 : 0);
+    if (whole > limit) whole = limit;
+    return number.negative ? static_cast<int>(-static_cast<long long>(whole)) : static_cast<int>(whole);
+}
 
 float RibTextToFloat(std::string_view text) {
     const char* begin = text.data();
     const char* end = begin + text.size();
+    RibPlainNumber plain;
+    if (const char* stop = RibScanPlainNumber(begin, end, plain); stop && stop == end && plain.exact)
+        return RibPlainToFloat(plain);
     while (begin != end && IsBlank(*begin)) ++begin;
     const char* digits = begin;
     if (digits != end && *digits == '+') {

@@ -76,12 +76,27 @@ namespace {
 
 using Token = Tokeniser::Token;
 
-bool IsPunctuation(const Token& token, char which) {
-    return token.type == RibTokeniser::PUNCTUATION && token.text.size() == 1 && token.text[0] == which;
+bool IsPunctuation(int kind, std::string_view text, char which) {
+    return kind == RibTokeniser::PUNCTUATION && text.size() == 1 && text[0] == which;
 }
+bool IsPunctuation(const Token& token, char which) { return IsPunctuation(token.type, token.text, which); }
 
 // The content of a scanned string: the text between its two quotes.
-String Content(const String& literal) { return literal.size() < 2 ? String() : String(literal, 1, literal.size() - 2); }
+String Content(std::string_view literal) {
+    return literal.size() < 2 ? String() : String(literal.substr(1, literal.size() - 2));
+}
+
+// The text of the next token, which must be a number; another kind raises
+// the tokeniser's "Expected a NUMBER not a ..." error.
+std::string_view NumberText(RibParser& parser) {
+    std::string_view text;
+    const int kind = parser.NextView(text, true);
+    if (kind != RibTokeniser::NUMBER) {
+        parser.PushBackView(kind, text);
+        parser.Tokens().NextOfType(RibTokeniser::NUMBER);
+    }
+    return text;
+}
 
 // Argument kinds of the request table: each reads one value for the call.
 struct Name {
@@ -297,17 +312,39 @@ RibParser::~RibParser() { processor_->SetTokeniser(nullptr); }
 void RibParser::Parse() {
     const auto& requests = Requests();
     for (;;) {
-        Token token = tokens_->Next(false);
-        if (token.type == RibTokeniser::END) return;
-        if (token.type != RibTokeniser::KEYWORD) {
-            Unknown("Expected a RIB keyword not " + token.text);
-        } else if (auto found = requests.find(std::string_view(token.text)); found != requests.end()) {
+        std::string_view text;
+        const int kind = NextView(text, false);
+        if (kind == RibTokeniser::END) {
+            processor_->EndOfInput();
+            return;
+        }
+        if (kind != RibTokeniser::KEYWORD) {
+            Unknown("Expected a RIB keyword not " + String(text));
+        } else if (auto found = requests.find(text); found != requests.end()) {
             found->second(*this, *processor_);
         } else {
-            Unknown("Keyword " + token.text);
+            Unknown("Keyword " + String(text));
         }
         RequestDone();
     }
+}
+
+int RibParser::NextView(std::string_view& text, bool must_exist) {
+    if (!tokens_->HasPushedBack() && !tokens_->IsRecording()) {
+        const int kind = tokeniser_.ScanView(text);
+        if (kind != RibTokeniser::END || !must_exist) return kind;
+        tokens_->PushBack(Token());  // for the base's own end-of-input error
+    }
+    held_ = tokens_->Next(must_exist);
+    text = held_.text;
+    return held_.type;
+}
+
+void RibParser::PushBackView(int kind, std::string_view text) {
+    if (text.data() == held_.text.data() && kind == held_.type)
+        tokens_->PushBack(held_);
+    else
+        tokens_->PushBack(Token{kind, String(text), tokens_->Line()});
 }
 
 void RibParser::Unknown(const String& message) {
@@ -323,9 +360,19 @@ void RibParser::Unknown(const String& message) {
 
 void RibParser::RequestDone() {}
 
-float RibParser::ReadFloat() { return RibTextToFloat(tokens_->NextOfType(RibTokeniser::NUMBER).text); }
+float RibParser::FloatOf(std::string_view text) const {
+    const RibPlainNumber* plain = tokeniser_.PlainNumber(text.data());
+    return plain && plain->exact ? RibPlainToFloat(*plain) : RibTextToFloat(text);
+}
 
-int RibParser::ReadInt() { return RibTextToInt(tokens_->NextOfType(RibTokeniser::NUMBER).text); }
+int RibParser::IntOf(std::string_view text) const {
+    const RibPlainNumber* plain = tokeniser_.PlainNumber(text.data());
+    return plain && plain->exact ? RibPlainToInt(*plain) : RibTextToInt(text);
+}
+
+float RibParser::ReadFloat() { return FloatOf(NumberText(*this)); }
+
+int RibParser::ReadInt() { return IntOf(NumberText(*this)); }
 
 String RibParser::ReadName() { return Content(tokens_->NextOfType(RibTokeniser::LITTERAL).text); }
 
@@ -337,9 +384,10 @@ String RibParser::ReadHandle() {
 }
 
 bool RibParser::OpenBracket() {
-    Token token = tokens_->Next(false);
-    if (IsPunctuation(token, '[')) return true;
-    tokens_->PushBack(token);
+    std::string_view text;
+    const int kind = NextView(text, false);
+    if (IsPunctuation(kind, text, '[')) return true;
+    PushBackView(kind, text);
     return false;
 }
 
@@ -359,34 +407,38 @@ namespace {
 
 // "[", tokens of one kind, "]", each converted and appended.
 template <typename List, typename Convert>
-void ReadArray(Tokeniser& tokens, List& list, int kind, const char* expected, Convert convert) {
+void ReadArray(RibParser& parser, List& list, int kind, const char* expected, Convert convert) {
     list.clear();
-    tokens.NextMatching(RibTokeniser::PUNCTUATION, "[");
+    parser.Tokens().NextMatching(RibTokeniser::PUNCTUATION, "[");
     for (;;) {
-        Token token = tokens.Next(false);
-        if (token.type == kind)
-            list.push_back(convert(token.text));
-        else if (IsPunctuation(token, ']'))
+        std::string_view text;
+        if (kind == RibTokeniser::NUMBER)
+            while (parser.NextPlainView(text)) list.push_back(convert(text));
+        const int found = parser.NextView(text, false);
+        if (found == kind)
+            list.push_back(convert(text));
+        else if (IsPunctuation(found, text, ']'))
             return;
         else
-            tokens.SyntaxError(expected);
+            parser.Tokens().SyntaxError(expected);
     }
 }
 
 }  // namespace
 
 void RibParser::ReadIntArray(RibInts& list) {
-    ReadArray(*tokens_, list, RibTokeniser::NUMBER, "Expected number or ]",
-              [](const String& text) { return RibTextToInt(text); });
+    ReadArray(*this, list, RibTokeniser::NUMBER, "Expected number or ]",
+              [this](std::string_view text) { return IntOf(text); });
 }
 
 void RibParser::ReadFloatArray(RibFloats& list) {
-    ReadArray(*tokens_, list, RibTokeniser::NUMBER, "Expected number or ]",
-              [](const String& text) { return RibTextToFloat(text); });
+    ReadArray(*this, list, RibTokeniser::NUMBER, "Expected number or ]",
+              [this](std::string_view text) { return FloatOf(text); });
 }
 
 void RibParser::ReadLiteralArray(RibTexts& list) {
-    ReadArray(*tokens_, list, RibTokeniser::LITTERAL, "Expected literal or ]", &StripQuotes);
+    ReadArray(*this, list, RibTokeniser::LITTERAL, "Expected literal or ]",
+              [](std::string_view text) { return StripQuotes(String(text)); });
 }
 
 Matrix RibParser::ReadMatrix() {
@@ -409,29 +461,32 @@ namespace {
 // of a value: where one stands, the value or its "]" is missing, and taking
 // it would swallow the next request.
 template <typename List, typename Start, typename Single, typename Inside>
-void ReadParameterList(Tokeniser& tokens, List& list, Start start, Single single, Inside inside) {
+void ReadParameterList(RibParser& parser, List& list, Start start, Single single, Inside inside) {
+    Tokeniser& tokens = parser.Tokens();
     for (;;) {
-        Token token = tokens.Next(false);
-        if (token.type == RibTokeniser::END || token.type == RibTokeniser::KEYWORD) {
-            tokens.PushBack(token);
+        std::string_view text;
+        int kind = parser.NextView(text, false);
+        if (kind == RibTokeniser::END || kind == RibTokeniser::KEYWORD) {
+            parser.PushBackView(kind, text);
             return;
         }
-        if (token.type != RibTokeniser::LITTERAL) tokens.SyntaxError("Expected a parameter name string");
+        if (kind != RibTokeniser::LITTERAL) tokens.SyntaxError("Expected a parameter name string");
         auto entry = std::make_unique<typename std::remove_pointer_t<decltype(list[0])>>();
-        entry->name = Content(token.text);
+        entry->name = Content(text);
         start(*entry);
-        Token value = tokens.Next(true);
-        if (IsPunctuation(value, '[')) {
+        kind = parser.NextView(text, true);
+        if (IsPunctuation(kind, text, '[')) {
             for (;;) {
-                Token element = tokens.Next(true);
-                if (IsPunctuation(element, ']')) break;
-                if (element.type == RibTokeniser::KEYWORD) tokens.SyntaxError("Expected ] not " + element.text);
-                inside(*entry, element);
+                while (parser.NextPlainView(text)) inside(*entry, RibTokeniser::NUMBER, text);
+                kind = parser.NextView(text, true);
+                if (IsPunctuation(kind, text, ']')) break;
+                if (kind == RibTokeniser::KEYWORD) tokens.SyntaxError("Expected ] not " + String(text));
+                inside(*entry, kind, text);
             }
-        } else if (value.type == RibTokeniser::NUMBER || value.type == RibTokeniser::LITTERAL) {
-            single(*entry, value);
+        } else if (kind == RibTokeniser::NUMBER || kind == RibTokeniser::LITTERAL) {
+            single(*entry, text);
         } else {
-            tokens.SyntaxError("Expected a value for parameter " + entry->name + " not " + value.text);
+            tokens.SyntaxError("Expected a value for parameter " + entry->name + " not " + String(text));
         }
         list.Append(entry.release());
     }
@@ -441,19 +496,19 @@ void ReadParameterList(Tokeniser& tokens, List& list, Start start, Single single
 
 void RibParser::ReadParameters(RibParameterList& list) {
     ReadParameterList(
-        *tokens_, list, [](RibParameter&) {}, [](RibParameter& entry, const Token& value) { entry.value = value.text; },
-        [](RibParameter& entry, const Token& element) {
+        *this, list, [](RibParameter&) {}, [](RibParameter& entry, std::string_view value) { entry.value = String(value); },
+        [](RibParameter& entry, int, std::string_view element) {
             if (!entry.value.empty()) entry.value += ' ';
-            entry.value += element.text;
+            entry.value += element;
         });
 }
 
 void RibParser::ReadGeometryParameters(RibGeometryParameterList& list) {
     ReadParameterList(
-        *tokens_, list, [this](RibGeometryParameter& entry) { entry.values = RibArrays::TakeFloats(*this); },
-        [](RibGeometryParameter& entry, const Token& value) { entry.values.push_back(RibTextToFloat(value.text)); },
-        [](RibGeometryParameter& entry, const Token& element) {
-            if (element.type == RibTokeniser::NUMBER) entry.values.push_back(RibTextToFloat(element.text));
+        *this, list, [this](RibGeometryParameter& entry) { entry.values = RibArrays::TakeFloats(*this); },
+        [this](RibGeometryParameter& entry, std::string_view value) { entry.values.push_back(FloatOf(value)); },
+        [this](RibGeometryParameter& entry, int kind, std::string_view element) {
+            if (kind == RibTokeniser::NUMBER) entry.values.push_back(FloatOf(element));
         });
 }
 

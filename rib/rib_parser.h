@@ -4,6 +4,7 @@
 // each request is checked; what requests mean, and how they nest, is the
 // processor's business. Every message names the file and line.
 
+#include <string_view>
 #include <vector>
 
 #include "core/matrix.h"
@@ -49,14 +50,33 @@ public:
     void ReadParameters(RibParameterList& list);
     void ReadGeometryParameters(RibGeometryParameterList& list);
 
+    // The next token as its kind and a view of its text that holds until the
+    // next token is read: straight from the scanner while no token is pushed
+    // back and none is recorded, else through Tokens().Next. End of input with
+    // must_exist raises as Next does.
+    int NextView(std::string_view& text, bool must_exist);
+    // The next token when it is a plain decimal number, straight from the
+    // scanner's shortcut (text as NextView sets it); else false, reading nothing.
+    bool NextPlainView(std::string_view& text) {
+        return !tokens_->HasPushedBack() && !tokens_->IsRecording() && tokeniser_.ScanPlainView(text);
+    }
+    // Hands back the token that NextView just gave.
+    void PushBackView(int kind, std::string_view text);
+
     Tokeniser& Tokens() { return *tokens_; }
     RibSimpleProcessor& Processor() { return *processor_; }
 
 private:
     friend struct RibArrays;
 
+    // A number token's value from the text NextView gave, through the parts
+    // the scanner already took apart where it did.
+    float FloatOf(std::string_view text) const;
+    int IntOf(std::string_view text) const;
+
     RibTokeniser tokeniser_;
     Tokeniser* tokens_;
+    Tokeniser::Token held_;  // the token behind NextView's view when it came through Next
     RibSimpleProcessor* processor_;
     // Emptied arrays of earlier requests, kept with their capacity so that a
     // file of large meshes does not allocate and fault in fresh memory for

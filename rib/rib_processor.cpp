@@ -132,7 +132,7 @@ void RibProcessor::Hider(const String& name, const RibParameterList& parameters)
 void RibProcessor::RelativeDetail(float relative_detail) { options_.relative_detail = relative_detail; }
 
 void RibProcessor::Attribute(const String& name, const RibParameterList& parameters) {
-    StoreValues(attributes_.values, name, parameters);
+    StoreValues(attributes_.values.Edit(), name, parameters);
 }
 
 void RibProcessor::AttributeBegin() {
@@ -154,7 +154,7 @@ void RibProcessor::Color(float red, float green, float blue) { attributes_.colou
 void RibProcessor::Opacity(float red, float green, float blue) { attributes_.opacity = {red, green, blue, 1.0f}; }
 
 void RibProcessor::LightSource(const String& shader, const String& handle, const RibParameterList& parameters) {
-    attributes_.lights.push_back({{shader, parameters}, handle, transform_});
+    attributes_.lights.Edit().push_back({{shader, parameters}, handle, transform_});
 }
 
 void RibProcessor::Illuminate(const String&, bool) {}

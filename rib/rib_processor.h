@@ -8,6 +8,8 @@
 
 #include <array>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/colour.h"
@@ -16,6 +18,60 @@
 #include "rib/rib_simple_processor.h"
 
 namespace Nelo {
+
+// A value that copies of a record share until one of them changes it:
+// copying costs a reference count, and Edit() copies the value first when
+// another holder still shares it. Reads go through the value's own const
+// interface (size, indexing, lookups, iteration).
+template <typename T>
+class RibShared {
+public:
+    RibShared() : value_(std::make_shared<T>()) {}
+    RibShared(const RibShared&) = default;
+    RibShared& operator=(const RibShared&) = default;
+    // Moves copy, so that a moved-from record still holds a value.
+    RibShared(RibShared&& other) noexcept : value_(other.value_) {}
+    RibShared& operator=(RibShared&& other) noexcept {
+        value_ = other.value_;
+        return *this;
+    }
+
+    const T& Get() const { return *value_; }
+    operator const T&() const { return *value_; }
+    // The value for changing, no longer shared with any other holder.
+    T& Edit() {
+        if (value_.use_count() > 1) value_ = std::make_shared<T>(*value_);
+        return *value_;
+    }
+    // Whether both hold the very same value (for tests).
+    bool SharesWith(const RibShared& other) const { return value_ == other.value_; }
+
+    auto size() const { return value_->size(); }
+    bool empty() const { return value_->empty(); }
+    auto begin() const { return value_->cbegin(); }
+    auto end() const { return value_->cend(); }
+    decltype(auto) front() const { return value_->front(); }
+    decltype(auto) back() const { return value_->back(); }
+    template <typename Key>
+    decltype(auto) operator[](const Key& key) const {
+        return (*value_)[key];
+    }
+    template <typename Key>
+    decltype(auto) at(const Key& key) const {
+        return value_->at(key);
+    }
+    template <typename Key>
+    auto find(const Key& key) const {
+        return std::as_const(*value_).find(key);
+    }
+    template <typename Key>
+    auto count(const Key& key) const {
+        return value_->count(key);
+    }
+
+private:
+    std::shared_ptr<T> value_;
+};
 
 class RibProcessor : public RibSimpleProcessor {
 public:
@@ -82,7 +138,9 @@ public:
     struct Attributes {
         Colour colour{1, 1, 1, 1};
         Colour opacity{1, 1, 1, 1};
-        std::vector<Light> lights;  // in the order of their LightSource requests
+        // The large parts that blocks rarely change are shared between the
+        // saved records of AttributeBegin and the current one.
+        RibShared<std::vector<Light>> lights;  // in the order of their LightSource requests
         Shader surface{"plastic", {}};
         Shader displacement{"null", {}}, atmosphere{"null", {}}, interior{"null", {}}, exterior{"null", {}};
         float shading_rate = 0.25f;
@@ -98,7 +156,7 @@ public:
         bool detail_set = false;
         RibBox detail{};  // meaningful once detail_set
         std::array<float, 4> detail_range{0, 0, 1e38f, 1e38f};
-        std::map<String, String> values;  // "name:parameter" keys from Attribute
+        RibShared<std::map<String, String>> values;  // "name:parameter" keys from Attribute
 
         String Get(const String& key, const String& default_value) const;
         bool Has(const String& key) const;
@@ -177,6 +235,7 @@ public:
     void WorldBegin() override;
     void MotionBegin(float time0, float time1) override;
     void MotionEnd() override;
+    void EndOfInput() override;
 
 protected:
     Options options_;

@@ -15,6 +15,8 @@ RibSimpleProcessor::~RibSimpleProcessor() = default;
 #undef NELO_RIB_REQUEST
 #pragma GCC diagnostic pop
 
+void RibSimpleProcessor::EndOfInput() {}
+
 void RibSimpleProcessor::Error(const String& message) const {
     if (tokeniser_) tokeniser_->SyntaxError(message);
     Nelo::Error("%s", message.c_str());

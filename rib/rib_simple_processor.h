@@ -28,6 +28,10 @@ public:
 #include "rib/rib_requests.def"
 #undef NELO_RIB_REQUEST
 
+    // Called by the parser once the file has ended, after its last request,
+    // while its tokeniser is still attached; empty here.
+    virtual void EndOfInput();
+
     // The parser that feeds this processor attaches its tokeniser, so that
     // failures are located in the file; null detaches.
     void SetTokeniser(Tokeniser* tokeniser) { tokeniser_ = tokeniser; }

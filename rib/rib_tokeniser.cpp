@@ -1,14 +1,26 @@
 #include "rib/rib_tokeniser.h"
 
+#include "core/errors.h"
+
 namespace Nelo {
 
 RibTokeniser::RibTokeniser(const String& path) : Tokeniser(path, true) {
     for (const char* name : {"END", "NUMBER", "LITTERAL", "KEYWORD", "PUNCTUATION"}) AddTypeName(name);
-    InstallFlexInput(*this, Input());
+    // A path that opens but cannot be read (a directory) fails here with the
+    // path, rather than later as the scanner's bare "input in flex scanner failed".
+    InputStream& input = *Input();
+    input.peek();
+    if (input.bad()) Error("Could not open input stream: %s", path.c_str());
+    input.clear(input.rdstate() & ~std::ios_base::eofbit);
+    InstallFlexInput(*this, &input);
 }
 
 RibTokeniser::~RibTokeniser() = default;
 
-Tokeniser::Token RibTokeniser::Scan() { return ScanFlexToken(*this); }
+Tokeniser::Token RibTokeniser::Scan() {
+    std::string_view text;
+    const int kind = ScanView(text);
+    return {kind, String(text), Line()};
+}
 
 }  // namespace Nelo

@@ -81,7 +81,12 @@ void RibProcessor::WorldBegin() {
     transform_ = TransformPair();
 }
 
+// Motion blocks do not nest: the outer block goes on counting its samples.
 void RibProcessor::MotionBegin(float, float) {
+    if (in_motion_) {
+        Warning("MotionBegin inside a motion block: ignored");
+        return;
+    }
     in_motion_ = true;
     motion_sample_ = 0;
 }
@@ -92,6 +97,10 @@ void RibProcessor::MotionEnd() {
     if (in_motion_ && motion_sample_ == 1) Error("Motion block with only one transform request");
     in_motion_ = false;
     motion_sample_ = 0;
+}
+
+void RibProcessor::EndOfInput() {
+    if (in_motion_) Warning("End of input inside a motion block");
 }
 
 }  // namespace Nelo

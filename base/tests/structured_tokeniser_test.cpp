@@ -110,9 +110,12 @@ TEST(StructuredTokeniser, CountsLinesAndHonoursLineMarkers) {
 }
 
 TEST(StructuredTokeniser, RejectsCharactersOutsideItsClasses) {
-    for (const char* character : {"@", "~", "'", "`", "\x7f", "\x01", "\xe9"})
+    for (const char* character : {"@", "~", "'", "`", "\xe9"})
         EXPECT_EQ(SyntaxMessage(std::string("a\n") + character),
                   std::string("Syntax error at or near: ") + character + " (Input Stream : 2,0)");
+    // Control bytes are written escaped.
+    EXPECT_EQ(SyntaxMessage("a\n\x7f"), "Syntax error at or near: \\x7f (Input Stream : 2,0)");
+    EXPECT_EQ(SyntaxMessage("a\n\x01"), "Syntax error at or near: \\x01 (Input Stream : 2,0)");
     // Bytes past ASCII are ordinary inside comments and string literals.
     EXPECT_EQ(TokensOf("# caf\xc3\xa9\n\"caf\xc3\xa9\""), (std::vector<Token>{{K::LITTERAL, "\"caf\xc3\xa9\"", 2}}));
 }

@@ -234,6 +234,22 @@ TEST(TokeniserTest, ScannedLineMarkersLocateLaterTokensAndErrors) {
     }
 }
 
+// Every scanner: the line stops at the largest int, and control bytes in
+// the offending text are written escaped so that the location follows.
+TEST(TokeniserTest, LinesSaturateAndControlBytesAreEscaped) {
+    EXPECT_EQ(SyntaxMessage([] {
+                  TestTokeniser tokeniser("# 2147483647 \"x.sl\"\n\n\n@", false);
+                  AllTokens(tokeniser);
+              }),
+              "Syntax error at or near: @ (x.sl : 2147483647,0)");
+    TestTokeniser tokeniser("", false);
+    tokeniser.SetFile("f.sl", INT_MAX);
+    tokeniser.Advance("\n\n");
+    EXPECT_EQ(tokeniser.Line(), INT_MAX);
+    EXPECT_EQ(SyntaxMessage([&] { tokeniser.SyntaxErrorNear(String("a\0\x01\x1f\x7f\x80 b", 8)); }),
+              "Syntax error at or near: a\\x00\\x01\\x1f\\x7f\x80 b (f.sl : 2147483647,0)");
+}
+
 TEST(TokeniserTest, AdvanceCountsLinesAndColumns) {
     TestTokeniser tokeniser("", false);
     tokeniser.AdvanceColumn(3);
@@ -263,6 +279,18 @@ TEST(TokeniserTest, ReadsFilesAndNamesThem) {
     TestTokeniser long_tokeniser(long_path, true);
     std::vector<Token> expected = {{K::KEYWORD, "word", 1}, {K::KEYWORD, "next", 2}};
     EXPECT_EQ(AllTokens(long_tokeniser), expected);
+}
+
+// Every scanner refills its buffer through the shared support: tokens many
+// buffers long come through whole, with the lines around them counted.
+TEST(TokeniserTest, TokensManyBuffersLongComeThroughWhole) {
+    TemporaryDirectory directory;
+    const std::string word(3 << 20, 'w');
+    const std::string literal = "\"" + std::string(3 << 20, 's') + "\"";
+    std::string path = directory.Write("long.txt", "# " + std::string(3 << 20, 'c') + "\n" + word + "\n" + literal + " x");
+    TestTokeniser tokeniser(path, true);
+    std::vector<Token> expected = {{K::KEYWORD, word, 2}, {K::LITTERAL, literal, 3}, {K::KEYWORD, "x", 3}};
+    EXPECT_TRUE(AllTokens(tokeniser) == expected);
 }
 
 TEST(TokeniserTest, InputFailuresRaiseExceptions) {

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstddef>
+#include <limits>
 #include <locale>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -176,6 +180,50 @@ auto* ElementComponent(T& element, int i) {
     else return i == 0 ? &element.red : i == 1 ? &element.green : &element.blue;
 }
 
+// One float of the text form: a whole blank-separated word, either a number
+// or one of "inf", "-inf", "nan", "-nan" as the writer prints them. Anything
+// else, a word that only begins with a number or a name included, sets the
+// stream's fail flag.
+template <typename V>
+void ReadTextFloat(InputStream& stream, V& value) {
+    stream >> std::ws;
+    String word;
+    for (int next = stream.peek(); next != std::char_traits<char>::eof() && !std::isspace(next);
+         next = stream.peek())
+        word += char(stream.get());
+    const bool negative = !word.empty() && word[0] == '-';
+    const std::string_view name = std::string_view(word).substr(negative ? 1 : 0);
+    if (name == "inf" || name == "nan") {
+        const V magnitude =
+            name == "inf" ? std::numeric_limits<V>::infinity() : std::numeric_limits<V>::quiet_NaN();
+        value = negative ? -magnitude : magnitude;
+        return;
+    }
+    // A number: a sign, then a digit or a point; from_chars takes no plus sign.
+    const char* begin = word.data();
+    const char* end = begin + word.size();
+    const char* digits = begin != end && (*begin == '+' || *begin == '-') ? begin + 1 : begin;
+    const bool numeric = digits != end && (std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.');
+    if (begin != end && *begin == '+') ++begin;
+    V parsed{};
+    const auto [stop, error] = std::from_chars(begin, end, parsed, std::chars_format::general);
+    if (!numeric || error != std::errc() || stop != end) {
+        stream.setstate(std::ios_base::failbit);
+        return;
+    }
+    value = parsed;
+}
+
+// One component of an element: floats of the text form through
+// ReadTextFloat, everything else by the stream's own extraction.
+template <typename V>
+void ReadComponent(InputStream& stream, V& value) {
+    if constexpr (std::is_floating_point_v<V>) {
+        if (!stream.IsBinary()) return ReadTextFloat(stream, value);
+    }
+    stream >> value;
+}
+
 template <typename Index>
 String ExtentsText(const Index& extents) {
     String text;
@@ -240,8 +288,7 @@ InputStream& operator>>(InputStream& stream, MultiArray<Index, T>& array) {
     for (std::size_t i = 0; i < count; ++i) {
         T element{};
         for (int c = 0; c < components; ++c) {
-            auto* component = detail::ElementComponent(element, c);
-            stream >> *component;
+            detail::ReadComponent(stream, *detail::ElementComponent(element, c));
         }
         if (stream.fail())
             Error("Truncated or corrupt array data in %s: element %zu of %zu (%s) could not be read",

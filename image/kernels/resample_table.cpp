@@ -84,7 +84,8 @@ ResampleTable MakeResampleTable(const FilterFunction& filter, int count, float s
                                 float width) {
     return BuildTable(
         count, scale, sourceLength, [&] { return filter.Radius() * width; },
-        [&](float centre, long long j) { return filter.Weight((centre - float(j)) / width); },
+        // centre - j is exact in double; only the quotient is rounded to float.
+        [&](float centre, long long j) { return filter.Weight(float((double(centre) - double(j)) / double(width))); },
         [](float w) { return std::fabs(w) > 0.0f; });
 }
 

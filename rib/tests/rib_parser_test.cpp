@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rib/rib_number.h"
 #include "rib/tests/rib_test_support.h"
 
 namespace Nelo {
@@ -82,6 +83,9 @@ TEST(RibParserTest, RequestsReachTheProcessor) {
          "FrameBegin(7); TransformBegin(); TransformEnd(); MotionEnd(); FrameEnd()"},
         {"ArchiveBegin \"a\" ArchiveEnd", "ArchiveBegin('a'); ArchiveEnd()"},
         // Arrays of one request lend their memory to the next: nothing carries over.
+        // Exporters' comments after a request, with and without a final newline.
+        {"WorldBegin # begin\nSphere 1 -1 1 360 # ball\nWorldEnd # end\n", "WorldBegin(); Sphere(1, -1, 1, 360, {}); WorldEnd()"},
+        {"Color [1 0 0] # red", "Color(1, 0, 0)"},
         {"PointsPolygons [3 3] [0 1 2 3 4 5] \"P\" [1 2 3 4] \"Q\" [5]\nPointsPolygons [1] [7] \"P\" [6]\n"
          "Polygon \"R\" [] \"S\" 8",
          "PointsPolygons([3 3], [0 1 2 3 4 5], {P=[1 2 3 4] Q=[5]}); PointsPolygons([1], [7], {P=[6]}); "
@@ -155,7 +159,6 @@ TEST(RibParserTest, MalformedRequestsRaiseLocatedErrors) {
         // Nor inside brackets: there the "]" is missing.
         {"Surface \"s\" \"Cs\" [1 0 0\nWorldEnd\n\"x\" ]", "Expected ] not WorldEnd (@ : 2,0)"},
         {"Polygon \"P\" [0 1\nPolygon \"P\" [0]", "Expected ] not Polygon (@ : 2,0)"},
-        {"Sphere 1 -1 1 360 # late", "Syntax error at or near: # (@ : 1,0)"},
         {"# 9 \"scene.rib\"\nAttributeBegin\nColor 1 0\n", "Unexpected end of input (scene.rib : 11,0)"},
     };
     TemporaryDirectory directory;
@@ -266,6 +269,56 @@ TEST(RibParserTest, ProcessorErrorsAreLocatedWhileAParserIsAttached) {
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "AttributeEnd found with empty attribute stack");
     }
+}
+
+// Long number arrays of every shape, across many buffer refills, convert as
+// their texts do one by one.
+TEST(RibParserTest, LongNumberArraysConvertAsTheirTexts) {
+    struct Arrays : RibSimpleProcessor {
+        RibInts counts, indices;
+        RibFloats points;
+        String text;
+        void PointsPolygons(const RibInts& n, const RibInts& v, const RibGeometryParameterList& p) override {
+            counts = n;
+            indices = v;
+            points = p[0]->values;
+            text = p[1]->name;
+        }
+    } arrays;
+    const char* shapes[] = {"7",  "-12.5", "+3.", ".25", "6e2", "-1.5E-3", "0",  "99999999999",
+                            "-0", "1.",    "123456789012345678901234", "0.1000000000000000055511151231257827"};
+    const char* separators[] = {" ", "  \t", "\n", " \r\n", "# comment\n"};
+    String numbers;
+    std::vector<String> texts;
+    for (int i = 0; i < 30000; ++i) {
+        texts.push_back(String(shapes[i % 12]) + (i % 5 == 0 ? String(i) : String()));
+        numbers += texts.back() + separators[(i / 12) % 5];
+    }
+    TemporaryDirectory directory;
+    RibParser parser(directory.Write("arrays.rib", "PointsPolygons [" + numbers + "] [" + numbers + "] \"P\" [" +
+                                                       numbers + "] \"Q\" [1 \"x\"]"),
+                     &arrays);
+    parser.Parse();
+    ASSERT_EQ(arrays.points.size(), texts.size());
+    ASSERT_EQ(arrays.counts.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(arrays.points[i], RibTextToFloat(texts[i])) << texts[i];
+        ASSERT_EQ(arrays.indices[i], RibTextToInt(texts[i])) << texts[i];
+    }
+    EXPECT_EQ(arrays.text, "Q");
+}
+
+// A string and a comment of megabytes each go through the reader whole.
+TEST(RibParserTest, MegabyteStringAndCommentAreRead) {
+    const String name(8 << 20, 'n');
+    TemporaryDirectory directory;
+    LoggingProcessor processor;
+    RibParser parser(directory.Write("big.rib", "Surface \"" + name + "\" # " + String(8 << 20, 'c') + "\nMatte 1"),
+                     &processor);
+    parser.Parse();
+    ASSERT_EQ(processor.calls.size(), 2u);
+    EXPECT_TRUE(processor.calls[0] == "Surface('" + name + "', {})");
+    EXPECT_EQ(processor.calls[1], "Matte(true)");
 }
 
 TEST(RibParserTest, MissingFileRaises) {

@@ -423,5 +423,27 @@ TEST(RibProcessorTest, MotionBlockKeepsTheFirstTwoSamples) {
     EXPECT_NE(scene.warnings, "");
 }
 
+// Motion blocks do not nest: an inner MotionBegin is ignored with a warning
+// and the outer block keeps counting its samples.
+TEST(RibProcessorTest, MotionBeginInsideAMotionBlockIsIgnored) {
+    Scene scene;
+    scene.Parse("MotionBegin [0 1]\nTranslate 1 0 0\nMotionBegin [0 1]\nTranslate 2 0 0\nMotionEnd\nTranslate 0 0 1");
+    EXPECT_EQ(scene.processor.CurrentTransform().samples,
+              (std::array<Matrix, 2>{TranslationMatrix(1, 0, 1), TranslationMatrix(2, 0, 1)}));
+    EXPECT_FALSE(scene.processor.InMotionBlock());
+    EXPECT_EQ(scene.warnings,
+              "Warning: MotionBegin inside a motion block: ignored (File: " + scene.Path() + " : 3,0)\n");
+}
+
+TEST(RibProcessorTest, EndOfInputInsideAMotionBlockWarns) {
+    Scene scene;
+    scene.Parse("Translate 1 0 0\nMotionBegin [0 1]\nTranslate 2 0 0\n");
+    EXPECT_TRUE(scene.processor.InMotionBlock());
+    EXPECT_EQ(scene.warnings, "Warning: End of input inside a motion block (File: " + scene.Path() + " : 4,0)\n");
+    Scene closed;
+    closed.Parse("MotionBegin [0 1] Translate 1 0 0 Translate 2 0 0 MotionEnd");
+    EXPECT_EQ(closed.warnings, "");
+}
+
 }  // namespace
 }  // namespace Nelo

@@ -1,5 +1,8 @@
 #include "rib/rib_tokeniser.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "rib/tests/rib_test_support.h"
 
 namespace Nelo {
@@ -13,6 +16,30 @@ String Tokens(const TemporaryDirectory& directory, const String& text) {
         Tokeniser::Token token = tokeniser.Next(false);
         result += (result.empty() ? "" : " ") + tokeniser.TypeName(token.type) + ":" + token.text;
         if (token.type == RibTokeniser::END) return result;
+    }
+}
+
+// The message of the first failure while scanning the whole text.
+String ScanError(const TemporaryDirectory& directory, const String& name, const String& text) {
+    try {
+        RibTokeniser tokeniser(directory.Write(name, text));
+        while (tokeniser.Next(false).type != RibTokeniser::END) {
+        }
+    } catch (const SyntaxException& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Scans each text to its first error and compares the message, "@" standing
+// for the file's own name.
+void ExpectScanErrors(std::initializer_list<std::pair<String, const char*>> cases) {
+    TemporaryDirectory directory;
+    const String file = "File: " + directory.Write("bad.rib", "");
+    for (const auto& [text, message] : cases) {
+        String expected = message;
+        ReplaceAll(expected, "@", file);
+        EXPECT_EQ(ScanError(directory, "bad.rib", text), expected) << text;
     }
 }
 
@@ -39,9 +66,53 @@ TEST(RibTokeniserTest, TextToTokens) {
         {"#\n#", "END:"},
         {"A\n# last line without its newline", "KEYWORD:A END:"},
         {"\t \t", "END:"},
+        // A "#" after a request starts a comment to the end of the line.
+        {"WorldBegin # the world\nWorldEnd", "KEYWORD:WorldBegin KEYWORD:WorldEnd END:"},
+        {"Sphere 1 -1 1 360 #last line", "KEYWORD:Sphere NUMBER:1 NUMBER:-1 NUMBER:1 NUMBER:360 END:"},
+        {"[1#2\n3]", "PUNCTUATION:[ NUMBER:1 NUMBER:3 PUNCTUATION:] END:"},
+        {"\"a#b\" # \"c\"\r\n", "LITTERAL:\"a#b\" END:"},
     };
     TemporaryDirectory directory;
     for (const ScanCase& c : cases) EXPECT_EQ(Tokens(directory, c.text), c.tokens) << c.text;
+}
+
+TEST(RibTokeniserTest, CommentsAfterRequestsKeepTheLineCount) {
+    TemporaryDirectory directory;
+    for (const char* text : {"A # one\n# two\n  # three\nB # four", "A # one\r\n# two\r\n  # three\r\nB # four\r\n"}) {
+        RibTokeniser tokeniser(directory.Write("c.rib", text));
+        EXPECT_EQ(tokeniser.Next(true).line, 1) << text;
+        EXPECT_EQ(tokeniser.Next(true).line, 4) << text;
+        EXPECT_EQ(tokeniser.Next(false).type, RibTokeniser::END) << text;
+    }
+}
+
+// A marker's number and name hold with LF and CR LF line ends alike; a "#"
+// later on a line is a comment, never a marker.
+TEST(RibTokeniserTest, LineMarkersWithEitherLineEnd) {
+    ExpectScanErrors({
+        {"# 12 \"scene.rib\"\n%", "Syntax error at or near: % (scene.rib : 12,0)"},
+        {"# 12 \"scene.rib\"\r\n%", "Syntax error at or near: % (scene.rib : 12,0)"},
+        {"A\r\n# 7 \"x.rib\" 1 \r\n\r\n?", "Syntax error at or near: ? (x.rib : 8,0)"},
+        {"A # 7 \"x.rib\"\n?", "Syntax error at or near: ? (@ : 2,0)"},
+    });
+}
+
+// Line numbers stop at the largest int.
+TEST(RibTokeniserTest, LineNumbersSaturate) {
+    ExpectScanErrors({
+        {"# 2147483647 \"x.rib\"\n\n\n!", "Syntax error at or near: ! (x.rib : 2147483647,0)"},
+        {"# 2147483646 \"x.rib\"\nA # c\n!", "Syntax error at or near: ! (x.rib : 2147483647,0)"},
+    });
+}
+
+// Control bytes in the offending text are escaped, so the location stays.
+TEST(RibTokeniserTest, ControlBytesInMessagesAreEscaped) {
+    ExpectScanErrors({
+        {String("A\n\0", 3), "Syntax error at or near: \\x00 (@ : 2,0)"},
+        {"\x1f\x8b\x08", "Syntax error at or near: \\x1f (@ : 1,0)"},
+        {"A \x7f", "Syntax error at or near: \\x7f (@ : 1,0)"},
+        {"\t\x0b", "Syntax error at or near: \\x0b (@ : 1,0)"},
+    });
 }
 
 TEST(RibTokeniserTest, EndIsSticky) {
@@ -51,22 +122,8 @@ TEST(RibTokeniserTest, EndIsSticky) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(tokeniser.Next(false).type, RibTokeniser::END);
 }
 
-// The message of the first failure while scanning the whole text.
-String ScanError(const TemporaryDirectory& directory, const String& name, const String& text) {
-    try {
-        RibTokeniser tokeniser(directory.Write(name, text));
-        while (tokeniser.Next(false).type != RibTokeniser::END) {
-        }
-    } catch (const SyntaxException& e) {
-        return e.what();
-    }
-    return "";
-}
-
 TEST(RibTokeniserTest, ErrorsAreLocatedThroughLineMarkers) {
-    TemporaryDirectory directory;
-    const String file = "File: " + directory.Write("bad.rib", "") ;
-    const ScanCase cases[] = {
+    ExpectScanErrors({
         {"A\n  B ;", "Syntax error at or near: ; (@ : 2,0)"},
         {"# 12 \"scene.rib\"\n%", "Syntax error at or near: % (scene.rib : 12,0)"},
         {"A\n# 7 \"x.rib\" 1 2 \nA\n# 40 \"y.rib\"\n\n?", "Syntax error at or near: ? (y.rib : 41,0)"},
@@ -75,7 +132,6 @@ TEST(RibTokeniserTest, ErrorsAreLocatedThroughLineMarkers) {
         {"# 3 \"x.rib\" 1 2\n!", "Syntax error at or near: ! (@ : 2,0)"},
         {"# 3 \"x.rib\n!", "Syntax error at or near: ! (@ : 2,0)"},
         {" # 3 \"x.rib\"\n!", "Syntax error at or near: ! (@ : 2,0)"},
-        {"A # late", "Syntax error at or near: # (@ : 1,0)"},
         {"\"open\nA", "Syntax error at or near: \" (@ : 1,0)"},
         {"+ 1", "Syntax error at or near: + (@ : 1,0)"},
         {"1\n+.x", "Syntax error at or near: + (@ : 2,0)"},
@@ -85,12 +141,7 @@ TEST(RibTokeniserTest, ErrorsAreLocatedThroughLineMarkers) {
         {"\"never closed", "Syntax error at or near: \" (@ : 1,0)"},
         {"A\n\n.", "Syntax error at or near: . (@ : 3,0)"},
         {"\xc3\xa9", "Syntax error at or near: \xc3 (@ : 1,0)"},
-    };
-    for (const ScanCase& c : cases) {
-        String expected = c.tokens;
-        ReplaceAll(expected, "@", file);
-        EXPECT_EQ(ScanError(directory, "bad.rib", c.text), expected) << c.text;
-    }
+    });
 }
 
 TEST(RibTokeniserTest, TokensLongerThanTheBufferSurvive) {
@@ -104,11 +155,42 @@ TEST(RibTokeniserTest, TokensLongerThanTheBufferSurvive) {
     EXPECT_EQ(tokeniser.Next(true).text, "B");
 }
 
-// A fatal scanner error is an exception, never the end of the process.
+// Numbers of every shape across many buffer refills, with every separator:
+// the texts, kinds and lines come out as written.
+TEST(RibTokeniserTest, NumbersAcrossBufferBoundaries) {
+    const char* shapes[] = {"7", "-12.5", "+3.", ".25", "6e2", "-1.5E-3", "0", "123456789012345678901234"};
+    const char* separators[] = {" ", "  \t", "\n", "]", "[", " \r\n", "\"s\""};
+    String text;
+    std::vector<std::pair<String, int>> expected;  // number texts and their lines
+    int line = 1;
+    for (int i = 0; i < 40000; ++i) {
+        String number = shapes[i % 8];
+        if (i % 3 == 0) number += String(i);
+        text += number;
+        expected.push_back({number, line});
+        const String separator = separators[(i / 8) % 7];
+        text += separator;
+        if (separator.find('\n') != String::npos) ++line;
+    }
+    TemporaryDirectory directory;
+    RibTokeniser tokeniser(directory.Write("numbers.rib", text));
+    std::size_t at = 0;
+    for (Tokeniser::Token token = tokeniser.Next(false); token.type != RibTokeniser::END; token = tokeniser.Next(false)) {
+        if (token.type != RibTokeniser::NUMBER) continue;
+        ASSERT_LT(at, expected.size());
+        ASSERT_EQ(token.text, expected[at].first) << "number " << at;
+        ASSERT_EQ(token.line, expected[at].second) << "number " << at;
+        ++at;
+    }
+    EXPECT_EQ(at, expected.size());
+}
+
+// A path that cannot be read (a directory) is named in the error, which is
+// never a syntax error nor the end of the process.
 TEST(RibTokeniserTest, UnreadableInputRaises) {
     TemporaryDirectory directory;
     String path = directory.Write("x", "");
-    path.resize(path.size() - 2);  // the directory itself opens but cannot be read
+    path.resize(path.size() - 2);  // the directory itself
     try {
         RibTokeniser tokeniser(path);
         tokeniser.Next(false);
@@ -116,8 +198,28 @@ TEST(RibTokeniserTest, UnreadableInputRaises) {
     } catch (const SyntaxException&) {
         FAIL() << "not a syntax error";
     } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "input in flex scanner failed");
+        EXPECT_EQ(e.Message(), "Could not open input stream: " + path);
     }
+}
+
+// Tokens of megabytes scan in time linear in their length (the benchmark
+// measures it); here they must come through whole.
+TEST(RibTokeniserTest, MegabyteTokensScanWhole) {
+    TemporaryDirectory directory;
+    const std::size_t size = 8 << 20;
+    String literal = "\"" + String(size, 's') + "\"";
+    String text = "A " + literal + "\n# " + String(size, 'c') + "\nB #" + String(size, 'd') + "\nC";
+    RibTokeniser tokeniser(directory.Write("big.rib", text));
+    EXPECT_EQ(tokeniser.Next(true).text, "A");
+    Tokeniser::Token token = tokeniser.Next(true);
+    EXPECT_EQ(token.text.size(), literal.size());
+    EXPECT_TRUE(token.text == literal);
+    token = tokeniser.Next(true);
+    EXPECT_EQ(token.text, "B");
+    EXPECT_EQ(token.line, 3);
+    token = tokeniser.Next(true);
+    EXPECT_EQ(token.text, "C");
+    EXPECT_EQ(token.line, 4);
 }
 
 TEST(RibTokeniserTest, MissingFileRaises) {

@@ -3,7 +3,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -153,6 +157,54 @@ TEST_F(MultiArrayFile, BadFilesRaiseAndKeepTheTable) {
         EXPECT_TRUE(table.Empty()) << content;
     }
     EXPECT_THROW(ColourTable3d{String(Path("missing"))}, Exception);
+}
+
+// Infinite and not-a-number entries save and load back in both forms: the
+// text form reads the words the writer prints for them.
+TEST_F(MultiArrayFile, NonFiniteEntriesRoundTrip) {
+    const float inf = std::numeric_limits<float>::infinity();
+    volatile float zero = 0.0f;
+    const float division_nan = zero / zero;  // "-nan" on most machines
+    ColourTable3d table = RandomTable(2, 2, 2, 7);
+    table.Data()[0] = C3(inf, -inf, std::numeric_limits<float>::quiet_NaN());
+    table.Data()[5] = C3(division_nan, -std::numeric_limits<float>::quiet_NaN(), 1.0f);
+    auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    auto expect_same_bits = [&](const ColourTable3d& back, const char* form) {
+        ASSERT_EQ(back.Extents(), table.Extents()) << form;
+        for (std::size_t i = 0; i < table.Count(); ++i)
+            for (auto member : {&C3::red, &C3::green, &C3::blue})
+                EXPECT_EQ(bits(back.Data()[i].*member), bits(table.Data()[i].*member)) << form << " element " << i;
+    };
+    table.Save(Path("text"));
+    EXPECT_NE(Read(Path("text")).find("inf -inf nan "), std::string::npos);
+    expect_same_bits(ColourTable3d(String(Path("text"))), "text");
+    {
+        FileOutputStream out(Path("binary"), false);
+        out.SetBinary(true);
+        out << table;
+    }
+    FileInputStream in(Path("binary"));
+    in.SetBinary(true);
+    ColourTable3d back;
+    in >> back;
+    expect_same_bits(back, "binary");
+
+    // Each word read on its own, with the numbers around it.
+    const ColourTable3d words{String(Write("words", "2 2 2\n\ninf -inf nan -nan +1.5 -2e3 .5 1 1 1 1 1 "
+                                                     "1 1 1 1 1 1 1 1 1 1 1 1\n"))};
+    EXPECT_EQ(words.Data()[0].red, inf);
+    EXPECT_EQ(words.Data()[0].green, -inf);
+    EXPECT_TRUE(std::isnan(words.Data()[0].blue) && !std::signbit(words.Data()[0].blue));
+    EXPECT_TRUE(std::isnan(words.Data()[1].red) && std::signbit(words.Data()[1].red));
+    EXPECT_EQ(words.Data()[1].green, 1.5f);
+    EXPECT_EQ(words.Data()[1].blue, -2000.0f);
+    EXPECT_EQ(words.Data()[2].red, 0.5f);
+    // Words that only begin like one of them stay errors.
+    for (const char* word : {"infinite", "nan-ish", "-infx", "+-1", "1.5x", "in", "-", "nan(1)"}) {
+        std::string content = "2 2 2\n\n" + std::string(word);
+        for (int i = 1; i < 24; ++i) content += " 0";
+        EXPECT_THROW(ColourTable3d{String(Write("bad", content))}, Exception) << word;
+    }
 }
 
 TEST_F(MultiArrayFile, TruncatedBinaryRaises) {

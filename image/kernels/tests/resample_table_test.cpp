@@ -186,5 +186,42 @@ TEST(ResampleTables, HoldTheirInvariants) {
     }
 }
 
+// Weight 1 - |t| inside the unit radius; keeps every position it is asked for.
+class TriangleFilter : public FilterFunction {
+public:
+    float Radius() const override { return 1.0f; }
+    float Weight(float t) const override {
+        positions.push_back(t);
+        return std::fabs(t) < 1 ? 1 - std::fabs(t) : 0.0f;
+    }
+    mutable std::vector<float> positions;
+};
+
+// Only the quotient (centre - j) / width is rounded to float; centre - j is not.
+TEST(MakeResampleTable, FilterPositionsRoundOnlyTheQuotient) {
+    TriangleFilter triangle;
+    const ResampleTable table = MakeResampleTable(triangle, 1, 2.6f, 12, 10.0f);
+    ASSERT_EQ(table.spans.size(), 1u);
+    EXPECT_EQ(table.spans[0].first, 0);
+    EXPECT_EQ(table.spans[0].count, 11);
+    EXPECT_EQ(table.weights.back(), 0.00799999852f);
+
+    // Taps far from the centre, where the difference itself would round.
+    TriangleFilter wide;
+    const float centre = 0.5f * 2.6f - 0.5f;
+    const float width = 3000.0f;
+    MakeResampleTable(wide, 1, 2.6f, 4, width);
+    const long long lo = static_cast<long long>(std::ceil(double(centre) - double(width)));
+    ASSERT_EQ(wide.positions.size(), 6000u);
+    int differing = 0;
+    for (std::size_t k = 0; k < wide.positions.size(); ++k) {
+        const long long j = lo + static_cast<long long>(k);
+        const float expected = float((double(centre) - double(j)) / double(width));
+        EXPECT_EQ(wide.positions[k], expected) << "tap " << j;
+        differing += (centre - float(j)) / width != expected;
+    }
+    EXPECT_GT(differing, 0);  // the case tells the two roundings apart
+}
+
 }  // namespace
 }  // namespace Nelo

@@ -139,7 +139,7 @@ TEST(RslParserTest, SourcesOutsideTheLanguageFailAtTheirPosition) {
         {"surface s() { Oi = 1 < 2; }", "Syntax error at or near: <", "1,21"},
         {"surface s() { ; }", "Syntax error at or near: ;", "1,15"},
         {"surface s() {", "Syntax error at or near: ", "1,13"},
-        {"#include \"a.h\"\nsurface s() {}", "Syntax error at or near: #include \"a.h\"\n", "2,0"},
+        {"#include \"a.h\"\nsurface s() {}", "Syntax error at or near: #include \"a.h\"\\x0a", "2,0"},
     };
     for (const ErrorCase& c : cases) {
         const String source = c.source;

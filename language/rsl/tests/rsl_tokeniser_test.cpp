@@ -157,12 +157,16 @@ TEST(RslTokeniserTest, CharactersThatStartNoTokenAreLocatedErrors) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
-    for (const char* character : {"!", "%", "&", ":", "<", ">", "?", "@", "[", "]", "^", "`", "|", "~", "\x7f", "\x01"}) {
+    // Control bytes are written escaped in the message.
+    const std::pair<const char*, const char*> characters[] = {
+        {"!", "!"}, {"%", "%"}, {"&", "&"}, {":", ":"}, {"<", "<"}, {">", ">"}, {"?", "?"},        {"@", "@"},
+        {"[", "["}, {"]", "]"}, {"^", "^"}, {"`", "`"}, {"|", "|"}, {"~", "~"}, {"\x7f", "\\x7f"}, {"\x01", "\\x01"}};
+    for (const auto& [character, shown] : characters) {
         try {
             ScanAll(String("a ") + character);
             ADD_FAILURE() << int(character[0]);
         } catch (const SyntaxException& e) {
-            EXPECT_EQ(e.Message(), String("Syntax error at or near: ") + character + " (String: a " + character +
+            EXPECT_EQ(e.Message(), String("Syntax error at or near: ") + shown + " (String: a " + character +
                                        " : 1,2)");
             EXPECT_EQ(e.Line(), 1);
             EXPECT_EQ(e.Column(), 2);
