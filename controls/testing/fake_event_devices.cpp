@@ -83,6 +83,7 @@ int FakeEventDevices::Open(const String& path, bool read_write) {
     for (auto& [number, slot] : slots_) {
         if (!slot.present || Path(number) != path) continue;
         if (Fail(slot.script.open_error)) return -1;
+        if (read_write && Fail(slot.script.read_write_open_error)) return -1;
         const int descriptor = next_descriptor_++;
         descriptors_[descriptor] = {number, slot.generation, read_write};
         return descriptor;

@@ -24,6 +24,8 @@ struct FakeEventDevice {
     std::map<int, std::vector<int>> codes;
     // The errno of a failing open or ioctl; 0 lets the call succeed.
     int open_error = 0;
+    // The errno of read-write opens only, as for a device without write permission.
+    int read_write_open_error = 0;
     int id_error = 0;
     int name_error = 0;
     int absolute_error = 0;
