@@ -1,6 +1,7 @@
 #include "controls/event_device_layer.h"
 
 #include <fcntl.h>
+#include <linux/input.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 

@@ -2,11 +2,14 @@
 // The calls through which the event driver reaches the kernel's input event
 // devices. The system layer makes them; tests put a scripted layer in its place.
 
-#include <linux/input.h>
-
 #include <cstddef>
 
 #include "core/string.h"
+
+// The kernel's records, from <linux/input.h>, whose macros stay out of the
+// files that include this one.
+struct input_id;
+struct input_absinfo;
 
 namespace Nelo::Controls {
 

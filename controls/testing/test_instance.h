@@ -3,7 +3,10 @@
 // test needs it.
 
 #include "controls/controls_manager.h"
-#include "controls/event_device_layer.h"
+
+namespace Nelo::Controls {
+class EventDeviceLayer;
+}
 
 namespace Nelo::Controls::testing {
 

@@ -179,6 +179,17 @@ TEST_F(PollTest, AReadErrorEndsThePollAfterTheEventsBeforeIt) {
     EXPECT_EQ(messages_, (std::vector<String>{"key pad fire 1", "key pad fire 0"}));
 }
 
+TEST_F(PollTest, NothingMoreToReadEndsThePoll) {
+    Listen(AttachPad());
+    fake_.Queue(0, EV_KEY, BTN_TRIGGER, 1);
+    fake_.QueueError(0, EAGAIN);
+    fake_.Queue(0, EV_KEY, BTN_TRIGGER, 0);
+    Driver().Poll();
+    EXPECT_EQ(messages_, std::vector<String>{"key pad fire 1"});
+    Driver().Poll();
+    EXPECT_EQ(messages_, (std::vector<String>{"key pad fire 1", "key pad fire 0"}));
+}
+
 TEST_F(PollTest, ADisconnectedDeviceReadsNothing) {
     Listen(AttachPad());
     fake_.QueueError(0, ENODEV);
