@@ -71,6 +71,46 @@ inline input_absinfo Axis(int value, int minimum, int maximum) {
     return axis;
 }
 
+// A pad description with one control of the code and settings.
+inline KnownDevice* OneControl(const char* name, const String& code,
+                               std::vector<std::pair<String, String>> settings = {}) {
+    settings.insert(settings.begin(), {"code", code});
+    return NewKnownDevice("pad", PAD_NAME, PAD_ID, {{name, settings}});
+}
+
+struct Event {
+    int type, code, value;
+};
+
+// A manager of its own over one scripted device at event 0, for a row of a table.
+class Rig {
+public:
+    Rig(const FakeEventDevice& script, KnownDevice* known) : manager(devices) {
+        devices.Plug(0, script);
+        manager.AddKnownDevice(known);
+    }
+    // Scans and listens to the device attached, if any.
+    Rig& Scan() {
+        manager.Scan();
+        if (!Devices().Empty()) Devices()[0]->Listeners().Add(new Recorder(messages));
+        return *this;
+    }
+    const OwnedVector<Nelo::Controls::Device>& Devices() { return manager.Drivers()[0]->Devices(); }
+    EventDriver::Control& ControlOf(const String& text) {
+        return *static_cast<EventDriver::Control*>(manager.FindControl(text, RAISE_ERROR));
+    }
+    // Queues the events and polls once; the messages of all polls so far.
+    const std::vector<String>& Poll(const std::vector<Event>& events = {}) {
+        for (const Event& e : events) devices.Queue(0, e.type, e.code, e.value);
+        manager.Drivers()[0]->Poll();
+        return messages;
+    }
+
+    FakeEventDevices devices;
+    ControlsManager manager;
+    std::vector<String> messages;
+};
+
 // A manager over scripted devices, with the pad at event 0 described.
 class ControlsFixture : public ::testing::Test {
 protected:

@@ -8,10 +8,6 @@
 namespace Nelo::Controls::testing {
 namespace {
 
-struct Event {
-    int type, code, value;
-};
-
 class PollTest : public ControlsFixture {
 protected:
     // Queues the events on the device at event 0 and polls once.
@@ -21,13 +17,15 @@ protected:
     }
 };
 
+// Events polled in one go and the messages they send.
+struct EventCase {
+    const char* what;
+    std::vector<Event> events;
+    std::vector<String> messages;
+};
+
 TEST_F(PollTest, EventsBecomeMessages) {
-    struct Case {
-        const char* what;
-        std::vector<Event> events;
-        std::vector<String> messages;
-    };
-    const Case cases[] = {
+    const EventCase cases[] = {
         {"press, release, repeat",
          {{EV_KEY, BTN_TRIGGER, 1}, {EV_SYN, 0, 0}, {EV_KEY, BTN_TRIGGER, 0}, {EV_KEY, BTN_TRIGGER, 2}},
          {"key pad fire 1", "key pad fire 0", "key pad fire 2"}},
@@ -47,18 +45,9 @@ TEST_F(PollTest, EventsBecomeMessages) {
           {EV_SYN, 0, 0}},
          {}},
     };
-    for (const Case& c : cases) {
+    for (const EventCase& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeEventDevices devices;
-        ControlsManager manager(devices);
-        devices.Plug(0, PadScript());
-        manager.AddKnownDevice(NewPad());
-        manager.Scan();
-        std::vector<String> messages;
-        manager.Drivers()[0]->Devices()[0]->Listeners().Add(new Recorder(messages));
-        for (const Event& e : c.events) devices.Queue(0, e.type, e.code, e.value);
-        manager.Drivers()[0]->Poll();
-        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(Rig(PadScript(), NewPad()).Scan().Poll(c.events), c.messages);
     }
 }
 
@@ -96,26 +85,24 @@ TEST_F(PollTest, ExtremeValuesWrapInsteadOfOverflowing) {
 }
 
 // A shuttle: an outer ring that springs back and an inner dial.
+KnownDevice* NewShuttle() {
+    return NewKnownDevice("shuttle", "Shuttle", PAD_ID,
+                          {{"ring", {{"code", "REL_WHEEL"}, {"absolute", "true"}}},
+                           {"dial", {{"code", "REL_DIAL"}, {"absolute", "true"}, {"absolute_wrapped", "true"}}}});
+}
+
 class ShuttleTest : public ControlsFixture {
 protected:
     void SetUp() override {
         fake_.Plug(0, Scripted("Shuttle"));
-        manager_.AddKnownDevice(NewKnownDevice(
-            "shuttle", "Shuttle", PAD_ID,
-            {{"ring", {{"code", "REL_WHEEL"}, {"absolute", "true"}}},
-             {"dial", {{"code", "REL_DIAL"}, {"absolute", "true"}, {"absolute_wrapped", "true"}}}}));
+        manager_.AddKnownDevice(NewShuttle());
         manager_.Scan();
         Listen(Only());
     }
 };
 
 TEST_F(ShuttleTest, TheRingReportsEveryReadingAndRestsWhenTheDialTurns) {
-    struct Case {
-        const char* what;
-        std::vector<Event> events;
-        std::vector<String> messages;
-    };
-    const Case cases[] = {
+    const EventCase cases[] = {
         {"every ring reading is sent",
          {{EV_REL, REL_WHEEL, 5}, {EV_REL, REL_WHEEL, 5}, {EV_REL, REL_WHEEL, 0}},
          {"rel shuttle ring 5", "rel shuttle ring 5", "rel shuttle ring 0"}},
@@ -133,21 +120,9 @@ TEST_F(ShuttleTest, TheRingReportsEveryReadingAndRestsWhenTheDialTurns) {
          {"rel shuttle ring 4", "rel shuttle ring 0"}},
         {"a ring at rest sends nothing more", {{EV_REL, REL_DIAL, 9}, {EV_REL, REL_DIAL, 9}}, {}},
     };
-    for (const Case& c : cases) {
+    for (const EventCase& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeEventDevices devices;
-        ControlsManager manager(devices);
-        devices.Plug(0, Scripted("Shuttle"));
-        manager.AddKnownDevice(NewKnownDevice(
-            "shuttle", "Shuttle", PAD_ID,
-            {{"ring", {{"code", "REL_WHEEL"}, {"absolute", "true"}}},
-             {"dial", {{"code", "REL_DIAL"}, {"absolute", "true"}, {"absolute_wrapped", "true"}}}}));
-        manager.Scan();
-        std::vector<String> messages;
-        manager.Drivers()[0]->Devices()[0]->Listeners().Add(new Recorder(messages));
-        for (const Event& e : c.events) devices.Queue(0, e.type, e.code, e.value);
-        manager.Drivers()[0]->Poll();
-        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(Rig(Scripted("Shuttle"), NewShuttle()).Scan().Poll(c.events), c.messages);
     }
 }
 
@@ -167,27 +142,25 @@ TEST_F(ShuttleTest, TheRestRuleNeedsNoDialControl) {
     EXPECT_EQ(messages, (std::vector<String>{"rel shuttle ring 6", "rel shuttle ring 0"}));
 }
 
-TEST_F(PollTest, AReadErrorEndsThePollAfterTheEventsBeforeIt) {
-    Listen(AttachPad());
-    fake_.Queue(0, EV_KEY, BTN_TRIGGER, 1);
-    fake_.QueueError(0, EIO);
-    fake_.Queue(0, EV_KEY, BTN_TRIGGER, 0);
-    EXPECT_EQ(Failure([&] { Driver().Poll(); }), "Event device: Pad Controller: Input/output error");
-    EXPECT_EQ(messages_, std::vector<String>{"key pad fire 1"});
-    EXPECT_TRUE(Only().Connected());
-    Driver().Poll();
-    EXPECT_EQ(messages_, (std::vector<String>{"key pad fire 1", "key pad fire 0"}));
-}
-
-TEST_F(PollTest, NothingMoreToReadEndsThePoll) {
-    Listen(AttachPad());
-    fake_.Queue(0, EV_KEY, BTN_TRIGGER, 1);
-    fake_.QueueError(0, EAGAIN);
-    fake_.Queue(0, EV_KEY, BTN_TRIGGER, 0);
-    Driver().Poll();
-    EXPECT_EQ(messages_, std::vector<String>{"key pad fire 1"});
-    Driver().Poll();
-    EXPECT_EQ(messages_, (std::vector<String>{"key pad fire 1", "key pad fire 0"}));
+// Nothing more to read ends a poll quietly, other errors with a failure; the
+// events before are sent and those after wait for the next poll.
+TEST_F(PollTest, AReadErrorEndsThePoll) {
+    const std::pair<int, const char*> cases[] = {
+        {EAGAIN, "(no exception)"},
+        {EIO, "Event device: Pad Controller: Input/output error"},
+        {EINTR, "Event device: Pad Controller: Interrupted system call"},
+    };
+    for (const auto& [error, failure] : cases) {
+        SCOPED_TRACE(error);
+        Rig rig(PadScript(), NewPad());
+        rig.Scan().devices.Queue(0, EV_KEY, BTN_TRIGGER, 1);
+        rig.devices.QueueError(0, error);
+        rig.devices.Queue(0, EV_KEY, BTN_TRIGGER, 0);
+        EXPECT_EQ(Failure([&] { rig.Poll(); }), failure);
+        EXPECT_EQ(rig.messages, std::vector<String>{"key pad fire 1"});
+        EXPECT_TRUE(static_cast<EventDriver::Device*>(rig.Devices()[0])->Connected());
+        EXPECT_EQ(rig.Poll(), (std::vector<String>{"key pad fire 1", "key pad fire 0"}));
+    }
 }
 
 TEST_F(PollTest, ADisconnectedDeviceReadsNothing) {
@@ -224,13 +197,9 @@ TEST(EventRecordTest, IsThePlatformsRecord) {
 TEST_F(PollTest, ReadsThatAreNoWholeNumberOfRecordsFail) {
     for (std::size_t bytes : {std::size_t(1), sizeof(input_event) / 2 + sizeof(input_event), sizeof(input_event) + 1}) {
         SCOPED_TRACE(bytes);
-        FakeEventDevices devices;
-        ControlsManager manager(devices);
-        devices.Plug(0, PadScript());
-        manager.AddKnownDevice(NewPad());
-        manager.Scan();
-        devices.QueueBytes(0, bytes);
-        EXPECT_EQ(Failure([&] { manager.Drivers()[0]->Poll(); }), "Assert failed: r==sizeof(input_event)");
+        Rig rig(PadScript(), NewPad());
+        rig.Scan().devices.QueueBytes(0, bytes);
+        EXPECT_EQ(Failure([&] { rig.Poll(); }), "Assert failed: r==sizeof(input_event)");
     }
     // Two zero records are synchronisation events.
     Listen(AttachPad());
@@ -280,18 +249,10 @@ TEST_F(PollTest, ValuesAreScaledToTheRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeEventDevices devices;
-        ControlsManager manager(devices);
         FakeEventDevice script = Scripted(PAD_NAME);
         script.axes[ABS_X] = Axis(c.reading, 0, 255);
-        devices.Plug(0, script);
-        auto known = NewKnownDevice("pad", PAD_NAME, PAD_ID, {});
-        auto control = NewKnownControl({"stick", c.settings});
-        control->extra.SetText("code", "ABS_X");
-        known->controls.Append(control);
-        manager.AddKnownDevice(known);
-        manager.Scan();
-        EXPECT_FLOAT_EQ(manager.Value("stick"), c.value);
+        Rig rig(script, OneControl("stick", "ABS_X", c.settings));
+        EXPECT_FLOAT_EQ(rig.Scan().manager.Value("stick"), c.value);
     }
 }
 

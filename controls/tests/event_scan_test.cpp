@@ -34,22 +34,18 @@ TEST_F(ScanTest, ProductIdAndNameMustMatchExactly) {
         {Scripted(PAD_NAME, 3, 0x46d, 0xc215, 0x110), false},
     };
     for (const Case& c : cases) {
-        FakeEventDevices devices;
-        ControlsManager manager(devices);
-        manager.AddKnownDevice(NewKnownDevice("pad", PAD_NAME, PAD_ID, {{"fire", {{"code", "BTN_TRIGGER"}}}}));
-        devices.Plug(7, c.script);
-        manager.Scan();
         SCOPED_TRACE(c.script.name);
-        const OwnedVector<Nelo::Controls::Device>& found = manager.Drivers()[0]->Devices();
-        ASSERT_EQ(found.Number(), c.attached ? 1u : 0u);
+        Rig rig(c.script, OneControl("fire", "BTN_TRIGGER"));
+        rig.Scan();
+        ASSERT_EQ(rig.Devices().Number(), c.attached ? 1u : 0u);
         if (!c.attached) continue;
-        auto& device = *static_cast<EventDriver::Device*>(found[0]);
+        auto& device = *static_cast<EventDriver::Device*>(rig.Devices()[0]);
         EXPECT_EQ(device.Name(), "pad");
         EXPECT_EQ(device.ProductId(), PAD_ID);
         EXPECT_EQ(device.ProductName(), PAD_NAME);
-        EXPECT_EQ(device.Path(), "/dev/input/event7");
+        EXPECT_EQ(device.Path(), "/dev/input/event0");
         EXPECT_TRUE(device.Connected());
-        EXPECT_EQ(devices.OpenDescriptors(), 1);
+        EXPECT_EQ(rig.devices.OpenDescriptors(), 1);
     }
 }
 
@@ -170,17 +166,9 @@ TEST_F(ScanTest, CodeTextsChooseTheKindAndTheCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        FakeEventDevices devices;
-        ControlsManager manager(devices);
         FakeEventDevice script = Scripted(PAD_NAME);
         script.axes[c.number] = Axis(0, 0, 10);
-        devices.Plug(0, script);
-        manager.AddKnownDevice(NewKnownDevice("pad", PAD_NAME, PAD_ID, {{"c", {{"code", c.code}}}}));
-        manager.Scan();
-        std::vector<String> messages;
-        manager.Drivers()[0]->Devices()[0]->Listeners().Add(new Recorder(messages));
-        devices.Queue(0, c.type, c.number, 1);
-        manager.Drivers()[0]->Poll();
+        const std::vector<String> messages = Rig(script, OneControl("c", c.code)).Scan().Poll({{c.type, c.number, 1}});
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].substr(3), " pad c 1");
     }
@@ -194,19 +182,11 @@ TEST_F(ScanTest, LedCodes) {
     const Case cases[] = {{"LED_NUML", 0}, {"LED_MISC", 8}, {"LED_Unknown_12", 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        FakeEventDevices devices;
-        ControlsManager manager(devices);
-        devices.Plug(0, Scripted(PAD_NAME));
-        manager.AddKnownDevice(NewKnownDevice("pad", PAD_NAME, PAD_ID, {{"led", {{"code", c.code}}}}));
-        manager.Scan();
-        auto& led = *static_cast<EventDriver::Control*>(manager.FindControl("pad-led", RAISE_ERROR));
-        EXPECT_EQ(led.Code(), c.number);
+        Rig rig(Scripted(PAD_NAME), OneControl("led", c.code));
+        rig.Scan();
+        EXPECT_EQ(rig.ControlOf("pad-led").Code(), c.number);
         // An LED listens to nothing.
-        devices.Queue(0, EV_LED, c.number, 1);
-        std::vector<String> messages;
-        manager.Drivers()[0]->Devices()[0]->Listeners().Add(new Recorder(messages));
-        manager.Drivers()[0]->Poll();
-        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(rig.Poll({{EV_LED, c.number, 1}}).empty());
     }
 }
 
@@ -226,15 +206,12 @@ TEST_F(ScanTest, BadCodesFailTheScanAndLeaveNothingOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        FakeEventDevices devices;
-        ControlsManager manager(devices);
-        devices.Plug(0, PadScript());
-        auto known = NewKnownDevice("pad", PAD_NAME, PAD_ID, {{"fire", {{"code", "BTN_TRIGGER"}}}});
+        auto known = OneControl("fire", "BTN_TRIGGER");
         known->controls.Append(NewKnownControl({"bad", c.settings}));
-        manager.AddKnownDevice(known);
-        EXPECT_EQ(Failure([&] { manager.Scan(); }), c.error);
-        EXPECT_TRUE(manager.Drivers()[0]->Devices().Empty());
-        EXPECT_EQ(devices.OpenDescriptors(), 0);
+        Rig rig(PadScript(), known);
+        EXPECT_EQ(Failure([&] { rig.Scan(); }), c.error);
+        EXPECT_TRUE(rig.Devices().Empty());
+        EXPECT_EQ(rig.devices.OpenDescriptors(), 0);
     }
 }
 
@@ -261,18 +238,10 @@ TEST_F(ScanTest, AxisSettingsShapeTheRange) {
         {{{"max", "junk"}}, 10, 0},
     };
     for (const Case& c : cases) {
-        FakeEventDevices devices;
-        ControlsManager manager(devices);
         FakeEventDevice script = Scripted(PAD_NAME);
         script.axes[ABS_THROTTLE] = Axis(77, 10, 200);
-        devices.Plug(0, script);
-        auto known = NewKnownDevice("pad", PAD_NAME, PAD_ID, {});
-        auto control = NewKnownControl({"throttle", c.settings});
-        control->extra.SetText("code", "ABS_THROTTLE");
-        known->controls.Append(control);
-        manager.AddKnownDevice(known);
-        manager.Scan();
-        auto& throttle = *static_cast<EventDriver::Control*>(manager.FindControl("pad-throttle", RAISE_ERROR));
+        Rig rig(script, OneControl("throttle", "ABS_THROTTLE", c.settings));
+        EventDriver::Control& throttle = rig.Scan().ControlOf("pad-throttle");
         EXPECT_EQ(throttle.Min(), c.min);
         EXPECT_EQ(throttle.Max(), c.max);
         EXPECT_EQ(throttle.RawValue(), 77);
