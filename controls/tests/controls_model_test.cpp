@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sstream>
+
 #include "controls/tests/controls_test_support.h"
+#include "core/log.h"
 
 namespace Nelo::Controls::testing {
 namespace {
@@ -204,6 +208,40 @@ TEST(TestInstanceTest, InstallsTheManagerAndPutsThePreviousOneBack) {
                   (std::vector<String>{"open /dev/input/event4 read", "close /dev/input/event4"}));
     }
     EXPECT_EQ(ControlsManager::Instance(), &outer.Manager());
+}
+
+}  // namespace
+}  // namespace Nelo::Controls::testing
+
+namespace Nelo::Controls::testing {
+namespace {
+
+TEST(SystemInstanceTest, IsMadeOnceWithTheEventDriverAndNoKnownDevices) {
+    ControlsManager* manager = ControlsManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(ControlsManager::Instance(), manager);
+    ASSERT_EQ(manager->Drivers().Number(), 1u);
+    EXPECT_EQ(manager->Drivers()[0]->Name(), "event");
+    EXPECT_TRUE(manager->KnownDevices().Empty());
+    EXPECT_TRUE(manager->Drivers()[0]->Devices().Empty());
+}
+
+TEST(SystemInstanceTest, TheSystemLayerReachesFilesThatAreNoEventDevices) {
+    EventDeviceLayer& system = SystemEventDevices();
+    EXPECT_FALSE(system.Exists("/nonexistent/event0"));
+    errno = 0;
+    EXPECT_EQ(system.Open("/nonexistent/event0", false), -1);
+    EXPECT_EQ(errno, ENOENT);
+    // The name ioctl fails on a plain file, so the listing says nothing.
+    Nelo::testing::ScratchDirectory scratch;
+    const String path = scratch.Write("plain", "not a device");
+    EXPECT_TRUE(system.Exists(path));
+    std::ostringstream out;
+    {
+        Log log(&out);
+        ListDevices(log, path);
+    }
+    EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace
