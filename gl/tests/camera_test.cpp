@@ -370,6 +370,12 @@ struct ProjectionCase {
     const char* name;
     CameraSetup setup;
     Matrix model, object;
+
+    Camera Make() const {
+        Camera camera = setup.Make();
+        camera.model = model;
+        return camera;
+    }
 };
 
 const ProjectionCase PROJECTION_CASES[] = {
@@ -409,8 +415,7 @@ struct GluMatrices {
 TEST_F(CameraGlTest, WorldToScreenAndViewportAgreeWithGluProject) {
     for (const ProjectionCase& c : PROJECTION_CASES) {
         SCOPED_TRACE(c.name);
-        Camera camera = c.setup.Make();
-        camera.model = c.model;
+        const Camera camera = c.Make();
         const GluMatrices glu(camera, c.object);
         for (const V3& p : PROJECTED_POINTS) {
             GLdouble x, y, z;
@@ -427,26 +432,31 @@ TEST_F(CameraGlTest, WorldToScreenAndViewportAgreeWithGluProject) {
     }
 }
 
+// Within 1e-4 of the point's size.
+void ExpectNearGlu(const V3& actual, const GLdouble (&expected)[3]) {
+    const double tolerance = 1e-4 * (1 + std::fabs(expected[0]) + std::fabs(expected[1]) + std::fabs(expected[2]));
+    EXPECT_NEAR(actual.x, expected[0], tolerance);
+    EXPECT_NEAR(actual.y, expected[1], tolerance);
+    EXPECT_NEAR(actual.z, expected[2], tolerance);
+}
+
 TEST_F(CameraGlTest, PickRaysAgreeWithGluUnProject) {
     const V2 window_points[] = {V2(50, 50), V2(0, 0), V2(100, 100), V2(12.5f, 80), V2(75, 33)};
     for (const ProjectionCase& c : PROJECTION_CASES) {
         SCOPED_TRACE(c.name);
-        Camera camera = c.setup.Make();
-        camera.model = c.model;
+        const Camera camera = c.Make();
         const GluMatrices glu(camera, c.object);
         for (const V2& w : window_points) {
             const auto [near, far] = camera.PickRay(w, c.object);
-            GLdouble nx, ny, nz, fx, fy, fz;
-            ASSERT_EQ(gluUnProject(w.x, w.y, 0, glu.modelview, glu.projection, glu.viewport, &nx, &ny, &nz), GL_TRUE);
-            ASSERT_EQ(gluUnProject(w.x, w.y, 1, glu.modelview, glu.projection, glu.viewport, &fx, &fy, &fz), GL_TRUE);
-            const double near_scale = 1e-4 * (1 + std::fabs(nx) + std::fabs(ny) + std::fabs(nz));
-            const double far_scale = 1e-4 * (1 + std::fabs(fx) + std::fabs(fy) + std::fabs(fz));
-            EXPECT_NEAR(near.x, nx, near_scale);
-            EXPECT_NEAR(near.y, ny, near_scale);
-            EXPECT_NEAR(near.z, nz, near_scale);
-            EXPECT_NEAR(far.x, fx, far_scale);
-            EXPECT_NEAR(far.y, fy, far_scale);
-            EXPECT_NEAR(far.z, fz, far_scale);
+            GLdouble glu_near[3], glu_far[3];
+            ASSERT_EQ(gluUnProject(w.x, w.y, 0, glu.modelview, glu.projection, glu.viewport, &glu_near[0],
+                                   &glu_near[1], &glu_near[2]),
+                      GL_TRUE);
+            ASSERT_EQ(gluUnProject(w.x, w.y, 1, glu.modelview, glu.projection, glu.viewport, &glu_far[0],
+                                   &glu_far[1], &glu_far[2]),
+                      GL_TRUE);
+            ExpectNearGlu(near, glu_near);
+            ExpectNearGlu(far, glu_far);
         }
     }
 }

@@ -240,6 +240,15 @@ TEST_F(SceneRendererTest, TheDefaultStepsLoadTheDefaultCameraSizedToTheTarget) {
     EXPECT_EQ(probe.state.projection, expected.ProjectionMatrix());
     EXPECT_EQ(probe.state.modelview, IdentityMatrix());
     EXPECT_EQ(probe.draws, 1);
+
+    // Drawing itself, the renderer draws nothing but loads the same camera.
+    GlSceneRenderer plain;
+    GlJournal journal;
+    plain.Render(*target, Box2f(0, 0, 1, 1));
+    ASSERT_EQ(journal.Count("glMultMatrixf"), 1);
+    ASSERT_EQ(journal.Count("glLoadMatrixf"), 1);
+    EXPECT_EQ(journal.CallsTo("glMultMatrixf")[0].arguments, Elements(expected.ProjectionMatrix()));
+    EXPECT_EQ(journal.CallsTo("glLoadMatrixf")[0].arguments, Elements(IdentityMatrix()));
     CheckGlError("");
     buffer_->MakeCurrent();
 }
