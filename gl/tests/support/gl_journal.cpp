@@ -105,6 +105,14 @@ void __real_glPopMatrix();
 void __real_glMatrixMode(GLenum);
 void __real_glLoadIdentity();
 void __real_glReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+void __real_glOrtho(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble);
+void __real_glEnable(GLenum);
+void __real_glDepthFunc(GLenum);
+GLuint __real_glGenLists(GLsizei);
+void __real_glDeleteLists(GLuint, GLsizei);
+void __real_glNewList(GLuint, GLenum);
+void __real_glEndList();
+void __real_glCallList(GLuint);
 
 GLXFBConfig* __wrap_glXChooseFBConfig(Display* display, int screen, const int* attributes, int* number) {
     Record("glXChooseFBConfig", AttributeList(attributes));
@@ -198,6 +206,47 @@ void __wrap_glLoadIdentity() {
 void __wrap_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* data) {
     Record("glReadPixels", {double(x), double(y), double(width), double(height), double(format), double(type)});
     __real_glReadPixels(x, y, width, height, format, type, data);
+}
+
+void __wrap_glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near, GLdouble far) {
+    Record("glOrtho", {left, right, bottom, top, near, far});
+    __real_glOrtho(left, right, bottom, top, near, far);
+}
+
+void __wrap_glEnable(GLenum capability) {
+    Record("glEnable", {double(capability)});
+    __real_glEnable(capability);
+}
+
+void __wrap_glDepthFunc(GLenum function) {
+    Record("glDepthFunc", {double(function)});
+    __real_glDepthFunc(function);
+}
+
+GLuint __wrap_glGenLists(GLsizei range) {
+    const GLuint first = __real_glGenLists(range);
+    Record("glGenLists", {double(range), double(first)});
+    return first;
+}
+
+void __wrap_glDeleteLists(GLuint list, GLsizei range) {
+    Record("glDeleteLists", {double(list), double(range)});
+    __real_glDeleteLists(list, range);
+}
+
+void __wrap_glNewList(GLuint list, GLenum mode) {
+    Record("glNewList", {double(list), double(mode)});
+    __real_glNewList(list, mode);
+}
+
+void __wrap_glEndList() {
+    Record("glEndList");
+    __real_glEndList();
+}
+
+void __wrap_glCallList(GLuint list) {
+    Record("glCallList", {double(list)});
+    __real_glCallList(list);
 }
 
 }  // extern "C"

@@ -10,7 +10,8 @@
 // glXMakeContextCurrent, glXCreatePbuffer, glXDestroyPbuffer, glXSwapBuffers,
 // glXGetFBConfigAttrib, XCloseDisplay, glGetError, glMultMatrixf,
 // glLoadMatrixf, glPushMatrix, glPopMatrix, glMatrixMode, glLoadIdentity,
-// glReadPixels.
+// glReadPixels, glOrtho, glEnable, glDepthFunc, glGenLists (recorded with the
+// first name it returns), glDeleteLists, glNewList, glEndList, glCallList.
 
 #include <initializer_list>
 #include <string>
