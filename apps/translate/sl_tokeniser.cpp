@@ -1,10 +1,21 @@
 #include "apps/translate/sl_tokeniser.h"
 
 #include "core/errors.h"
+#include "core/file_system.h"
 
 namespace Nelo {
 
-SlTokeniser::SlTokeniser(const String& text, bool is_file) : Tokeniser(text, is_file) {
+namespace {
+
+// A folder opens as no input stream: named as an input that cannot be read.
+const String& Readable(const String& text, bool is_file) {
+    if (is_file && DirectoryContentExists(text)) Error("Could not read input stream: %s", text.c_str());
+    return text;
+}
+
+}  // namespace
+
+SlTokeniser::SlTokeniser(const String& text, bool is_file) : Tokeniser(Readable(text, is_file), is_file) {
     if (is_file) path_ = text;
     for (const char* name :
          {"END", "NUMBER", "LITTERAL", "CHR_LITERAL", "IDENTIFIER", "SYMBOL", "KEYWORD", "PREPROCESSOR", "COMMENT"})
