@@ -58,6 +58,7 @@ public:
     void WriteBinary(BinaryOutputStream& stream) const;
     void Save(const String& path) const;
     // The block takes the file's length; a file too long for a block raises.
+    // A failed load leaves the block as it was.
     void Load(const String& path);
 
     // Replaces the contents by their gzip form at a zlib level of 0 to 9.
