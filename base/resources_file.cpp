@@ -37,6 +37,11 @@ void ReadFile(const InputStream& in, const String& path, Reader reader) {
     if (in.bad()) Error("Could not read resource file: %s", path.c_str());
 }
 
+// A directory is no resource file, although the system opens it as one.
+void RefuseDirectory(const String& path) {
+    if (DirectoryContentExists(path)) Error("Could not read resource file: %s", path.c_str());
+}
+
 }  // namespace
 
 Resources::Resources(const String& path) { Load(path, false); }
@@ -60,6 +65,7 @@ void Resources::LoadAndMerge(const String& path, bool optional) {
         if (optional) return;
         Error("Resource file not found: %s", path.c_str());
     }
+    RefuseDirectory(path);
     FileInputStream in(path);
     Resources read;
     ReadFile(in, path, [&] { ReadResources(in, read); });
@@ -71,6 +77,7 @@ void Resources::Load(const String& path, bool optional) {
         if (optional) return;
         Error("Resource file not found: %s", path.c_str());
     }
+    RefuseDirectory(path);
     FileInputStream in(path);
     ReadFile(in, path, [&] {
         SkipSpace(in);
@@ -101,6 +108,7 @@ void Resources::SaveXml(const String& path) const {
 }
 
 void Resources::LoadXml(const String& path) {
+    RefuseDirectory(path);
     FileInputStream in(path);
     ReadFile(in, path, [&] { ReadXml(in); });
 }

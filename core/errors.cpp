@@ -63,6 +63,8 @@ void Unimplemented(const char* format, ...) {
     Raise(message);
 }
 
+void Unimplemented() { Unimplemented("%s", "Unimplemented"); }
+
 void SystemError(const char* format, ...) {
     int saved = errno;
     va_list arguments;

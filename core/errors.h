@@ -47,7 +47,9 @@ void Warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Appends ": " and the system's text for errno.
 [[noreturn]] void SystemError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void Unimplemented(const char* format = "Unimplemented", ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void Unimplemented(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The body of an operation a subclass was meant to provide: "Unimplemented".
+[[noreturn]] void Unimplemented();
 
 // The text is the message exactly as it stands, never a format.
 inline void Assert(bool condition, const char* text) {

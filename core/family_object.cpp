@@ -1,5 +1,7 @@
 #include "core/family_object.h"
 
+#include <algorithm>
+
 #include "core/errors.h"
 
 namespace Nelo {
@@ -18,11 +20,16 @@ void FamilyObject::SetParent(FamilyObject* parent, bool owned) {
 }
 
 void FamilyObject::DeleteOwnedChildren() {
-    // A deleted child leaves this map itself, so step past it first.
-    for (auto entry = children_.begin(); entry != children_.end();) {
-        auto next = std::next(entry);
-        if (entry->second) delete entry->first;
-        entry = next;
+    // A child's destructor may delete or re-parent its siblings, so no
+    // position in the map survives a deletion: take the first owned child,
+    // detach it and delete it, until none is left.
+    for (;;) {
+        auto owned = std::find_if(children_.begin(), children_.end(), [](const auto& entry) { return entry.second; });
+        if (owned == children_.end()) return;
+        FamilyObject* child = owned->first;
+        children_.erase(owned);
+        child->parent_ = nullptr;
+        delete child;
     }
 }
 

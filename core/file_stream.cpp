@@ -1,11 +1,24 @@
 #include "core/file_stream.h"
 
+#include <sys/stat.h>
+
 #include "core/errors.h"
 
 namespace Nelo {
 
+namespace {
+
+// A directory opens like a file here, but every read of it fails.
+bool IsDirectoryPath(const String& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
 FileInputStream::FileInputStream(const String& path) : path_(path) {
-    if (!buffer_.open(path_, std::ios_base::in)) Error("Could not open input stream: %s", path_.c_str());
+    if (IsDirectoryPath(path_) || !buffer_.open(path_, std::ios_base::in))
+        Error("Could not open input stream: %s", path_.c_str());
     rdbuf(&buffer_);
     SetName(path_);
 }

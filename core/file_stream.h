@@ -10,7 +10,8 @@ namespace Nelo {
 
 class FileInputStream : public InputStream {
 public:
-    // Raises "Could not open input stream: " + path. The stream's name is the path.
+    // Raises "Could not open input stream: " + path, also for a directory.
+    // The stream's name is the path.
     explicit FileInputStream(const String& path);
     ~FileInputStream() override;
 

@@ -48,9 +48,8 @@ private:
 // Never blocks on a FIFO or a device; no descriptor leaks into child processes.
 int OpenForAttributes(const String& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
-bool StatLink(const String& path, struct stat& status, const char* message) {
+void StatLink(const String& path, struct stat& status, const char* message) {
     if (lstat(path.c_str(), &status) != 0) SystemError("%s%s", message, path.c_str());
-    return true;
 }
 
 // The prefix, '-' and twelve X's, under the temporary directory unless absolute.

@@ -4,11 +4,20 @@
 // operation and the path. Nothing is cached.
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 
 #include "core/owned.h"
 #include "core/string.h"
 
 namespace Nelo {
+
+// A C library file, closed when its holder goes. Writers release it and close
+// it themselves, so that a failed close is seen.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHolder = std::unique_ptr<std::FILE, FileCloser>;
 
 // Tests; none of them raises.
 

@@ -81,6 +81,8 @@ public:
     ~Log() override;
 
     void WriteLine(const String& line) override { Write(line); }
+    // The stream's binary write stays in reach beside the line write.
+    using OutputStream::Write;
     // Writes one decorated line to the target.
     void Write(const String& text);
     // An empty line, unless the last line written was blank.

@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <vector>
 
 #include "core/errors.h"
 #include "core/file_stream.h"
@@ -9,30 +8,11 @@
 
 namespace Nelo {
 
-namespace {
-
-const std::uint64_t TRANSFER_SIZE = 1048576;
-
-// Reads the whole length through one reused 1 MiB block, handing each chunk on.
-template <typename Consume>
-void ReadInChunks(InputStream& input, std::uint64_t length, Consume consume) {
-    std::vector<unsigned char> block(TRANSFER_SIZE);
-    for (std::uint64_t done = 0; done < length;) {
-        auto chunk = static_cast<int>(length - done < TRANSFER_SIZE ? length - done : TRANSFER_SIZE);
-        input.Read(block.data(), chunk, true);
-        consume(block.data(), chunk);
-        done += static_cast<std::uint64_t>(chunk);
-    }
-}
-
-}  // namespace
-
 String Md5OfFile(const String& path) {
     std::uint64_t length = FileLength(path);
     Md5 sum;
     FileInputStream input(path);
-    ReadInChunks(input, length,
-                 [&](const unsigned char* data, int count) { sum.Add(data, static_cast<std::size_t>(count)); });
+    ReadInChunks(input, length, [&](const unsigned char* data, std::uint32_t count) { sum.Add(data, count); });
     return sum.Sum();
 }
 

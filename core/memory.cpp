@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/errors.h"
@@ -26,12 +27,7 @@ constexpr std::uint32_t BYTES_PER_TEXT_LINE = 32;
 // Transfers through int-sized interfaces go in pieces of at most this much.
 constexpr std::uint32_t MAX_PIECE = 1u << 30;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHolder = std::unique_ptr<std::FILE, FileCloser>;
-
-void CheckRange(std::uint64_t length, std::uint64_t offset, std::uint64_t size) {
+void CheckBounds(std::uint64_t length, std::uint64_t offset, std::uint64_t size) {
     Assert(length + offset <= size, "Assert failed: _size+offset<=size");
 }
 
@@ -169,12 +165,12 @@ void Memory::Shrink(std::uint32_t size) noexcept {
 }
 
 void Memory::CopyTo(void* destination, std::uint32_t length, std::uint32_t offset) const {
-    CheckRange(length, offset, size_);
+    CheckBounds(length, offset, size_);
     if (length) std::memcpy(destination, data_ + offset, length);
 }
 
 void Memory::CopyFrom(const void* source, std::uint32_t length, std::uint32_t offset) {
-    CheckRange(length, offset, size_);
+    CheckBounds(length, offset, size_);
     if (length) std::memcpy(data_ + offset, source, length);
 }
 
@@ -232,17 +228,30 @@ void Memory::Load(const String& path) {
     std::uint64_t length = FileLength(path);
     if (length > std::numeric_limits<std::uint32_t>::max())
         Error("File too large for a memory block (%llu bytes): %s", static_cast<unsigned long long>(length), path.c_str());
-    Resize(static_cast<std::uint32_t>(length), false, false);
     FileHolder file(std::fopen(path.c_str(), "rb"));
     Assert(file != nullptr, "Assert failed: f!=NULL");
-    ReadFile(file.get());
+    // Read into a block of its own: a file that yields less than its length
+    // (a directory, many files under /sys) leaves this block as it was, and
+    // a failing constructor leaks nothing.
+    Memory loaded(static_cast<std::uint32_t>(length), alignment_);
+    loaded.ReadFile(file.get());
+    *this = std::move(loaded);
+}
+
+void ReadInChunks(BinaryInputStream& input, std::uint64_t length, const ChunkConsumer& consume) {
+    Memory transfer(static_cast<std::uint32_t>(std::min<std::uint64_t>(length, TRANSFER_BLOCK_SIZE)), 1);
+    for (std::uint64_t done = 0; done < length;) {
+        auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(length - done, TRANSFER_BLOCK_SIZE));
+        input.Read(transfer.Data(), static_cast<int>(piece), true);
+        consume(transfer.Data(), piece);
+        done += piece;
+    }
 }
 
 void CopyFile(const String& from, const String& to) { CopyFile(from, to, nullptr); }
 
-void CopyFile(const String& from, const String& to,
-              const std::function<void(const unsigned char* data, std::uint32_t length)>& inspect) {
-    auto length = static_cast<std::int64_t>(FileLength(from));
+void CopyFile(const String& from, const String& to, const ChunkConsumer& inspect) {
+    std::uint64_t length = FileLength(from);
     FileInputStream input(from);
     // Opening the destination truncates it: a copy onto the source itself
     // would lose the file.
@@ -250,18 +259,17 @@ void CopyFile(const String& from, const String& to,
     if (stat(from.c_str(), &source) == 0 && stat(to.c_str(), &destination) == 0 &&
         source.st_dev == destination.st_dev && source.st_ino == destination.st_ino)
         Error("Cannot copy a file onto itself: %s to %s", from.c_str(), to.c_str());
-    FileOutputStream output(to);
-    Memory transfer(TRANSFER_BLOCK_SIZE, 1);
-    for (std::int64_t done = 0; done < length;) {
-        int piece = static_cast<int>(std::min<std::int64_t>(length - done, TRANSFER_BLOCK_SIZE));
-        int got = input.Read(transfer.Data(), piece, false);
-        if (got < piece) Error("Failed to read enough bytes (%d)", piece);
-        if (inspect) inspect(transfer.Data(), static_cast<std::uint32_t>(got));
-        output.Write(transfer.Data(), got);
-        done += got;
-    }
+    // The destination is opened once the first chunk has arrived, so that a
+    // source that cannot be read leaves it untouched.
+    std::optional<FileOutputStream> output;
+    ReadInChunks(input, length, [&](const unsigned char* data, std::uint32_t count) {
+        if (inspect) inspect(data, count);
+        if (!output) output.emplace(to);
+        output->Write(data, static_cast<int>(count));
+    });
+    if (!output) output.emplace(to);
     // A full disk must not pass for a copy.
-    if (!output.flush()) Error("Could not write all data: %s", to.c_str());
+    if (!output->flush()) Error("Could not write all data: %s", to.c_str());
 }
 
 // ---------------------------------------------------------------- compression

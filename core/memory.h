@@ -58,6 +58,7 @@ public:
     void WriteBinary(BinaryOutputStream& stream) const;
     void Save(const String& path) const;
     // The block takes the file's length; a file too long for a block raises.
+    // A failed load leaves the block as it was.
     void Load(const String& path);
 
     // Replaces the contents by their gzip form at a zlib level of 0 to 9.
@@ -84,13 +85,20 @@ InputStream& ReadMemory(InputStream& stream, Memory& block);
 inline OutputStream& operator<<(OutputStream& stream, const Memory& block) { return WriteMemory(stream, block); }
 inline InputStream& operator>>(InputStream& stream, Memory& block) { return ReadMemory(stream, block); }
 
+using ChunkConsumer = std::function<void(const unsigned char* data, std::uint32_t length)>;
+
+// Reads exactly length bytes through one reused transfer block of 1 MiB,
+// handing each chunk on; a short read raises "Failed to read enough bytes
+// (<chunk>)".
+void ReadInChunks(BinaryInputStream& input, std::uint64_t length, const ChunkConsumer& consume);
+
 // Copies a file's bytes through a transfer block of 1 MiB. A destination
-// that is the source itself (another name or link for it) is refused before
-// anything is truncated.
+// that is the source itself (another name or link for it), and a source that
+// cannot be opened or whose first chunk cannot be read, are refused before
+// the destination is touched.
 void CopyFile(const String& from, const String& to);
 // The same, handing each chunk to inspect before it is written.
-void CopyFile(const String& from, const String& to,
-              const std::function<void(const unsigned char* data, std::uint32_t length)>& inspect);
+void CopyFile(const String& from, const String& to, const ChunkConsumer& inspect);
 
 // posix_memalign with the system's failures as errors.
 void* AlignedAllocate(std::size_t size, int alignment);

@@ -289,7 +289,7 @@ void PrettyPrinter::WriteWrapped(const String& text, int indent, int first_inden
         // Find the line's end: the start of the blank run where it breaks.
         std::size_t end = size, i = start;
         std::size_t break_at = String::npos;
-        bool after_blank = true;  // the line's start counts as after a blank
+        bool after_blank = false;
         int count = 0;
         while (i < size) {
             const char c = text[i];
@@ -297,8 +297,10 @@ void PrettyPrinter::WriteWrapped(const String& text, int indent, int first_inden
                 i = AfterMark(text, i);
                 continue;
             }
+            // Marks are invisible: a blank or line end after nothing but
+            // marks starts the line.
             const bool blank = IsBlank(c) || IsLineEnd(c);
-            if (blank && (!after_blank || i == start)) break_at = i;
+            if (blank && (!after_blank || count == 0)) break_at = i;
             if (break_at != String::npos && count >= available) {
                 end = break_at;
                 break;
@@ -325,7 +327,7 @@ void PrettyPrinter::WriteWrapped(const String& text, int indent, int first_inden
         Write("\n");
         first_of_call = first_of_paragraph = false;
         // The line ends of a blank text were taken before its one line.
-        if (end >= size || only_blanks || end <= p) return;
+        if (end >= size || only_blanks) return;
         p = end;
     }
 }

@@ -30,7 +30,7 @@ public:
 
     private:
         friend class PrettyPrinter;
-        PrettyPrinter* printer_;
+        [[maybe_unused]] PrettyPrinter* printer_;
         int alignment_ = LEFT;
         int width_ = 0;
         int fraction_width_ = 0;  // decimal alignment: the part from the point on

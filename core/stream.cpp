@@ -1,8 +1,10 @@
 #include "core/stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include "core/errors.h"
@@ -10,6 +12,9 @@
 namespace Nelo {
 
 namespace {
+
+// Characters that make WriteString quote a text on a quoted stream.
+constexpr const char* QUOTE_CHARACTERS = " \"\t\n\v\f\r";
 
 // Lengths from a stream whose remaining size is unknown are read in pieces of
 // this size, so a damaged length costs at most this much beyond the data.
@@ -52,13 +57,19 @@ String ReadCounted(BinaryInputStream& stream, std::int64_t length) {
 }
 
 template <typename Wire, typename T>
-void CheckRange(T value) {
+void CheckFitsWire(T value) {
     if constexpr (std::numeric_limits<T>::digits > std::numeric_limits<Wire>::digits ||
                   std::is_signed_v<T> != std::is_signed_v<Wire>) {
         if (!std::in_range<Wire>(value))
             Error("Value out of range for %d bytes in a binary stream: %s", static_cast<int>(sizeof(Wire)),
                   std::to_string(value).c_str());
     }
+}
+
+// The name a failure gives a standard stream: its own for our streams.
+String NameOf(const std::istream& stream) {
+    auto* input = dynamic_cast<const InputStream*>(&stream);
+    return input ? input->Name() : String("InputStream");
 }
 
 // Reads characters while keep_going accepts them, in blocks of 255. The
@@ -74,7 +85,12 @@ String ReadSpan(std::istream& stream, Predicate keep_going, bool consume_stop) {
     bool any = false;
     std::ios_base::iostate state = std::ios_base::goodbit;
     for (;;) {
-        int c = buffer->sgetc();
+        int c = std::char_traits<char>::eof();
+        try {
+            c = buffer->sgetc();
+        } catch (...) {
+            RaiseReadFailure(NameOf(stream), 1);
+        }
         if (c == std::char_traits<char>::eof()) {
             state |= std::ios_base::eofbit;
             break;
@@ -103,6 +119,23 @@ String ReadSpan(std::istream& stream, Predicate keep_going, bool consume_stop) {
 }  // namespace
 
 // ---------------------------------------------------------------- binary bases
+
+void RaiseReadFailure(const String& name, int bytes) {
+    try {
+        throw;
+    } catch (const Exception&) {
+        throw;
+    } catch (const std::system_error& failure) {
+        const std::error_category& category = failure.code().category();
+        if (category == std::generic_category() || category == std::system_category()) {
+            errno = failure.code().value();
+            SystemError("Could not read input stream: %s", name.c_str());
+        }
+    } catch (...) {
+        // Any other failure of the buffer: the bytes did not arrive.
+    }
+    Error("Failed to read enough bytes (%d)", bytes);
+}
 
 BinaryInputStream::~BinaryInputStream() = default;
 
@@ -148,7 +181,13 @@ InputStream::~InputStream() = default;
 int InputStream::Read(void* data, int bytes, bool must_read_all) {
     std::streambuf* buffer = rdbuf();
     std::streamsize got = 0;
-    if (buffer && bytes > 0) got = buffer->sgetn(static_cast<char*>(data), bytes);
+    if (buffer && bytes > 0) {
+        try {
+            got = buffer->sgetn(static_cast<char*>(data), bytes);
+        } catch (...) {
+            RaiseReadFailure(name_, bytes);
+        }
+    }
     if (must_read_all && got < bytes) Error("Failed to read enough bytes (%d)", bytes);
     return static_cast<int>(got);
 }
@@ -270,7 +309,7 @@ OutputStream& OutputStream::WriteNumber(T value) {
         static_cast<std::ostream&>(*this) << value;
         return *this;
     }
-    CheckRange<Wire>(value);
+    CheckFitsWire<Wire>(value);
     Wire wire = Detail::ToWire(static_cast<Wire>(value), swap_);
     Write(&wire, sizeof wire);
     return *this;
@@ -328,7 +367,9 @@ OutputStream& OutputStream::WriteString(const String& text) {
         WriteBinaryString(text, *this);
         return *this;
     }
-    if (quoted_ && (text.empty() || text.find_first_of(" \"\t\r\n") != String::npos)) {
+    // Quoted wherever ReadString would not read the text back as one bare
+    // word: white space of any kind (isspace in the "C" locale), a double quote.
+    if (quoted_ && (text.empty() || text.find_first_of(QUOTE_CHARACTERS) != String::npos)) {
         String quoted = Quote(text, true);
         return WriteCharacters(quoted.data(), quoted.size());
     }

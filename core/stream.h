@@ -75,6 +75,7 @@ public:
     InputStream();
     ~InputStream() override;
 
+    // Failures of the stream buffer raise as RaiseReadFailure does.
     int Read(void* data, int bytes, bool must_read_all) override;
     // Asks the stream buffer by seeking; -1 where it cannot seek.
     std::int64_t Remaining() override;
@@ -208,7 +209,14 @@ void WriteBinaryString(const String& text, BinaryOutputStream& stream);
 // bounded chunks. The text changes only on success.
 void ReadBinaryString(String& text, BinaryInputStream& stream);
 
-// Text-reading helpers on any standard stream. The character that stops a
+// Called in a handler of what a stream buffer threw: a Nelo::Exception goes
+// on as it is; a failure that carries the system's cause (a read error, a
+// directory read as a file) raises SystemError "Could not read input stream:
+// <name>"; anything else "Failed to read enough bytes (<bytes>)".
+[[noreturn]] void RaiseReadFailure(const String& name, int bytes);
+
+// Text-reading helpers on any standard stream. Failures of the stream buffer
+// raise as RaiseReadFailure does. The character that stops a
 // read is left in the stream (the newline of ReadLine is consumed).
 String ReadUntil(std::istream& stream, const String& delimiters);
 String ReadWhile(std::istream& stream, const String& characters);

@@ -1,6 +1,9 @@
 #include "core/text_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -8,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/file_stream.h"
+#include "core/file_system.h"
 
 namespace Nelo {
 
@@ -15,11 +19,6 @@ namespace {
 
 constexpr int LINE_PIECE_SIZE = 20000;
 constexpr const char* BLANK_CHARACTERS = " \t\r\n";
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHolder = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsBlank(const String& line) { return line.find_first_not_of(BLANK_CHARACTERS) == String::npos; }
 
@@ -39,8 +38,21 @@ bool NextLine(std::istream& stream, String& line) {
     Error("Text file shorter than expected: %lld instead of %d", count, end);
 }
 
-void CheckRange(LineRange range) {
+void CheckLineRange(LineRange range) {
     if (range.first < 0 || range.first > range.end) Error("Invalid line range: %d to %d", range.first, range.end);
+}
+
+// Opens a file to read it whole. A directory opens too, but reads as an
+// error: it is refused here as reading it would fail.
+FileHolder OpenToRead(const char* format, const String& path) {
+    FileHolder file(std::fopen(path.c_str(), "r"));
+    struct stat status;
+    if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+        file.reset();
+        errno = EISDIR;
+    }
+    if (!file) SystemError(format, path.c_str());
+    return file;
 }
 
 // Closes a file that was written, so that a failed write (a full disk)
@@ -58,7 +70,7 @@ void CloseWritten(FileHolder& file, const char* format, const String& path) {
 TextLines::TextLines(const String& path) { LoadLinesInto(*this, path); }
 
 TextLines::TextLines(const String& path, LineRange range) {
-    CheckRange(range);
+    CheckLineRange(range);
     FileInputStream stream(path);
     String line;
     int count = 0;
@@ -71,7 +83,7 @@ TextLines::TextLines(const String& path, LineRange range) {
 }
 
 TextLines::TextLines(const String& path, LineRange range, const LineOffsetIndex& offsets) {
-    CheckRange(range);
+    CheckLineRange(range);
     if (offsets.size() < static_cast<std::size_t>(range.end))
         ShorterThanExpected(static_cast<long long>(offsets.size()), range.end);
     if (range.first == range.end) return;
@@ -105,23 +117,26 @@ void SaveString(const String& path, const String& text) {
 }
 
 String LoadString(const String& path) {
-    FileHolder file(std::fopen(path.c_str(), "r"));
-    if (!file) SystemError("Could not load string (%s)", path.c_str());
+    const char* failure = "Could not load string (%s)";
+    FileHolder file = OpenToRead(failure, path);
     String text;
     long length = -1;
     if (std::fseek(file.get(), 0, SEEK_END) == 0) {
         length = std::ftell(file.get());
         std::rewind(file.get());
     }
-    if (length >= 0) {
+    if (length > 0) {
         text.resize(static_cast<std::size_t>(length));
-        Assert(std::fread(text.data(), 1, text.size(), file.get()) == text.size(),
-               "Assert failed: fread(buffer,1,len,f)==len");
+        bool complete = std::fread(text.data(), 1, text.size(), file.get()) == text.size();
+        if (std::ferror(file.get())) SystemError(failure, path.c_str());
+        Assert(complete, "Assert failed: fread(buffer,1,len,f)==len");
     } else {
-        // A pipe or device tells no size: read until its end.
+        // A pipe or device tells no size, and files under /proc tell 0: read
+        // until the end.
         char piece[65536];
         std::size_t got;
         while ((got = std::fread(piece, 1, sizeof piece, file.get())) > 0) text.append(piece, got);
+        if (std::ferror(file.get())) SystemError(failure, path.c_str());
     }
     text.resize(std::min(text.size(), text.find('\0')));
     return text;
@@ -129,8 +144,8 @@ String LoadString(const String& path) {
 
 void LoadLinesInto(Strings& list, const String& path) {
     list.Clear();
-    FileHolder file(std::fopen(path.c_str(), "r"));
-    if (!file) SystemError("Could not load file (%s)", path.c_str());
+    const char* failure = "Could not load file (%s)";
+    FileHolder file = OpenToRead(failure, path);
     std::unique_ptr<char[]> piece(new char[LINE_PIECE_SIZE]);
     String line;
     bool pending = false;
@@ -146,6 +161,8 @@ void LoadLinesInto(Strings& list, const String& path) {
             line.append(piece.get(), length);
         }
     }
+    // fgets ends at a read error as at the end of the file.
+    if (std::ferror(file.get())) SystemError(failure, path.c_str());
     if (pending) list.AppendCopy(line);
 }
 
@@ -162,12 +179,11 @@ LineOffsetIndex LineOffsets(const String& path) {
     FileInputStream stream(path);
     LineOffsetIndex offsets;
     std::int64_t offset = 0;
-    String line;
-    while (!stream.eof() && stream.peek() != std::char_traits<char>::eof()) {
+    // ReadLine fails only where nothing is left; a read error raises.
+    for (String line = ReadLine(stream); !stream.fail(); line = ReadLine(stream)) {
         if (offset > std::numeric_limits<std::int32_t>::max())
             Error("File too long for a line index: %s", path.c_str());
         offsets.push_back(static_cast<std::int32_t>(offset));
-        line = ReadLine(stream);
         // The line and, unless the input ended first, its line feed.
         offset += static_cast<std::int64_t>(line.size()) + (stream.eof() ? 0 : 1);
     }

@@ -37,9 +37,11 @@ public:
 void SaveText(const String& text, const String& path);
 // Writes every byte of the text.
 void SaveString(const String& path, const String& text);
-// The whole file, up to its first zero byte.
+// The whole file, up to its first zero byte. A file that cannot be opened
+// or read, a directory among them, raises "Could not load string (<path>)".
 String LoadString(const String& path);
-// Empties the list, then appends every line of the file.
+// Empties the list, then appends every line of the file. A file that cannot
+// be opened or read, a directory among them, raises "Could not load file (<path>)".
 void LoadLinesInto(Strings& list, const String& path);
 TextLines LoadLines(const String& path);
 // Each text followed by a line feed.

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,9 +71,11 @@ OutputStream& DumpMatrix(OutputStream& stream, const char* label, const Matrix& 
     std::size_t whole_width[4] = {}, fraction_width[4] = {};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
-            char text[20];
-            std::snprintf(text, sizeof text, "%.9g", double(matrix[i][j]));
-            const String element(text);
+            // "%.9g" with a decimal point in every locale: the columns line up on it.
+            char text[32];
+            const auto written =
+                std::to_chars(text, text + sizeof text, double(matrix[i][j]), std::chars_format::general, 9);
+            const String element(text, written.ptr);
             const std::size_t point = std::min(element.find('.'), element.size());
             whole[i][j] = element.substr(0, point);
             fraction[i][j] = element.substr(point);

@@ -1,6 +1,7 @@
 #include "apps/translate/sl_tokeniser.h"
 
 #include "core/errors.h"
+#include "core/file_system.h"
 #include "core/memory_stream.h"
 
 namespace Nelo {
@@ -10,9 +11,15 @@ namespace {
 constexpr const char* KIND_NAMES[] = {"END",        "NUMBER", "LITTERAL", "CHR_LITERAL", "IDENTIFIER",
                                       "SYMBOL",     "KEYWORD", "PREPROCESSOR", "COMMENT"};
 
+// A folder opens as no input stream: named as an input that cannot be read.
+const String& Readable(const String& text, bool is_file) {
+    if (is_file && DirectoryContentExists(text)) Error("Could not read input stream: %s", text.c_str());
+    return text;
+}
+
 }  // namespace
 
-SlTokeniser::SlTokeniser(const String& text, bool is_file) : Tokeniser(text, is_file) {
+SlTokeniser::SlTokeniser(const String& text, bool is_file) : Tokeniser(Readable(text, is_file), is_file) {
     if (is_file) path_ = text;
     for (const char* name : KIND_NAMES) AddTypeName(name);
     InstallFlexInput(*this, Input());

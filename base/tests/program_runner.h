@@ -65,7 +65,9 @@ inline ProgramResult RunProgram(const std::string& executable, const std::vector
     std::string* targets[2] = {&result.out, &result.error};
     int open_count = 2;
     while (open_count > 0) {
-        if (poll(descriptors, 2, 10000) <= 0) break;
+        // A child may stay silent for long (GL start-up under the sanitizers on a
+        // loaded machine): only a very long silence counts as hung.
+        if (poll(descriptors, 2, 300000) <= 0) break;
         for (int i = 0; i < 2; ++i) {
             if (descriptors[i].fd < 0 || descriptors[i].revents == 0) continue;
             char buffer[4096];

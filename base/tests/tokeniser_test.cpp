@@ -302,10 +302,17 @@ TEST(TokeniserTest, InputFailuresRaiseExceptions) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Could not open input stream: " + missing);
     }
-    // A directory opens but cannot be read: flex's fatal error must not end
-    // the process.
+    // A directory is refused as it opens.
     try {
         TestTokeniser tokeniser(directory.Path(), true);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Could not open input stream: " + directory.Path());
+    }
+    // Process memory opens but cannot be read at its start: flex's fatal
+    // error must not end the process.
+    try {
+        TestTokeniser tokeniser("/proc/self/mem", true);
         tokeniser.Next(false);
         FAIL();
     } catch (const SyntaxException&) {

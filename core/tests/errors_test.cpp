@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "core/family_object.h"
 
@@ -133,6 +134,49 @@ TEST(FamilyObjectTest, OwnedChildrenDieWithParentOthersAreDetached) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Still objects at destruction: 1\n");
     EXPECT_EQ(kept->Parent(), nullptr);
     delete kept;
+}
+
+// A child whose destructor deletes or re-parents the other child of its parent.
+struct Meddler : FamilyObject {
+    static inline int destroyed = 0;
+    Meddler(FamilyObject* parent, Meddler*& self, Meddler*& sibling, FamilyObject* adopter)
+        : FamilyObject(parent, true), self_(self), sibling_(sibling), adopter_(adopter) {
+        self_ = this;
+    }
+    ~Meddler() override {
+        ++destroyed;
+        self_ = nullptr;
+        Meddler* sibling = std::exchange(sibling_, nullptr);
+        if (!sibling) return;
+        if (adopter_)
+            sibling->SetParent(adopter_, true);
+        else
+            delete sibling;
+    }
+    Meddler*& self_;
+    Meddler*& sibling_;
+    FamilyObject* adopter_;
+};
+
+TEST(FamilyObjectTest, ChildrenThatDeleteOrMoveTheirSiblingsDieOnce) {
+    for (bool move : {false, true}) {
+        Meddler::destroyed = 0;
+        {
+            Meddler* first = nullptr;
+            Meddler* second = nullptr;
+            FamilyObject adopter;
+            {
+                FamilyObject parent;
+                new Meddler(&parent, first, second, move ? &adopter : nullptr);
+                new Meddler(&parent, second, first, move ? &adopter : nullptr);
+                new Counted(&parent, true);
+            }
+            // Whichever child went first took the other with it or gave it away.
+            EXPECT_EQ(Meddler::destroyed, move ? 1 : 2);
+            EXPECT_EQ(adopter.NumberOfChildren(), move ? 1u : 0u);
+        }
+        EXPECT_EQ(Meddler::destroyed, 2) << "move " << move;
+    }
 }
 
 TEST(IdedTest, IdsAreConsecutive) {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "core/errors.h"
@@ -13,6 +17,8 @@
 
 namespace Nelo {
 namespace {
+
+using Testing::MessageOf;
 
 class FileStreamTest : public ::testing::Test {
 protected:
@@ -41,6 +47,84 @@ TEST_F(FileStreamTest, OpenFailuresNameThePathAsPassed) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Could not open output stream: " + bad);
     }
+}
+
+// A stream over a file buffer opened without the directory check, as any
+// stream buffer of a directory would be.
+class UncheckedFileInput : public InputStream {
+public:
+    explicit UncheckedFileInput(const String& path) {
+        buffer_.open(path, std::ios_base::in);
+        rdbuf(&buffer_);
+        SetName(path);
+    }
+
+private:
+    std::filebuf buffer_;
+};
+
+// A buffer that fails on its first read with the given exception.
+template <typename Failure>
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(Failure failure) : failure_(std::move(failure)) {}
+
+protected:
+    int_type underflow() override { throw failure_; }
+
+private:
+    Failure failure_;
+};
+
+template <typename Failure>
+class FailingInput : public InputStream {
+public:
+    explicit FailingInput(Failure failure) : buffer_(std::move(failure)) {
+        rdbuf(&buffer_);
+        SetName("failing");
+    }
+
+private:
+    FailingBuffer<Failure> buffer_;
+};
+
+// A directory opens like a file here, and some files fail on their first
+// read: the failures are the core's errors, never the standard library's.
+TEST_F(FileStreamTest, DirectoriesAndReadErrorsRaiseNeloExceptions) {
+    const String directory = PathOf("folder");
+    ASSERT_TRUE(std::filesystem::create_directory(directory.c_str()));
+    EXPECT_EQ(MessageOf([&] { FileInputStream in(directory); }), "Could not open input stream: " + directory);
+
+    const String read_failure = "Could not read input stream: " + directory + ": " + std::strerror(EISDIR);
+    char bytes[8];
+    for (bool must_read_all : {true, false}) {
+        UncheckedFileInput in(directory);
+        EXPECT_EQ(MessageOf([&] { in.Read(bytes, 8, must_read_all); }), read_failure) << must_read_all;
+    }
+    const std::function<void(std::istream&)> text_readers[] = {
+        [](std::istream& in) { ReadLine(in); },
+        [](std::istream& in) { ReadUntil(in, ","); },
+        [](std::istream& in) { ReadWhile(in, "abc"); },
+    };
+    for (const auto& reader : text_readers) {
+        UncheckedFileInput in(directory);
+        EXPECT_EQ(MessageOf([&] { reader(in); }), read_failure);
+    }
+
+    // Reading process memory at address 0 fails with an input/output error.
+    if (std::filesystem::exists("/proc/self/mem")) {
+        FileInputStream memory("/proc/self/mem");
+        EXPECT_EQ(MessageOf([&] { memory.Read(bytes, 8, false); }),
+                  "Could not read input stream: /proc/self/mem: " + std::string(std::strerror(EIO)));
+    }
+
+    // Failures that carry no system cause are short reads; the core's own
+    // errors from a buffer go on unchanged.
+    FailingInput<std::runtime_error> broken(std::runtime_error("broken"));
+    EXPECT_EQ(MessageOf([&] { broken.Read(bytes, 8, false); }), "Failed to read enough bytes (8)");
+    EXPECT_EQ(MessageOf([&] { ReadLine(broken); }), "Failed to read enough bytes (1)");
+    FailingInput<Exception> own(Exception("own failure"));
+    EXPECT_EQ(MessageOf([&] { own.Read(bytes, 8, true); }), "own failure");
 }
 
 TEST_F(FileStreamTest, TruncateOrAppend) {

@@ -118,6 +118,7 @@ TEST_F(Md5FileTest, FilesAndCopies) {
     }
     EXPECT_EQ(MessageOf([&] { CopyFileWithMd5(big, big); }), "Cannot copy a file onto itself: " + big + " to " + big);
     EXPECT_EQ(Md5OfFile(big), whole);
+    EXPECT_EQ(MessageOf([&] { Md5OfFile(scratch.Path()); }), "Could not open input stream: " + scratch.Path());
 }
 
 class CachedMd5Test : public ::testing::Test {

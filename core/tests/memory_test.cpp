@@ -1,15 +1,22 @@
 #include "core/memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/file_system.h"
+#include "core/md5.h"
 #include "core/memory_stream.h"
+#include "core/system.h"
 #include "core/tests/stream_test_support.h"
 
 namespace Nelo {
@@ -274,6 +281,86 @@ TEST_F(MemoryFileTest, CopyOntoItselfKeepsTheFile) {
     CopyFile(source, dir_.PathOf("copy"), [&](const unsigned char*, std::uint32_t length) { chunks.push_back(length); });
     EXPECT_EQ(chunks, std::vector<std::uint32_t>{8});
     EXPECT_EQ(BytesOf(Memory(dir_.PathOf("copy"))), "precious");
+}
+
+// Switches the file-system user of this thread for a scope, so that a file
+// of mode 0 cannot be opened even when the tests run as root.
+class FileSystemUser {
+public:
+    explicit FileSystemUser(uid_t user) : previous_(static_cast<uid_t>(setfsuid(user))) {}
+    ~FileSystemUser() { setfsuid(previous_); }
+    FileSystemUser(const FileSystemUser&) = delete;
+    FileSystemUser& operator=(const FileSystemUser&) = delete;
+
+private:
+    uid_t previous_;
+};
+
+// A file whose length is known but whose bytes do not all arrive: the block
+// sized for it is freed (LeakSanitizer watches the sanitizer build), and a
+// block that was loaded before keeps its bytes.
+TEST_F(MemoryFileTest, FailedLoadsLeakNothing) {
+    const String folder = dir_.PathOf("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const String unreadable = folder + "/unreadable";
+    { std::ofstream touch(unreadable); }
+    ASSERT_EQ(truncate(unreadable.c_str(), 50 << 20), 0);  // sparse: takes no disk space
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    ASSERT_EQ(chmod(dir_.PathOf("").c_str(), 0755), 0);
+
+    struct Case {
+        String path;
+        const char* message;
+    };
+    std::vector<Case> cases = {{unreadable, "Assert failed: f!=NULL"}, {folder, "Could not read all data"}};
+    // Files under /sys tell a length of a page and hold a few bytes.
+    const String short_file = "/sys/devices/system/cpu/online";
+    if (access(short_file.c_str(), R_OK) == 0 && FileLength(short_file) > 64) cases.push_back({short_file, "Could not read all data"});
+
+    FileSystemUser nobody(65534);
+    if (FILE* file = std::fopen(unreadable.c_str(), "rb")) {
+        std::fclose(file);
+        cases.erase(cases.begin());  // neither root could be set aside nor the mode keeps us out
+    }
+    std::uint64_t before = MemoryInUse();
+    for (const Case& c : cases) {
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(MessageOf([&] { Memory block(c.path); }), c.message) << c.path;
+            Memory block = BlockOf("kept");
+            EXPECT_EQ(MessageOf([&] { block.Load(c.path); }), c.message) << c.path;
+            EXPECT_EQ(BytesOf(block), "kept") << c.path;
+        }
+    }
+    EXPECT_LT(MemoryInUse(), before + (1 << 20));
+}
+
+// A source that cannot be read is refused before the destination is opened.
+TEST_F(MemoryFileTest, CopyFromAnUnreadableSourceKeepsTheDestination) {
+    const String folder = dir_.PathOf("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    struct Case {
+        String from;
+        String message;
+    };
+    std::vector<Case> cases = {{folder, "Could not open input stream: " + folder}};
+    const String short_file = "/sys/devices/system/cpu/online";
+    if (access(short_file.c_str(), R_OK) == 0 && FileLength(short_file) > 64)
+        cases.push_back({short_file, Format("Failed to read enough bytes (%d)", static_cast<int>(FileLength(short_file)))});
+    const std::function<void(const String&, const String&)> copiers[] = {
+        [](const String& from, const String& to) { CopyFile(from, to); },
+        [](const String& from, const String& to) { CopyFileWithMd5(from, to); },
+    };
+    for (const Case& c : cases) {
+        for (const auto& copy : copiers) {
+            const String target = dir_.PathOf("target");
+            std::ofstream(target) << "precious";
+            EXPECT_EQ(MessageOf([&] { copy(c.from, target); }), c.message);
+            EXPECT_EQ(BytesOf(Memory(target)), "precious") << c.from;
+            const String fresh = dir_.PathOf("fresh");
+            EXPECT_EQ(MessageOf([&] { copy(c.from, fresh); }), c.message);
+            EXPECT_FALSE(Exists(fresh)) << c.from;
+        }
+    }
 }
 
 }  // namespace

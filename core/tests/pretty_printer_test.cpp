@@ -167,8 +167,46 @@ TEST_F(PlainPrinterTest, MarksDoNotCountTowardsTheWidth) {
     EXPECT_EQ(out.str(), "cut mark \n");
 }
 
+// A mark is invisible: a text with a mark right before a line end wraps as
+// the same text with a visible character in its place, less that character.
+TEST_F(PlainPrinterTest, MarksBeforeLineEndsKeepTheWrapping) {
+    String words = "word0";
+    for (int i = 1; i < 40; ++i) words += " word" + String(i % 10);
+    const std::pair<String, String> cases[] = {
+        {RED + "\n" + words + "\n" + words, "@\n" + words + "\n" + words},
+        {"intro\n" + PLAIN + "\n" + words, "intro\n@\n" + words},
+        {"intro\r" + CYAN + "\r" + words, "intro\r@\r" + words},
+    };
+    for (const auto& [marked, visible] : cases) {
+        out.str("");
+        printer.WriteWrapped(marked, 2);
+        const std::string written = out.str();
+        out.str("");
+        printer.WriteWrapped(visible, 2);
+        std::string expected = out.str();
+        expected.erase(std::remove(expected.begin(), expected.end(), '@'), expected.end());
+        EXPECT_EQ(written, expected) << visible;
+        for (const String* line : Split(written, "\n")) EXPECT_LE(int(line->size()), 60) << visible;
+    }
+}
+
+// The columns a line's leading tabs and blanks reach.
+int IndentationWidth(const std::string& line, int column = 0) {
+    for (char c : line) {
+        if (c == '\t')
+            column = (column / 8 + 1) * 8;
+        else if (c == ' ')
+            ++column;
+        else
+            break;
+    }
+    return column;
+}
+
 // Texts made of words, blanks, line ends and marks, some cut off at the end:
 // every call ends, writes no mark byte and keeps every visible character.
+// Every line is indented at least as asked and holds no more than the width
+// allows, unless it is a single word longer than that.
 TEST_F(PlainPrinterTest, AnyTextIsWrappedSafely) {
     const String pieces[] = {"word", " ", "\t", "\n", "\r", RED, PLAIN, String(40, 'x')};
     const String cut_marks[] = {"", "\x7f", "\x7f\x82"};
@@ -179,11 +217,35 @@ TEST_F(PlainPrinterTest, AnyTextIsWrappedSafely) {
         for (int i = 0; i < count; ++i) text += pieces[((seed = seed * 1103515245 + 12345) >> 16) % 8];
         text += cut_marks[round % 3];  // a mark can only be cut off at the end
         out.str("");
-        printer.WriteWrapped(text, round % 70, round % 3 ? -1 : round % 9, round % 61, round % 3, round % 2 ? "" : "lbl");
+        const int indent = round % 70, first_indent = round % 3 ? indent : round % 9, margin = round % 61;
+        const bool labelled = round % 2 == 0;
+        printer.WriteWrapped(text, indent, round % 3 ? -1 : first_indent, margin, round % 3, labelled ? "lbl" : "");
         const std::string written = out.str();
         EXPECT_EQ(written.find('\x7f'), std::string::npos) << round;
         EXPECT_EQ(std::count(written.begin(), written.end(), 'w'), std::count(text.begin(), text.end(), 'w')) << round;
         EXPECT_EQ(std::count(written.begin(), written.end(), 'x'), std::count(text.begin(), text.end(), 'x')) << round;
+
+        const int available = std::max(0, 60 - margin - std::min(indent, first_indent));
+        const Strings lines = Split(written, "\n", false, true);
+        for (std::size_t i = 0; i < lines.Number(); ++i) {
+            std::string line = *lines[i];
+            // The label stands before the first line written, after any line
+            // ends the text starts with; no text holds its letters.
+            const bool label_line = labelled && line.rfind("lbl", 0) == 0;
+            if (label_line) line.erase(0, 3);
+            const std::size_t start = line.find_first_not_of(" \t");
+            if (start == std::string::npos) continue;  // a blank line
+            const int column = IndentationWidth(line.substr(0, start), label_line ? 3 : 0);
+            // Blanks after a mark that starts a line belong to the line's text.
+            if (!label_line) {
+                EXPECT_GE(column, std::min(indent, first_indent)) << round << " line " << i;
+            }
+            std::string words = line.substr(start);
+            words.erase(words.find_last_not_of(" \t") + 1);
+            if (words.find_first_of(" \t") != std::string::npos) {
+                EXPECT_LE(int(words.size()), available) << round << " line " << i;
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <sys/xattr.h>
 
+#include <clocale>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -50,6 +51,24 @@ private:
     std::string name_;
     bool had_;
     std::string old_;
+};
+
+// Selects a locale of the C library for one scope and puts the old one back.
+// Active() is false when the locale is not installed.
+class ScopedLocale {
+public:
+    ScopedLocale(int category, const char* name) : category_(category), previous_(setlocale(category, nullptr)) {
+        active_ = setlocale(category, name) != nullptr;
+    }
+    ~ScopedLocale() { setlocale(category_, previous_.c_str()); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    bool Active() const { return active_; }
+
+private:
+    int category_;
+    std::string previous_;
+    bool active_ = false;
 };
 
 class ScratchDirectory {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iomanip>
 #include <sstream>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/tests/stream_test_support.h"
@@ -281,6 +282,30 @@ TEST(StreamTest, QuotedTextsRoundTrip) {
     TestOutput unquoted;
     unquoted << String("two words") << "\"c\"";
     EXPECT_EQ(unquoted.Bytes(), "two words\"c\"");
+}
+
+// Every text, whatever its bytes, reads back as written from a quoted text
+// stream, also among others; the reader stops a bare word at any white space.
+TEST(StreamTest, RandomTextsSurviveAQuotedStream) {
+    unsigned seed = 2024;
+    auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+    std::vector<String> texts;
+    for (int i = 0; i < 2000; ++i) {
+        String text;
+        for (unsigned length = next() % 12; length > 0; --length) text += static_cast<char>(next() % 256);
+        texts.push_back(text);
+    }
+    // Each white space character alone in a word, which the reader would cut.
+    for (const char* text : {"a\vb", "a\fb", "\v", "x\f"}) texts.push_back(text);
+    TestOutput out;
+    out.SetQuoted(true);
+    for (const String& text : texts) out << text << ' ';
+    TestInput in(out.Bytes());
+    for (const String& text : texts) {
+        String read = "stale";
+        in >> read;
+        EXPECT_EQ(Hex(read), Hex(text));
+    }
 }
 
 TEST(StreamTest, QuotedInputEscapesAndEndsOfFile) {

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 #include "core/errors.h"
@@ -138,6 +142,44 @@ TEST_F(TextFileTest, SavesOnAFullDeviceFail) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
     EXPECT_EQ(MessageOf([] { SaveText(std::string(100000, 'x'), "/dev/full"); }),
               "Could not save file (/dev/full): No space left on device");
+}
+
+// A directory opens as a file but cannot be read, and reading process memory
+// at address 0 fails: every reader raises its own error instead of giving
+// an empty file.
+TEST_F(TextFileTest, DirectoriesAndReadErrorsFail) {
+    struct Source {
+        String path;
+        int error;
+    };
+    std::vector<Source> sources = {{dir_.PathOf("folder"), EISDIR}};
+    ASSERT_EQ(mkdir(sources[0].path.c_str(), 0755), 0);
+    if (access("/proc/self/mem", R_OK) == 0) sources.push_back({"/proc/self/mem", EIO});
+    for (const Source& source : sources) {
+        const String& path = source.path;
+        const String cause = String(": ") + std::strerror(source.error);
+        const String load_file = "Could not load file (" + path + ")" + cause;
+        // A directory is refused when the stream opens; other read errors
+        // come from the stream.
+        const String stream = source.error == EISDIR ? "Could not open input stream: " + path
+                                                     : "Could not read input stream: " + path + cause;
+        struct Case {
+            std::function<void()> read;
+            String message;
+        } cases[] = {
+            {[&] { LoadString(path); }, "Could not load string (" + path + ")" + cause},
+            {[&] { Strings list = ListOf({"old"}); LoadLinesInto(list, path); }, load_file},
+            {[&] { LoadLines(path); }, load_file},
+            {[&] { TextLines lines(path); }, load_file},
+            {[&] { ExtractClipping(path, "x", RETURN_NULL); }, load_file},
+            {[&] { ExtractClipping(path + ":x", RETURN_NULL); }, load_file},
+            {[&] { TextLines lines(path, LineRange{0, 1}); }, stream},
+            {[&] { TextLines lines(path, LineRange{0, 1}, LineOffsetIndex{0}); }, stream},
+            {[&] { LineOffsets(path); }, stream},
+        };
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(MessageOf(cases[i].read), cases[i].message) << path << " case " << i;
+    }
 }
 
 TEST(TextLinesTest, TidyingBlankLinesAndTabs) {

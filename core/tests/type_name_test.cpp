@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/stream.h"
+#include "core/tests/scratch_directory.h"
 #include "core/vector.h"
 
 namespace Nelo {
@@ -92,6 +93,23 @@ TEST(DumpMatrixTest, PointsLineUpPerColumn) {
                               VALUE + "[  10.25   0      0      0      ]" + END + "\n" +  //
                               VALUE + "[   0     -3      0      0      ]" + END + "\n" +  //
                               VALUE + "[   0      0      0      0.125  ]" + END + "\n\n");
+}
+
+// Numbers are cut at their decimal point whatever locale the process has
+// selected: a German one prints "1,5" with printf.
+TEST(DumpMatrixTest, NumbersAreTheSameInEveryLocale) {
+    Matrix m = ZERO_MATRIX;
+    m[0][0] = 1.5f;
+    m[3][3] = -0.125f;
+    auto dump = [&] {
+        CapturedOutput out;
+        DumpMatrix(out, "m", m);
+        return out.Text();
+    };
+    const std::string plain = dump();
+    testing::ScopedLocale german(LC_ALL, "de_DE.UTF-8");
+    if (!german.Active()) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+    EXPECT_EQ(dump(), plain);
 }
 
 TEST(DumpMatrixTest, BinaryStreamsGetNoLineFeeds) {

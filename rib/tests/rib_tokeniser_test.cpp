@@ -190,15 +190,22 @@ TEST(RibTokeniserTest, NumbersAcrossBufferBoundaries) {
 TEST(RibTokeniserTest, UnreadableInputRaises) {
     TemporaryDirectory directory;
     String path = directory.Write("x", "");
-    path.resize(path.size() - 2);  // the directory itself
+    path.resize(path.size() - 2);  // the directory itself is refused as it opens
     try {
         RibTokeniser tokeniser(path);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Could not open input stream: " + path);
+    }
+    try {
+        // Process memory opens but cannot be read at its start.
+        RibTokeniser tokeniser("/proc/self/mem");
         tokeniser.Next(false);
         FAIL();
     } catch (const SyntaxException&) {
         FAIL() << "not a syntax error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Could not open input stream: " + path);
+        EXPECT_STREQ(e.what(), "input in flex scanner failed");
     }
 }
 

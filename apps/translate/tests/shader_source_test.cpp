@@ -111,7 +111,9 @@ TEST_F(ShaderSourceTest, ReportsSourcesItCannotSplit) {
         {"surface s() { VIREO_SURFACE color C\n", "Unexpected end of input (File: " + path + " : 2,0)"},
         {"surface s() {\n a = $;\n}\n", "Syntax error at or near: $ (File: " + path + " : 2,0)"},
     };
-    for (const auto& [source, message] : cases) EXPECT_EQ(MessageOf([&] { ShaderSource s(Write(source)); }), message);
+    // clang 14 cannot capture a structured binding itself: it is captured through a reference.
+    for (const auto& [source, message] : cases)
+        EXPECT_EQ(MessageOf([&, &source = source] { ShaderSource s(Write(source)); }), message);
     EXPECT_EQ(MessageOf([&] { ShaderSource s(scratch_ / "missing.sl"); }),
               "Could not open input stream: " + scratch_ / "missing.sl");
 

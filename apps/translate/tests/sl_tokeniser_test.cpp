@@ -107,7 +107,7 @@ TEST(SlTokeniserTest, RejectsCharactersNoRuleTakes) {
         {"\xc3\xa9", "Syntax error at or near: \xc3 (String: \xc3\xa9 : 1,0)"},
     };
     for (const auto& [source, message] : cases) {
-        EXPECT_EQ(MessageOf([&] { Kinds(source); }), message) << source;
+        EXPECT_EQ(MessageOf([&source = source] { Kinds(source); }), message) << source;
         try {
             Kinds(source);
         } catch (const SyntaxException& e) {

@@ -227,8 +227,10 @@ TEST(RslTokeniserFileTest, UnreadableInputIsAnExceptionNotAnExit) {
     testing::ScratchDirectory directory;
     ASSERT_TRUE(directory.Valid());
     EXPECT_THROW(RslTokeniser(directory / "missing.sl", true), Exception);
-    // A directory opens but cannot be read.
-    RslTokeniser tokeniser(directory.Path(), true);
+    // A directory is refused as it opens; process memory opens but cannot be
+    // read at its start.
+    EXPECT_THROW(RslTokeniser(directory.Path(), true), Exception);
+    RslTokeniser tokeniser("/proc/self/mem", true);
     try {
         tokeniser.Next(false);
         ADD_FAILURE();

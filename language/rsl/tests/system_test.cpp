@@ -197,7 +197,7 @@ TEST_F(RslSystemTest, UnreadableSourcesPassTheirErrorThrough) {
     } catch (const SyntaxException&) {
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "input in flex scanner failed");
+        EXPECT_EQ(e.Message(), "Could not open input stream: " + directory_.Path());
     }
 }
 
