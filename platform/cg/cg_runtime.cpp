@@ -395,7 +395,7 @@ void EachProgramOf(const PairKey& key, Each each) {
 }
 
 // Links the programs of a pair, or finds them linked. A failed link puts the
-// linker's log in the listing of the programs' context and raises.
+// linker's log in the listing of the programs' context and gives null.
 LinkedPair* Link(const PairKey& key) {
     Runtime& runtime = State();
     auto found = runtime.pairs.find(key);
@@ -419,7 +419,6 @@ LinkedPair* Link(const PairKey& key) {
         glDeleteProgram(program);
         if (Context* owner = Find(runtime.contexts, context))
             owner->listing = listing.empty() ? ListingLine(file, 0, "the programs do not link") : listing;
-        Raise(CG_COMPILER_ERROR);
         return nullptr;
     }
     LinkedPair& pair = runtime.pairs[key];
@@ -433,15 +432,18 @@ LinkedPair* Link(const PairKey& key) {
 }
 
 // Makes GL use the pair of programs bound to the enabled profiles, with every
-// value they keep; no program when no profile with a bound program is enabled.
+// value they keep; no program when no profile with a bound program is enabled
+// or when the pair does not link, which raises.
 void UseBoundPrograms() {
     Runtime& runtime = State();
     PairKey key{runtime.enabled[VERTEX_PROFILE] ? runtime.bound[VERTEX_PROFILE] : 0,
                 runtime.enabled[FRAGMENT_PROFILE] ? runtime.bound[FRAGMENT_PROFILE] : 0};
-    LinkedPair* pair = key == PairKey{0, 0} ? nullptr : Link(key);
+    bool wanted = key != PairKey{0, 0};
+    LinkedPair* pair = wanted ? Link(key) : nullptr;
     if (!pair) {
         if (runtime.in_use) glUseProgram(0);
         runtime.in_use.reset();
+        if (wanted) Raise(CG_COMPILER_ERROR);
         return;
     }
     glUseProgram(pair->program);

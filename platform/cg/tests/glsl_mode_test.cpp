@@ -226,6 +226,53 @@ TEST_F(CgGlslTest, Atan2IsTheTwoArgumentArcTangent) {
     ExpectNear(Pixel(32, 32), {150, 150, 150}, 1);
 }
 
+TEST_F(CgGlslTest, CgFormsWithoutAGlslEquivalentShadeAsInCg) {
+    const std::string header =
+        "struct vertex_to_fragment\n\t{\n\tfloat4 HPOS : POSITION;\n\t};\n"
+        "float4 main(vertex_to_fragment IN, uniform float Kd) : COLOR\n\t{\n";
+    struct Case {
+        const char* body;
+        int expected;
+    };
+    const Case cases[] = {
+        {"\tfloat3 c=(Kd).xxx;\n\treturn(float4(c,1));\n", 128},       // the swizzle of a scalar
+        {"\tfloat3 c=1;\n\treturn(float4(c*Kd,1));\n", 128},           // a vector declared with a scalar
+        {"\tfloat4 c=float4(1,2,3,4)/4;\n\treturn(c.xxxx*Kd*2);\n", 64},  // integer literals
+        {"\tfloat ___a=Kd;\n\treturn(float4(___a,___a,___a,1));\n", 128},  // names with "__"
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.body);
+        CGprogram fragment = Compile(header + row.body + "\t}\n", CG_PROFILE_FP30);
+        ASSERT_TRUE(fragment) << Listing();
+        cgGLSetParameter1f(cgGetNamedParameter(fragment, "Kd"), 0.5f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        BindPair(nullptr, fragment);
+        DrawQuad(0, 0, 64, 64, 1, 1);
+        UnbindPair();
+        ExpectNear(Pixel(32, 32), {row.expected, row.expected, row.expected}, 1);
+        cgDestroyProgram(fragment);
+    }
+}
+
+TEST_F(CgGlslTest, APairThatDoesNotLinkFailsWithTheLinkersListing) {
+    CGprogram vertex = CompileFixture("image_vertex.cg", CG_PROFILE_VP30);
+    // The fragment program reads uv as a float4; the vertex program writes a float2.
+    std::string source = ReadFixture("white_fragment.cg");
+    source.replace(source.find("float2 uv;"), 10, "float4 uv;");
+    source.replace(source.find("return(float4(1,1,1,1));"), 24, "return(IN.uv);");
+    CGprogram fragment = Compile(source, CG_PROFILE_FP30);
+    ASSERT_TRUE(vertex && fragment);
+    EXPECT_EQ(MessageOf([&] { BindPair(vertex, fragment); }),
+              std::string("Cg error: ") + cgGetErrorString(CG_COMPILER_ERROR));
+    testing::ListingLine line = ReadListingLine(Listing().substr(0, Listing().find('\n')));
+    ASSERT_TRUE(line.matched) << Listing();
+    EXPECT_EQ(line.line, 0);
+    EXPECT_NE(line.text.find("uv"), std::string::npos) << line.text;
+    GLint program = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(program, 0);
+}
+
 TEST_F(CgGlslTest, AGlMatrixChangedAfterBindActsAtTheNextBind) {
     CGprogram vertex = CompileFixture("image_vertex.cg", CG_PROFILE_VP30);
     CGprogram fragment = CompileFixture("white_fragment.cg", CG_PROFILE_FP30);
