@@ -83,7 +83,7 @@ protected:
         cgGLDisableProfile(CG_PROFILE_FP30);
     }
 
-    // Binds a program's state matrix as Part of the application's Bind does.
+    // Binds a program and loads its state matrix, as the application's Bind does.
     static void BindWithMatrix(CGprogram vertex) {
         cgGLBindProgram(vertex);
         cgGLSetStateMatrixParameter(cgGetNamedParameter(vertex, "model_view_projection"),
