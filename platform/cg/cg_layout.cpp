@@ -26,19 +26,13 @@ bool IsOneOf(const String& word, const char* const (&words)[N]) {
     return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return word == w; });
 }
 
-struct Token {
-    enum Kind { NAME, NUMBER, PUNCTUATION, END };
-    Kind kind = END;
-    String text;
-    int line = 0;
-    std::size_t offset = 0;
-};
-
 [[noreturn]] void Fail(int line, const String& message) { throw SyntaxException(message, line, 0, ""); }
 
 String Quoted(const Token& token) {
     return token.kind == Token::END ? String("end of program") : "'" + token.text + "'";
 }
+
+}  // namespace
 
 std::vector<Token> Tokenise(const String& text) {
     std::vector<Token> tokens;
@@ -67,7 +61,13 @@ std::vector<Token> Tokenise(const String& text) {
         } else if (digit ||
                    (c == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
             token.kind = Token::NUMBER;
-            while (end < text.size() && (is_name(text[end]) || text[end] == '.')) ++end;
+            while (end < text.size() && (is_name(text[end]) || text[end] == '.')) {
+                // An exponent's sign belongs to the number: 1e-3.
+                bool exponent = (text[end] == 'e' || text[end] == 'E') && end + 2 < text.size() &&
+                                (text[end + 1] == '-' || text[end + 1] == '+') &&
+                                std::isdigit(static_cast<unsigned char>(text[end + 2]));
+                end += exponent ? 2 : 1;
+            }
         } else if (c != '\0' && std::strchr(PUNCTUATION, c)) {
             token.kind = Token::PUNCTUATION;
         } else if (std::isprint(static_cast<unsigned char>(c))) {
@@ -86,6 +86,8 @@ std::vector<Token> Tokenise(const String& text) {
     tokens.push_back(end);
     return tokens;
 }
+
+namespace {
 
 // Reports the first bracket that has no partner, before any grammar is read.
 void CheckBrackets(const std::vector<Token>& tokens) {

@@ -43,6 +43,19 @@ struct ProgramLayout {
     int body_line = 0;                         // the line of main's opening brace
 };
 
+// One word, number or punctuation character of a program; END closes the list.
+struct Token {
+    enum Kind { NAME, NUMBER, PUNCTUATION, END };
+    Kind kind = END;
+    String text;
+    int line = 0;            // from 1
+    std::size_t offset = 0;  // into the text
+};
+
+// Splits a program text; a character outside the language raises a
+// SyntaxException at its line.
+std::vector<Token> Tokenise(const String& text);
+
 // Parses a program whose entry function is entry. A program outside the
 // layout raises a SyntaxException with the line and the text of the
 // compiler's message.

@@ -509,7 +509,7 @@ TEST_F(CgRecordTest, JournalKeepsTheLatestCallsAndCountsAll) {
     EXPECT_EQ(Journal().front().Text(), "cgGetError()");
 }
 
-TEST_F(CgRecordTest, GlslModeIsNotAvailableYet) {
+TEST_F(CgRecordTest, GlslModeWithoutACurrentGlContextIsNotAvailable) {
     CGprogram program = CompileFixture("image_fragment.cg", CG_PROFILE_FP30);
     CGparameter kd = cgGetNamedParameter(program, "Kd");
     const float values[16] = {};

@@ -38,7 +38,8 @@ typedef enum {
     CG_INVALID_ENUMERANT_ERROR = 6,
     CG_INVALID_POINTER_ERROR = 7,
     CG_FILE_READ_ERROR = 8,
-    CG_NOT_AVAILABLE_ERROR = 9
+    CG_NOT_AVAILABLE_ERROR = 9,
+    CG_INVALID_PARAMETER_ERROR = 10
 } CGerror;
 
 /* Called after an error has been recorded; cgGetError takes the error. */
