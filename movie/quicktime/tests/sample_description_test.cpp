@@ -89,6 +89,18 @@ TEST(SampleDescriptionWriteTest, ALongCompressorNameIsCutTo31Characters) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->compressor_name.value, std::string(31, 'c'));
     EXPECT_EQ(read->depth, 32);
+
+    // A stored length beyond the field gives what the field holds.
+    std::string stored = VIDEO_FIXED;
+    ASSERT_EQ(stored.substr(2 * 46, 2), "04");
+    stored.replace(2 * 46, 2, "40");
+    SampleDescriptionAtom long_name;
+    ReadBody(long_name, Unhex("00000000" "00000001" "00000056" + stored));
+    long_name.Specialise("vide");
+    auto* cut = dynamic_cast<VideoItem*>(long_name.items[0].get());
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->compressor_name.value, "None" + std::string(27, '\0'));
+    EXPECT_EQ(cut->depth, 24);
 }
 
 // ---------------------------------------------------------------- reading and specialising
