@@ -12,8 +12,36 @@
 
 namespace Nelo {
 
+namespace QuickTime {
+
+// The display matrix of the movie and track headers, by rows; the third
+// column is 2.30 fixed point. The identity by default.
+struct DisplayMatrix {
+    FixedPoint1616 matrix_0{0x10000};
+    FixedPoint1616 matrix_1;
+    FixedPoint230 matrix_2;
+    FixedPoint1616 matrix_3;
+    FixedPoint1616 matrix_4{0x10000};
+    FixedPoint230 matrix_5;
+    FixedPoint1616 matrix_6;
+    FixedPoint1616 matrix_7;
+    FixedPoint230 matrix_8{0x40000000};
+
+    static auto MatrixFields() {
+        using M = DisplayMatrix;
+        return std::tuple(Field{"matrix_0", &M::matrix_0}, Field{"matrix_1", &M::matrix_1},
+                          Field{"matrix_2", &M::matrix_2}, Field{"matrix_3", &M::matrix_3},
+                          Field{"matrix_4", &M::matrix_4}, Field{"matrix_5", &M::matrix_5},
+                          Field{"matrix_6", &M::matrix_6}, Field{"matrix_7", &M::matrix_7},
+                          Field{"matrix_8", &M::matrix_8});
+    }
+};
+
+}  // namespace QuickTime
+
 // "mvhd", 100 body bytes.
-class QuickTimeMovieHeaderAtom : public Reflective<QuickTimeMovieHeaderAtom, QuickTime::PropertyAtom> {
+class QuickTimeMovieHeaderAtom : public Reflective<QuickTimeMovieHeaderAtom, QuickTime::PropertyAtom>,
+                                 public QuickTime::DisplayMatrix {
 public:
     QuickTimeMovieHeaderAtom() : Reflective("mvhd") {}
 
@@ -29,16 +57,6 @@ public:
     int reserved_0a = 0;
     int reserved_0b = 0;
     short reserved_0c = 0;
-    // The display matrix by rows; the third column is 2.30 fixed point.
-    QuickTime::FixedPoint1616 matrix_0{0x10000};
-    QuickTime::FixedPoint1616 matrix_1;
-    QuickTime::FixedPoint230 matrix_2;
-    QuickTime::FixedPoint1616 matrix_3;
-    QuickTime::FixedPoint1616 matrix_4{0x10000};
-    QuickTime::FixedPoint230 matrix_5;
-    QuickTime::FixedPoint1616 matrix_6;
-    QuickTime::FixedPoint1616 matrix_7;
-    QuickTime::FixedPoint230 matrix_8{0x40000000};
     int preview_time = 0;
     int preview_duration = 0;
     int poster_time = 0;
@@ -49,25 +67,23 @@ public:
 
     static auto Fields() {
         using A = QuickTimeMovieHeaderAtom;
-        return std::tuple(Field{"version", &A::version}, Field{"flags", &A::flags}, Field{"creation", &A::creation},
-                          Field{"modification", &A::modification}, Field{"time_scale", &A::time_scale},
-                          Field{"duration", &A::duration}, Field{"preferred_rate", &A::preferred_rate},
-                          Field{"preferred_volume", &A::preferred_volume}, Field{"reserved_0a", &A::reserved_0a},
-                          Field{"reserved_0b", &A::reserved_0b}, Field{"reserved_0c", &A::reserved_0c},
-                          Field{"matrix_0", &A::matrix_0}, Field{"matrix_1", &A::matrix_1},
-                          Field{"matrix_2", &A::matrix_2}, Field{"matrix_3", &A::matrix_3},
-                          Field{"matrix_4", &A::matrix_4}, Field{"matrix_5", &A::matrix_5},
-                          Field{"matrix_6", &A::matrix_6}, Field{"matrix_7", &A::matrix_7},
-                          Field{"matrix_8", &A::matrix_8}, Field{"preview_time", &A::preview_time},
-                          Field{"preview_duration", &A::preview_duration}, Field{"poster_time", &A::poster_time},
-                          Field{"selection_time", &A::selection_time},
-                          Field{"selection_duration", &A::selection_duration},
-                          Field{"current_time", &A::current_time}, Field{"next_track_id", &A::next_track_id});
+        return std::tuple_cat(
+            std::tuple(Field{"version", &A::version}, Field{"flags", &A::flags}, Field{"creation", &A::creation},
+                       Field{"modification", &A::modification}, Field{"time_scale", &A::time_scale},
+                       Field{"duration", &A::duration}, Field{"preferred_rate", &A::preferred_rate},
+                       Field{"preferred_volume", &A::preferred_volume}, Field{"reserved_0a", &A::reserved_0a},
+                       Field{"reserved_0b", &A::reserved_0b}, Field{"reserved_0c", &A::reserved_0c}),
+            MatrixFields(),
+            std::tuple(Field{"preview_time", &A::preview_time}, Field{"preview_duration", &A::preview_duration},
+                       Field{"poster_time", &A::poster_time}, Field{"selection_time", &A::selection_time},
+                       Field{"selection_duration", &A::selection_duration}, Field{"current_time", &A::current_time},
+                       Field{"next_track_id", &A::next_track_id}));
     }
 };
 
 // "tkhd", 84 body bytes.
-class QuickTimeTrackHeaderAtom : public Reflective<QuickTimeTrackHeaderAtom, QuickTime::PropertyAtom> {
+class QuickTimeTrackHeaderAtom : public Reflective<QuickTimeTrackHeaderAtom, QuickTime::PropertyAtom>,
+                                 public QuickTime::DisplayMatrix {
 public:
     QuickTimeTrackHeaderAtom() : Reflective("tkhd") {}
 
@@ -85,31 +101,19 @@ public:
     short alternate_group = 0;
     QuickTime::FixedPoint88 volume{0x0100};
     short reserved_2 = 0;
-    QuickTime::FixedPoint1616 matrix_0{0x10000};
-    QuickTime::FixedPoint1616 matrix_1;
-    QuickTime::FixedPoint230 matrix_2;
-    QuickTime::FixedPoint1616 matrix_3;
-    QuickTime::FixedPoint1616 matrix_4{0x10000};
-    QuickTime::FixedPoint230 matrix_5;
-    QuickTime::FixedPoint1616 matrix_6;
-    QuickTime::FixedPoint1616 matrix_7;
-    QuickTime::FixedPoint230 matrix_8{0x40000000};
     QuickTime::FixedPoint1616 width;
     QuickTime::FixedPoint1616 height;
 
     static auto Fields() {
         using A = QuickTimeTrackHeaderAtom;
-        return std::tuple(Field{"version", &A::version}, Field{"flags", &A::flags}, Field{"creation", &A::creation},
-                          Field{"modification", &A::modification}, Field{"id", &A::id},
-                          Field{"reserved_0", &A::reserved_0}, Field{"duration", &A::duration},
-                          Field{"reserved_1a", &A::reserved_1a}, Field{"reserved_1b", &A::reserved_1b},
-                          Field{"layer", &A::layer}, Field{"alternate_group", &A::alternate_group},
-                          Field{"volume", &A::volume}, Field{"reserved_2", &A::reserved_2},
-                          Field{"matrix_0", &A::matrix_0}, Field{"matrix_1", &A::matrix_1},
-                          Field{"matrix_2", &A::matrix_2}, Field{"matrix_3", &A::matrix_3},
-                          Field{"matrix_4", &A::matrix_4}, Field{"matrix_5", &A::matrix_5},
-                          Field{"matrix_6", &A::matrix_6}, Field{"matrix_7", &A::matrix_7},
-                          Field{"matrix_8", &A::matrix_8}, Field{"width", &A::width}, Field{"height", &A::height});
+        return std::tuple_cat(
+            std::tuple(Field{"version", &A::version}, Field{"flags", &A::flags}, Field{"creation", &A::creation},
+                       Field{"modification", &A::modification}, Field{"id", &A::id},
+                       Field{"reserved_0", &A::reserved_0}, Field{"duration", &A::duration},
+                       Field{"reserved_1a", &A::reserved_1a}, Field{"reserved_1b", &A::reserved_1b},
+                       Field{"layer", &A::layer}, Field{"alternate_group", &A::alternate_group},
+                       Field{"volume", &A::volume}, Field{"reserved_2", &A::reserved_2}),
+            MatrixFields(), std::tuple(Field{"width", &A::width}, Field{"height", &A::height}));
     }
 };
 

@@ -14,17 +14,17 @@ namespace {
 
 using Testing::AtomBytes;
 using Testing::BigEndian32;
-using Testing::BinaryInput;
 using Testing::BlockOf;
+using Testing::BodyOf;
 using Testing::CapturedLog;
 using Testing::DataOf;
 using Testing::Hex;
 using Testing::MessageOf;
 using Testing::Named;
 using Testing::ReadAtoms;
+using Testing::ReadBody;
 using Testing::Unhex;
 using Testing::Valued;
-using Testing::Written;
 using Testing::WrittenAtoms;
 
 // One atom written as a file holds it.
@@ -32,16 +32,6 @@ std::string AtomOf(Atom* atom) {
     Collection collection;
     collection.Add(atom);
     return WrittenAtoms(collection);
-}
-
-std::string BodyOf(Atom& atom) {
-    return Written(true, [&](OutputStream& out) { atom.WriteBody(out, nullptr); });
-}
-
-void ReadBody(Atom& atom, const std::string& body) {
-    BinaryInput in(body, true);
-    InputSettings settings;
-    atom.ReadBody(in, body.size(), &settings);
 }
 
 // The bytes of default atoms of the given classes.

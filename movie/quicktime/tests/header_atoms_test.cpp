@@ -16,6 +16,7 @@ using QuickTime::Collection;
 using QuickTime::PropertyAtom;
 using Testing::AtomBytes;
 using Testing::BinaryInput;
+using Testing::BodyOf;
 using Testing::CapturedLog;
 using Testing::Hex;
 using Testing::MessageOf;
@@ -23,16 +24,11 @@ using Testing::Named;
 using Testing::ReadAtoms;
 using Testing::Unhex;
 using Testing::Valued;
-using Testing::Written;
 
 std::string Zeros(int bytes) { return std::string(static_cast<std::size_t>(2 * bytes), '0'); }
 
 const std::string IDENTITY = "00010000" "00000000" "00000000" "00000000" "00010000" "00000000" "00000000" "00000000"
                              "40000000";
-
-std::string BodyOf(Atom& atom) {
-    return Written(true, [&](OutputStream& out) { atom.WriteBody(out, nullptr); });
-}
 
 struct HeaderCase {
     const char* name;
@@ -150,7 +146,19 @@ TEST(HeaderAtomTest, DescriptionsNameTheFieldsInFileOrder) {
         EXPECT_EQ(description->Dimension(i), Property::DimensionSingle);
         EXPECT_EQ(description->ValueType(i), Property::ValuePlain);
     }
-    EXPECT_EQ(QuickTimeMovieHeaderAtom::StaticMetaObject()->Count(), 27);
+    const MetaObject* movie_description = QuickTimeMovieHeaderAtom::StaticMetaObject();
+    ASSERT_EQ(movie_description->Count(), 27);
+    EXPECT_EQ(movie_description->FieldName(10), "reserved_0c");
+    EXPECT_EQ(movie_description->FieldName(11), "matrix_0");
+    EXPECT_EQ(movie_description->FieldName(19), "matrix_8");
+    EXPECT_EQ(movie_description->FieldName(20), "preview_time");
+    // The matrix fields are properties of the header like any other.
+    QuickTimeMovieHeaderAtom movie;
+    movie.matrix_2 = QuickTime::FixedPoint230(0x20000000);
+    std::unique_ptr<Property> corner(movie_description->CreateProperty(&movie, 13));
+    EXPECT_EQ(corner->name, "matrix_2");
+    EXPECT_EQ(corner->ToText(), "0.5");
+    EXPECT_EQ(MessageOf([&] { delete movie_description->CreateProperty(&media, 13); }), "EnsureIs failed");
     EXPECT_EQ(QuickTimeTrackHeaderAtom::StaticMetaObject()->Count(), 24);
     EXPECT_EQ(QuickTimeVideoMediaInformationHeaderAtom::StaticMetaObject()->name,
               "QuickTimeVideoMediaInformationHeaderAtom");

@@ -71,6 +71,20 @@ inline void ReadAtoms(QuickTime::Collection& collection, const std::string& byte
     collection.ReadChildren(in, bytes.size(), &settings);
 }
 
+// The body an atom writes with the swap flag set and the chunk base given.
+inline std::string BodyOf(QuickTime::Atom& atom, std::int32_t chunk_base = 0) {
+    QuickTime::WriteContext context;
+    context.chunk_base = chunk_base;
+    return Written(true, [&](OutputStream& out) { atom.WriteBody(out, &context); });
+}
+
+// Reads all the bytes as the atom's body.
+inline void ReadBody(QuickTime::Atom& atom, const std::string& body) {
+    BinaryInput in(body, true);
+    QuickTime::InputSettings settings;
+    atom.ReadBody(in, body.size(), &settings);
+}
+
 inline std::string DataOf(const Memory& block) {
     return std::string(reinterpret_cast<const char*>(block.Data()), block.Size());
 }

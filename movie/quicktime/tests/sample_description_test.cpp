@@ -15,14 +15,15 @@ using SoundItem = SampleDescriptionAtom::SoundItem;
 using UnknownItem = SampleDescriptionAtom::UnknownItem;
 using VideoItem = SampleDescriptionAtom::VideoItem;
 using Testing::BinaryInput;
+using Testing::BodyOf;
 using Testing::CapturedLog;
 using Testing::DataOf;
 using Testing::Hex;
 using Testing::MessageOf;
 using Testing::Named;
+using Testing::ReadBody;
 using Testing::Unhex;
 using Testing::Valued;
-using Testing::Written;
 
 std::string Zeros(int bytes) { return std::string(static_cast<std::size_t>(2 * bytes), '0'); }
 
@@ -30,16 +31,6 @@ std::string Zeros(int bytes) { return std::string(static_cast<std::size_t>(2 * b
 const std::string VIDEO_FIXED = Hex("raw ") + Zeros(6) + "0001" "0001" "0001" + Hex("appl") + Zeros(4) +
                                 "00000200" "0000" "0000" "00480000" "00480000" + Zeros(4) + "0001" + "04" +
                                 Hex("None") + Zeros(27) + "0018" "ffff";
-
-std::string BodyOf(Atom& atom) {
-    return Written(true, [&](OutputStream& out) { atom.WriteBody(out, nullptr); });
-}
-
-void ReadBody(Atom& atom, const std::string& body) {
-    BinaryInput in(body, true);
-    InputSettings settings;
-    atom.ReadBody(in, body.size(), &settings);
-}
 
 SampleDescriptionAtom Holding(Item* item) {
     SampleDescriptionAtom atom;

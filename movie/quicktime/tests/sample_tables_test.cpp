@@ -12,29 +12,16 @@ namespace Nelo {
 namespace {
 
 using QuickTime::Atom;
-using QuickTime::InputSettings;
 using QuickTime::WriteContext;
-using Testing::BinaryInput;
+using Testing::BodyOf;
 using Testing::CapturedLog;
 using Testing::Hex;
 using Testing::MessageOf;
 using Testing::Named;
+using Testing::ReadBody;
 using Testing::Unhex;
 using Testing::Valued;
-using Testing::Written;
 using Testing::WrittenText;
-
-std::string BodyOf(Atom& atom, std::int32_t chunk_base = 0) {
-    WriteContext context;
-    context.chunk_base = chunk_base;
-    return Written(true, [&](OutputStream& out) { atom.WriteBody(out, &context); });
-}
-
-void ReadBody(Atom& atom, const std::string& body) {
-    BinaryInput in(body, true);
-    InputSettings settings;
-    atom.ReadBody(in, body.size(), &settings);
-}
 
 QuickTimeChunkOffsetAtom ChunkOffsets(const char* type, std::initializer_list<long long> offsets) {
     QuickTimeChunkOffsetAtom atom;
