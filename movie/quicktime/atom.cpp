@@ -20,18 +20,6 @@ constexpr std::uint64_t HEADER_SIZE = 8;
 constexpr std::uint64_t EXTENDED_HEADER_SIZE = 16;
 constexpr std::uint64_t LARGEST_SIZE = std::numeric_limits<std::uint32_t>::max();
 
-std::uint64_t ReadPosition(InputStream& stream) {
-    std::streamoff position = stream.tellg();
-    if (position < 0) Error("Cannot read atoms from a stream that cannot seek: %s", stream.Name().c_str());
-    return static_cast<std::uint64_t>(position);
-}
-
-std::uint64_t WritePosition(OutputStream& stream) {
-    std::streamoff position = stream.tellp();
-    if (position < 0) Error("Cannot write atoms to a stream that cannot seek: %s", stream.Name().c_str());
-    return static_cast<std::uint64_t>(position);
-}
-
 // The class's readable name after the first "QuickTime::".
 String ClassText(const Atom& atom) {
     String name = TypeName(typeid(atom).name(), true);
@@ -58,6 +46,18 @@ void PrintBytes(Log& log, const String& type, const Memory& data) {
 }  // namespace
 
 InputSettings::~InputSettings() = default;
+
+std::uint64_t ReadPosition(InputStream& stream) {
+    std::streamoff position = stream.tellg();
+    if (position < 0) Error("Cannot read atoms from a stream that cannot seek: %s", stream.Name().c_str());
+    return static_cast<std::uint64_t>(position);
+}
+
+std::uint64_t WritePosition(OutputStream& stream) {
+    std::streamoff position = stream.tellp();
+    if (position < 0) Error("Cannot write atoms to a stream that cannot seek: %s", stream.Name().c_str());
+    return static_cast<std::uint64_t>(position);
+}
 
 // ---------------------------------------------------------------- collection
 

@@ -32,6 +32,11 @@ struct WriteContext {
     std::int32_t chunk_base = 0;
 };
 
+// The stream positions of the atom walks; a stream that cannot seek raises
+// an error naming it.
+std::uint64_t ReadPosition(InputStream& stream);
+std::uint64_t WritePosition(OutputStream& stream);
+
 class Atom : public Object {
 public:
     Atom() = default;

@@ -15,37 +15,19 @@
 namespace Nelo::QuickTime {
 namespace {
 
+using Testing::AtomBytes;
+using Testing::BigEndian32;
 using Testing::BinaryInput;
+using Testing::DataOf;
 using Testing::CapturedLog;
 using Testing::Hex;
 using Testing::MessageOf;
 using Testing::Named;
+using Testing::ReadAtoms;
 using Testing::Unhex;
 using Testing::Valued;
 using Testing::Written;
-
-std::string BigEndian32(std::uint32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
-    return bytes;
-}
-
-// A complete atom as a file holds it.
-std::string AtomBytes(const std::string& type, const std::string& body) {
-    return BigEndian32(static_cast<std::uint32_t>(body.size() + 8)) + type + body;
-}
-
-// The bytes of a collection written with the swap flag set.
-std::string WrittenAtoms(Collection& collection, WriteContext* context = nullptr) {
-    return Written(true, [&](OutputStream& out) { collection.WriteChildren(out, context); });
-}
-
-// Reads all the bytes as one collection.
-void ReadAtoms(Collection& collection, const std::string& bytes) {
-    BinaryInput in(bytes, true);
-    InputSettings settings;
-    collection.ReadChildren(in, bytes.size(), &settings);
-}
+using Testing::WrittenAtoms;
 
 UnknownAtom* NewUnknown(const String& type, const std::string& bytes) {
     auto* atom = new UnknownAtom(type);
@@ -61,10 +43,6 @@ TestBoxAtom* BoxHolding(Atom* atom) {
     reference->Add(atom);
     box->Add(reference);
     return box;
-}
-
-std::string DataOf(const Memory& block) {
-    return std::string(reinterpret_cast<const char*>(block.Data()), block.Size());
 }
 
 // ---------------------------------------------------------------- writing
@@ -174,7 +152,7 @@ TEST(AtomReadTest, UnknownAtomsComeBackByteForByte) {
     std::string binary;
     for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
     const std::string bytes = AtomBytes("skip", binary) + AtomBytes("rmra", AtomBytes("rdrf", std::string("\0\0url ", 6))) +
-                              AtomBytes("udta", AtomBytes("\xa9nam", "name"));
+                              AtomBytes("uuid", AtomBytes("\xa9nam", "name"));
     Collection collection;
     ReadAtoms(collection, bytes);
     EXPECT_EQ(WrittenAtoms(collection), bytes);

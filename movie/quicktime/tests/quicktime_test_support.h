@@ -1,6 +1,7 @@
 #pragma once
 // Streams and small reflective classes shared by the QuickTime tests.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -46,6 +47,54 @@ struct CapturedLog {
         return lines.str();
     }
 };
+
+inline std::string BigEndian32(std::uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+    return bytes;
+}
+
+// A complete atom as a file holds it.
+inline std::string AtomBytes(const std::string& type, const std::string& body) {
+    return BigEndian32(static_cast<std::uint32_t>(body.size() + 8)) + type + body;
+}
+
+// The bytes of a collection written with the swap flag set.
+inline std::string WrittenAtoms(QuickTime::Collection& collection, QuickTime::WriteContext* context = nullptr) {
+    return Written(true, [&](OutputStream& out) { collection.WriteChildren(out, context); });
+}
+
+// Reads all the bytes as one collection.
+inline void ReadAtoms(QuickTime::Collection& collection, const std::string& bytes) {
+    BinaryInput in(bytes, true);
+    QuickTime::InputSettings settings;
+    collection.ReadChildren(in, bytes.size(), &settings);
+}
+
+// The body an atom writes with the swap flag set and the chunk base given.
+inline std::string BodyOf(QuickTime::Atom& atom, std::int32_t chunk_base = 0) {
+    QuickTime::WriteContext context;
+    context.chunk_base = chunk_base;
+    return Written(true, [&](OutputStream& out) { atom.WriteBody(out, &context); });
+}
+
+// Reads all the bytes as the atom's body.
+inline void ReadBody(QuickTime::Atom& atom, const std::string& body) {
+    BinaryInput in(body, true);
+    QuickTime::InputSettings settings;
+    atom.ReadBody(in, body.size(), &settings);
+}
+
+inline std::string DataOf(const Memory& block) {
+    return std::string(reinterpret_cast<const char*>(block.Data()), block.Size());
+}
+
+// A block holding the bytes.
+inline Memory BlockOf(const std::string& bytes) {
+    Memory block(static_cast<std::uint32_t>(bytes.size()));
+    if (!bytes.empty()) block.CopyFromAll(bytes.data());
+    return block;
+}
 
 // The marks of the coloured dumps around a name and a value.
 inline std::string Named(const std::string& name) { return DumpNameStart() + name + ": " + DumpNameEnd(); }
