@@ -229,7 +229,8 @@ void Image::JpegFormat::Write(const String& path, void* object, const Resources&
     });
     for (int i = 0; i < size.y; ++i) {
         // One row at a time, packed: the library reads the row as plain bytes.
-        const Image row = image.Row(size.y - 1 - i, true).Converted(format).Packed();
+        const Image converted = image.Row(size.y - 1 - i, true).Converted(format);
+        const Image row = converted.Packed();
         JSAMPROW pointer = row.Data();
         errors.Run([&] { jpeg_write_scanlines(info, &pointer, 1); });
     }

@@ -187,7 +187,8 @@ void Image::PngFormat::Write(const String& path, void* object, const Resources& 
     if (!options.GetText("comment", comment)) comment = "";
     const Vector2<int> size = source.Size();
     // Converted and contiguous: views when nothing has to change.
-    const Image image = source.Converted(format).Contiguous();
+    const Image converted = source.Converted(format);
+    const Image image = converted.Contiguous();
     std::vector<png_bytep> rows(static_cast<std::size_t>(size.y));
     for (int i = 0; i < size.y; ++i) rows[static_cast<std::size_t>(i)] = image.PixelAddress(Vector2<int>(0, size.y - 1 - i));
 
