@@ -106,26 +106,23 @@ void TermDestination(j_compress_ptr info) {
     WriteOut(info, static_cast<int>(destination.manager.next_output_byte - destination.buffer));
 }
 
-// A decompressor with our error path; destroyed however the read ends.
-struct Decompressor {
+// A decompressor or compressor with our error path, destroyed however the
+// operation ends.
+template <typename Info, void (*Destroy)(Info*)>
+struct Codec {
     JpegErrors errors;
-    jpeg_decompress_struct info;
+    Info info;
     bool created = false;
-    Decompressor() { info.err = errors.Manager(); }
-    ~Decompressor() {
-        if (created) jpeg_destroy_decompress(&info);
+    Codec() { info.err = errors.Manager(); }
+    Codec(const Codec&) = delete;
+    Codec& operator=(const Codec&) = delete;
+    ~Codec() {
+        if (created) Destroy(&info);
     }
 };
 
-struct Compressor {
-    JpegErrors errors;
-    jpeg_compress_struct info;
-    bool created = false;
-    Compressor() { info.err = errors.Manager(); }
-    ~Compressor() {
-        if (created) jpeg_destroy_compress(&info);
-    }
-};
+using Decompressor = Codec<jpeg_decompress_struct, jpeg_destroy_decompress>;
+using Compressor = Codec<jpeg_compress_struct, jpeg_destroy_compress>;
 
 // "quality": the leading decimal digits; a text without any gives 0.
 int Quality(const Resources& options) {

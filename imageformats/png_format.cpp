@@ -31,14 +31,16 @@ void OnWarning(png_structp, png_const_charp message) {
     }
 }
 
-void ReadFromStream(png_structp png, png_bytep data, png_size_t length) {
-    auto* stream = static_cast<InputStream*>(png_get_io_ptr(png));
+// Moves length bytes between the library and the caller's stream, in
+// int-sized pieces; a failure of the stream leaves the library by our path.
+template <typename Stream, typename Transfer>
+void TransferInPieces(png_structp png, png_bytep data, png_size_t length, Transfer transfer) {
+    auto* stream = static_cast<Stream*>(png_get_io_ptr(png));
     LibraryFailure& failure = FailureOf(png);
     if (!Caught(failure, [&] {
-            // The stream reads in int-sized pieces.
             while (length > 0) {
                 const int piece = static_cast<int>(std::min<png_size_t>(length, 1 << 30));
-                stream->Read(data, piece, true);
+                transfer(*stream, data, piece);
                 data += piece;
                 length -= static_cast<png_size_t>(piece);
             }
@@ -46,40 +48,52 @@ void ReadFromStream(png_structp png, png_bytep data, png_size_t length) {
         failure.Fail(failure.Message());
 }
 
+void ReadFromStream(png_structp png, png_bytep data, png_size_t length) {
+    TransferInPieces<InputStream>(png, data, length,
+                                  [](InputStream& stream, png_bytep bytes, int n) { stream.Read(bytes, n, true); });
+}
+
 void WriteToStream(png_structp png, png_bytep data, png_size_t length) {
-    auto* stream = static_cast<OutputStream*>(png_get_io_ptr(png));
-    LibraryFailure& failure = FailureOf(png);
-    if (!Caught(failure, [&] {
-            while (length > 0) {
-                const int piece = static_cast<int>(std::min<png_size_t>(length, 1 << 30));
-                stream->Write(data, piece);
-                data += piece;
-                length -= static_cast<png_size_t>(piece);
-            }
-        }))
-        failure.Fail(failure.Message());
+    TransferInPieces<OutputStream>(png, data, length,
+                                   [](OutputStream& stream, png_bytep bytes, int n) { stream.Write(bytes, n); });
 }
 
 void FlushStream(png_structp) {}
 
-// The read or write structure and its info structure, destroyed however
-// the operation ends.
-struct PngReader {
-    LibraryFailure failure;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngReader() {
-        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+// The read or write structure and its info structure, made with our error
+// path and destroyed however the operation ends.
+class PngStructures {
+public:
+    explicit PngStructures(bool reading) : reading_(reading) {
+        png = reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, OnError, OnWarning)
+                      : png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnError, OnWarning);
+        if (!png) Error(reading ? "Could not create PNG read structure" : "Could not create PNG write structure");
+        info = png_create_info_struct(png);
+        if (!info) {
+            // No destructor runs for a constructor that raises.
+            Destroy();
+            Error("Could not create PNG info structure");
+        }
     }
-};
+    PngStructures(const PngStructures&) = delete;
+    PngStructures& operator=(const PngStructures&) = delete;
+    ~PngStructures() { Destroy(); }
 
-struct PngWriter {
     LibraryFailure failure;
     png_structp png = nullptr;
     png_infop info = nullptr;
-    ~PngWriter() {
-        if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+
+private:
+    void Destroy() {
+        if (!png) return;
+        if (reading_)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        else
+            png_destroy_write_struct(&png, info ? &info : nullptr);
+        png = nullptr;
     }
+
+    bool reading_;
 };
 
 // Image channels for the file's colour type: 0 for a code PNG does not define.
@@ -105,14 +119,10 @@ Image::PngFormat::~PngFormat() = default;
 
 void Image::PngFormat::Read(const String& path, void* object, const Resources&, InputStream* stream) {
     Image& image = *static_cast<Image*>(object);
-    auto reader = std::make_unique<PngReader>();
-    LibraryFailure& failure = reader->failure;
-    reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, OnError, OnWarning);
-    if (!reader->png) Error("Could not create PNG read structure");
-    reader->info = png_create_info_struct(reader->png);
-    if (!reader->info) Error("Could not create PNG info structure");
-    png_structp png = reader->png;
-    png_infop info = reader->info;
+    auto structures = std::make_unique<PngStructures>(true);
+    LibraryFailure& failure = structures->failure;
+    png_structp png = structures->png;
+    png_infop info = structures->info;
 
     StdioFile file;
     if (stream) {
@@ -166,14 +176,10 @@ void Image::PngFormat::Write(const String& path, void* object, const Resources& 
     if (format.component != BYTE_COMPONENT) format.component = SHORT_COMPONENT;
     const int depth = 8 * format.ComponentSize();
 
-    auto writer = std::make_unique<PngWriter>();
-    LibraryFailure& failure = writer->failure;
-    writer->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnError, OnWarning);
-    if (!writer->png) Error("Could not create PNG write structure");
-    writer->info = png_create_info_struct(writer->png);
-    if (!writer->info) Error("Could not create PNG info structure");
-    png_structp png = writer->png;
-    png_infop info = writer->info;
+    auto structures = std::make_unique<PngStructures>(false);
+    LibraryFailure& failure = structures->failure;
+    png_structp png = structures->png;
+    png_infop info = structures->info;
 
     StdioFile file;
     if (stream) {

@@ -57,6 +57,15 @@ ComponentType ComponentOf(int bits, int sample_format, const String& path) {
     Error("%s", (data.failure.empty() ? text : data.failure).c_str());
 }
 
+// A handle on the stream, or on the file at path; raises the stream's
+// failure or text when the library cannot open it.
+TIFF* Open(const String& path, const char* file_mode, const char* stream_mode, bool stream, TiffStream& data,
+           const String& text) {
+    TIFF* tiff = stream ? OpenTiffStream(path, stream_mode, data) : TIFFOpen(path.c_str(), file_mode);
+    if (!tiff) RaiseFailure(data, text);
+    return tiff;
+}
+
 }  // namespace
 
 Image::TiffFormat::TiffFormat() {
@@ -70,11 +79,9 @@ void Image::TiffFormat::Read(const String& path, void* object, const Resources&,
     Image& image = *static_cast<Image*>(object);
     TiffStream data;
     data.input = stream;
-    TiffHandle handle(stream ? OpenTiffStream(path, "rm", data) : TIFFOpen(path.c_str(), "r"));
+    TiffHandle handle(Open(path, "r", "rm", stream, data,
+                           stream ? String("Could not read TIFF stream") : "Could not load TIFF (" + path + ")"));
     TIFF* tiff = handle.Get();
-    if (!tiff) {
-        RaiseFailure(data, stream ? String("Could not read TIFF stream") : "Could not load TIFF (" + path + ")");
-    }
 
     std::uint16_t bits = 0, channels = 0;
     std::uint32_t width = 0, height = 0;
@@ -144,11 +151,9 @@ void Image::TiffFormat::Write(const String& path, void* object, const Resources&
 
     TiffStream data;
     data.output = stream;
-    TiffHandle handle(stream ? OpenTiffStream(path, "w", data) : TIFFOpen(path.c_str(), "w"));
+    TiffHandle handle(Open(path, "w", "w", stream, data,
+                           stream ? String("Could not write TIFF stream") : "Could not write TIFF tiff (" + path + ")"));
     TIFF* tiff = handle.Get();
-    if (!tiff) {
-        RaiseFailure(data, stream ? String("Could not write TIFF stream") : "Could not write TIFF tiff (" + path + ")");
-    }
 
     const Vector2<int> size = image.Size();
     const bool floating = format.component == FLOAT_COMPONENT || format.component == HALF_COMPONENT;
