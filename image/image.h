@@ -14,6 +14,7 @@
 #include "core/box.h"
 #include "core/colour.h"
 #include "core/vector.h"
+#include "image/kernels/filter_kernel.h"
 #include "image/kernels/pixel_format.h"
 #include "image/pixel_aspect_ratio.h"
 #include "image/virtual_image.h"
@@ -105,6 +106,14 @@ public:
     const Resources& Attributes() const { return attributes_; }
     PixelAspectRatio PixelAspect() const { return pixel_aspect_; }
     void SetPixelAspect(PixelAspectRatio ratio) { pixel_aspect_ = ratio; }
+
+    // Separable convolution in place: every row, then every column, is
+    // correlated with the kernel's weights, centred at its length / 2
+    // rounded down whatever its centre says, the ends of each line repeated.
+    // Filtering through a view changes the viewed memory.
+    void Filter(const FilterKernel& kernel);
+    // Filter with the cubic bell of CubicFilterKernel(width).
+    void Filter(float width);
 
     // Outside the image GetPixel gives (0, 0, 0, 0) and SetPixel does nothing.
     Colour GetPixel(const Vector2<int>& position) const;
