@@ -2,6 +2,8 @@
 // Radiance HDR pictures (RGBE pixels, flat or run-length scan lines) read
 // into float RGB images. Writing is not offered.
 
+#include <cstdio>
+
 #include "image/image.h"
 #include "image/image_file_format.h"
 

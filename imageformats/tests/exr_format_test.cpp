@@ -7,21 +7,16 @@
 
 #include "core/tests/scratch_directory.h"
 #include "imageformats/exr_format.h"
+#include "imageformats/tests/high_range_testing.h"
 
 namespace Nelo {
 namespace {
 
+using testing::Fixture;
 using testing::MessageOf;
 using testing::ScratchDirectory;
 
-std::string Fixture(const char* name) { return std::string(NELO_TEST_DATA) + "/" + name; }
-
-Image ReadExrFile(const std::string& path) {
-    ExrFormat format;
-    Image image;
-    format.Read(path, &image, Resources(), nullptr);
-    return image;
-}
+Image ReadExrFile(const std::string& path) { return testing::ReadWith<ExrFormat>(path); }
 
 const Colour CLEAR(0.0f, 0.0f, 0.0f, 0.0f);
 

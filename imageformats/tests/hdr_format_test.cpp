@@ -8,21 +8,16 @@
 
 #include "core/tests/scratch_directory.h"
 #include "imageformats/hdr_format.h"
+#include "imageformats/tests/high_range_testing.h"
 
 namespace Nelo {
 namespace {
 
+using testing::Fixture;
 using testing::MessageOf;
 using testing::ScratchDirectory;
 
-std::string Fixture(const char* name) { return std::string(NELO_TEST_DATA) + "/" + name; }
-
-Image ReadHdrFile(const std::string& path) {
-    HdrFormat format;
-    Image image;
-    format.Read(path, &image, Resources(), nullptr);
-    return image;
-}
+Image ReadHdrFile(const std::string& path) { return testing::ReadWith<HdrFormat>(path); }
 
 const std::string HEADER = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
 
