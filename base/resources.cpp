@@ -187,6 +187,14 @@ bool Resources::GetFloat(const String& key, float& out) const {
     return true;
 }
 
+bool Resources::GetInt(const String& key, int& out) const {
+    String text;
+    if (!GetText(key, text)) return false;
+    const long value = strtol(text.c_str(), nullptr, 10);
+    out = static_cast<int>(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return true;
+}
+
 void Resources::SetFloat(const String& key, float value) { SetText(key, FloatText(value)); }
 
 float FloatFromText(const String& text) {

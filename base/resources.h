@@ -57,6 +57,8 @@ public:
     // Numbers never depend on the process locale: "%.9g" digits with a
     // decimal point, read as by strtod in the "C" locale.
     bool GetFloat(const String& key, float& out) const;
+    // The text read as by strtol in base 10; values beyond int clamp to its range.
+    bool GetInt(const String& key, int& out) const;
     void SetFloat(const String& key, float value);
 
     // Texts overwrite, trees merge entry by entry, other entries remain.

@@ -13,8 +13,13 @@
 #include "base/resources.h"
 #include "core/box.h"
 #include "core/colour.h"
+#include "core/owned.h"
 #include "core/vector.h"
+#include "image/kernels/filter_kernel.h"
+#include "image/kernels/multi_array.h"
+#include "image/kernels/resample_table.h"
 #include "image/kernels/pixel_format.h"
+#include "image/lut.h"
 #include "image/pixel_aspect_ratio.h"
 #include "image/virtual_image.h"
 
@@ -23,6 +28,13 @@ namespace Nelo {
 class FileFormatList;
 class InputStream;
 class OutputStream;
+
+// The filter of Image::Resized: the filter function and the multiple of the
+// scale that gives the filter's width.
+struct ResizeFilter {
+    OwnedPointer<FilterFunction> filter;
+    float width = 1.0f;
+};
 
 class Image : public VirtualImage, public VirtualTexture {
 public:
@@ -123,6 +135,41 @@ public:
     PixelAspectRatio PixelAspect() const { return pixel_aspect_; }
     void SetPixelAspect(PixelAspectRatio ratio) { pixel_aspect_ = ratio; }
 
+    // Composites over onto this image in place: this = over k + this (1 -
+    // over alpha k). Raises "Assert failed: Size()==over.Size()".
+    void Over(const Image& over, float opacity);
+    // Puts image's pixel (0, 0) at offset of this image, clipped to both;
+    // copies, converting the format, or composites with the over flag.
+    void Paste(const Image& image, const Vector2<int>& offset, bool over, float opacity);
+    // Colour operations on every pixel in place; Gamma raises each channel
+    // to 1 / the colour's channel.
+    void Lut3d(const ColourTable3d& table);
+    void Curves(const Lut& lut);
+    void Add(const Colour& colour);
+    void Multiply(const Colour& colour);
+    void Gamma(const Colour& gamma);
+    // Filtered and decimated by d on both axes: (width / d, height / d), this
+    // image's format, attributes and pixel aspect. Raises "Downsampling
+    // factor below 1: " with d for d < 1.
+    Image Downsampled(const FilterKernel& kernel, int d) const;
+    Image Downsampled(float width, int d) const;
+    // Resampled through one table per axis, rows first; an axis whose table
+    // has as many spans as the image is long is copied.
+    Image Resampled(const ResampleTable& xTable, const ResampleTable& yTable) const;
+    // Raise "Resize to a size below 1: " with the size when a dimension is
+    // below 1; the filter form raises "Tried to dereference NULL pointer"
+    // without a filter function.
+    Image Resized(const Vector2<int>& size, const ResizeFilter& filter) const;
+    Image Resized(const Vector2<int>& size, float blur) const;
+
+    // Separable convolution in place: every row, then every column, is
+    // correlated with the kernel's weights, centred at its length / 2
+    // rounded down whatever its centre says, the ends of each line repeated.
+    // Filtering through a view changes the viewed memory.
+    void Filter(const FilterKernel& kernel);
+    // Filter with the cubic bell of CubicFilterKernel(width).
+    void Filter(float width);
+
     // Outside the image GetPixel gives (0, 0, 0, 0) and SetPixel does nothing.
     Colour GetPixel(const Vector2<int>& position) const;
     void SetPixel(const Vector2<int>& position, const Colour& colour);
@@ -193,5 +240,18 @@ private:
     Resources attributes_;
     PixelAspectRatio pixel_aspect_;
 };
+
+// Four comma-separated coordinates relative to the reference's size (see
+// ParseBoxCoordinate). Raises "Expecting four coordinates for a box: " + text.
+Box2i ParseBox(const Box2i& reference, const String& text);
+// An integer, negative ones counted back from the reference's size on the
+// axis, or a percentage "p%", "p%x" or "p%y" of the axis's, the width's or
+// the height's size, negative percentages counted back from 100.
+int ParseBoxCoordinate(const Box2i& reference, const String& text, bool xAxis);
+// The largest part of box that shows an image of size and pixel aspect
+// undistorted; alignment per axis 0 low, 1 centred, other values high. An
+// empty box or an image without pixels gives the box unchanged.
+Box2i FitBox(const Box2i& box, const Vector2<int>& size, float pixelAspect, float boxPixelAspect,
+             const Vector2<int>& alignment);
 
 }  // namespace Nelo

@@ -4,6 +4,8 @@
 
 #include "base/file_format.h"
 #include "image/image.h"
+#include "imageformats/exr_format.h"
+#include "imageformats/hdr_format.h"
 #include "imageformats/jpeg_format.h"
 #include "imageformats/png_format.h"
 #include "imageformats/tiff_format.h"
@@ -15,13 +17,15 @@ namespace {
 // One object per format, made before the registry that points at them (same
 // translation unit, so in this order) and destroyed after it.
 Image::JpegFormat jpeg_format;
+HdrFormat hdr_format;
 Image::TiffFormat tiff_format;
 Image::PngFormat png_format;
+ExrFormat exr_format;
 
 }  // namespace
 
 // The order of preference among formats that score alike.
-const FileFormatList Image::file_formats(&jpeg_format, &tiff_format, &png_format);
+const FileFormatList Image::file_formats(&jpeg_format, &hdr_format, &tiff_format, &png_format, &exr_format);
 
 Image::Image(const String& path, InputStream* stream, const Resources* options) : Image() {
     file_formats.Read(path, this, options, stream);

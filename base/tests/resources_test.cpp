@@ -139,6 +139,27 @@ TEST(ResourcesTest, FloatsUseTheirShortestExactDigits) {
     }
 }
 
+TEST(ResourcesTest, GetIntReadsBaseTenPrefixes) {
+    Resources tree;
+    int out = 7;
+    EXPECT_FALSE(tree.GetInt("missing", out));
+    EXPECT_EQ(out, 7);
+    const struct {
+        const char* text;
+        int value;
+    } readings[] = {{"95", 95},    {"  -40", -40}, {"+12x", 12}, {"abc", 0},   {"", 0},
+                    {"010", 10},   {"0x1f", 0},    {"2.9", 2},   {"99999999999999", 2147483647},
+                    {"-99999999999999", -2147483647 - 1}};
+    for (const auto& r : readings) {
+        tree.SetText("i", r.text);
+        EXPECT_TRUE(tree.GetInt("i", out)) << r.text;
+        EXPECT_EQ(out, r.value) << r.text;
+    }
+    tree.SetText("a->b", "3");
+    EXPECT_TRUE(tree.GetInt("a->b", out));
+    EXPECT_EQ(out, 3);
+}
+
 TEST(ResourcesTest, MergeOverwritesTextsAndMergesTrees) {
     Resources target("a={y=3},b={z=4},c=5", true);
     Resources source("a={x=1},b=2", true);

@@ -1,4 +1,6 @@
 #include "base/file_format.h"
+#include "imageformats/exr_format.h"
+#include "imageformats/hdr_format.h"
 #include "imageformats/jpeg_format.h"
 #include "imageformats/png_format.h"
 #include "imageformats/tiff_format.h"
@@ -11,15 +13,21 @@ using namespace testing;
 
 TEST(ImageFormats, TheRegistryListsTheFormatsInOrder) {
     const FileFormatList& list = Image::file_formats;
-    ASSERT_EQ(list.Number(), 3u);
+    ASSERT_EQ(list.Number(), 5u);
     EXPECT_NE(dynamic_cast<Image::JpegFormat*>(list[0]), nullptr);
-    EXPECT_NE(dynamic_cast<Image::TiffFormat*>(list[1]), nullptr);
-    EXPECT_NE(dynamic_cast<Image::PngFormat*>(list[2]), nullptr);
+    EXPECT_NE(dynamic_cast<HdrFormat*>(list[1]), nullptr);
+    EXPECT_NE(dynamic_cast<Image::TiffFormat*>(list[2]), nullptr);
+    EXPECT_NE(dynamic_cast<Image::PngFormat*>(list[3]), nullptr);
+    EXPECT_NE(dynamic_cast<ExrFormat*>(list[4]), nullptr);
     const struct {
         std::size_t index;
         const char* names;
         const char* description;
-    } entries[] = {{0, "jpg jpeg", "JPEG file format"}, {1, "tif tiff", "TIFF file format"}, {2, "png", "PNG file format"}};
+    } entries[] = {{0, "jpg jpeg", "JPEG file format"},
+                   {1, "hdr", "Radiance HDR format"},
+                   {2, "tif tiff", "TIFF file format"},
+                   {3, "png", "PNG file format"},
+                   {4, "exr", "OpenEXR file format"}};
     for (const auto& entry : entries) {
         std::string names;
         for (const String* name : list[entry.index]->Names()) names += (names.empty() ? "" : " ") + *name;
@@ -32,6 +40,8 @@ TEST(ImageFormats, LoadingPicksTheFormatByExtensionOrOption) {
     ScratchDirectory scratch;
     EXPECT_EQ(Image(DataPath("rgb_q80.jpg"), nullptr, nullptr).GetPixelFormat(), BYTE_RGB);
     EXPECT_EQ(Image(DataPath("grey16.tif"), nullptr, nullptr).GetPixelFormat(), SHORT_GREY);
+    EXPECT_EQ(Image(DataPath("rows.exr"), nullptr, nullptr).GetPixelFormat(), HALF_RGBA);
+    EXPECT_EQ(Image(DataPath("small_oiio_flat.hdr"), nullptr, nullptr).GetPixelFormat(), FLOAT_RGB);
     const std::string data = scratch.Write("grey.data", Contents(DataPath("grey8.png")));
     const Resources png("format=png", true);
     const Image grey(data, nullptr, &png);

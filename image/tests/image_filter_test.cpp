@@ -1,0 +1,110 @@
+// The separable filter convolves rows, then columns, in place, through views
+// as well as owned buffers.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "image/image.h"
+#include "image/tests/image_testing.h"
+
+namespace Nelo {
+namespace {
+
+using testing::BYTE_RGBA;
+using testing::FLOAT_GREY;
+using testing::FLOAT_RGBA;
+using testing::Numbered;
+using testing::SamePixels;
+
+FilterKernel KernelOf(std::vector<float> weights) {
+    FilterKernel kernel;
+    kernel.weights = std::move(weights);
+    kernel.centre = 0;
+    return kernel;
+}
+
+// A FloatGrey image from rows listed bottom first.
+Image GreyImage(const std::vector<std::vector<float>>& rows) {
+    Image image({int(rows[0].size()), int(rows.size())}, FLOAT_GREY);
+    for (int y = 0; y < image.Size().y; ++y)
+        for (int x = 0; x < image.Size().x; ++x) *reinterpret_cast<float*>(image.PixelAddress({x, y})) = rows[y][x];
+    return image;
+}
+
+::testing::AssertionResult GreyIs(const Image& image, const std::vector<std::vector<float>>& rows) {
+    for (int y = 0; y < image.Size().y; ++y)
+        for (int x = 0; x < image.Size().x; ++x) {
+            const float value = *reinterpret_cast<const float*>(image.PixelAddress({x, y}));
+            if (value != rows[y][x])
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << value << ", expected " << rows[y][x];
+        }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(ImageFilter, IdentityKernelLeavesEveryFormatUnchanged) {
+    for (const PixelFormat format : {BYTE_RGBA, FLOAT_RGBA, FLOAT_GREY, PixelFormat(2, SHORT_COMPONENT),
+                                     PixelFormat(3, HALF_COMPONENT)}) {
+        SCOPED_TRACE(format.Text().c_str());
+        Image image = Numbered({5, 4}, format);
+        const Image before = image.Copy();
+        image.Filter(KernelOf({1.0f}));
+        EXPECT_TRUE(SamePixels(image, before));
+        image.Filter(1.0f);  // the cubic bell of width 1 is the single weight 1
+        EXPECT_TRUE(SamePixels(image, before));
+    }
+}
+
+TEST(ImageFilter, PairAveragesWithLeftThenLowerNeighbour) {
+    Image image = GreyImage({{0, 4, 8}, {16, 20, 40}});
+    image.Filter(KernelOf({0.5f, 0.5f}));
+    // Rows: (0, 2, 6) and (16, 18, 30); columns: the bottom row keeps its
+    // value, the top one averages with it.
+    EXPECT_TRUE(GreyIs(image, {{0, 2, 6}, {8, 10, 18}}));
+}
+
+TEST(ImageFilter, OneRowColumnPassSumsCopiesOfThePixel) {
+    Image image = GreyImage({{1, 2, 4, 8}});
+    image.Filter(KernelOf({0.25f, 0.5f, 0.5f}));
+    // Row pass, clamped ends: output i = 0.25 p(i-1) + 0.5 p(i) + 0.5 p(i+1).
+    // Column pass on length 1: each pixel times 1.25.
+    const float row[] = {0.25f * 1 + 0.5f * 1 + 0.5f * 2, 0.25f * 1 + 0.5f * 2 + 0.5f * 4,
+                         0.25f * 2 + 0.5f * 4 + 0.5f * 8, 0.25f * 4 + 0.5f * 8 + 0.5f * 8};
+    std::vector<float> expected;
+    for (float v : row) expected.push_back(0.25f * v + 0.5f * v + 0.5f * v);
+    EXPECT_TRUE(GreyIs(image, {expected}));
+}
+
+TEST(ImageFilter, ThroughAVerticallyFlippedView) {
+    Image image = GreyImage({{0, 4, 8}, {16, 20, 40}});
+    Image flipped = image.FlippedVertically(true);
+    ASSERT_LT(flipped.LineStride(), 0);
+    flipped.Filter(KernelOf({0.5f, 0.5f}));
+    // In the view the memory's top row is the bottom one, which keeps its
+    // value in the column pass; the memory's bottom row averages with it.
+    EXPECT_TRUE(GreyIs(flipped, {{16, 18, 30}, {8, 10, 18}}));
+    EXPECT_TRUE(GreyIs(image, {{8, 10, 18}, {16, 18, 30}}));
+}
+
+TEST(ImageFilter, ByteImageSumsInFloat) {
+    // A flat line under a kernel with a negative lobe keeps its value.
+    Image image({4, 3}, PixelFormat(1, BYTE_COMPONENT));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) *image.PixelAddress({x, y}) = 100;
+    image.Filter(KernelOf({-0.5f, 2.0f, -0.5f}));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(*image.PixelAddress({x, y}), 100) << x << ", " << y;
+}
+
+TEST(ImageFilter, EmptyImageAndEmptyKernel) {
+    Image empty;
+    empty.Filter(KernelOf({0.5f, 0.5f}));
+    EXPECT_EQ(empty.Size(), Vector2<int>(0, 0));
+    Image image = GreyImage({{3, 5}});
+    image.Filter(KernelOf({}));  // no weights: every sum is 0
+    EXPECT_TRUE(GreyIs(image, {{0, 0}}));
+}
+
+}  // namespace
+}  // namespace Nelo
