@@ -75,7 +75,7 @@ TEST(ImageFormats, SavingPicksTheFormatTheSameWay) {
 TEST(ImageFormats, AnUnknownFormatRaisesAndCreatesNoImage) {
     const Image image = Numbered({2, 2});
     const Resources sgi("format=sgi", true);
-    for (const std::string path : {"terrain.dem", "picture.exr", "noextension", "a%s.xyz"}) {
+    for (const std::string path : {"terrain.dem", "picture.bmp", "noextension", "a%s.xyz"}) {
         EXPECT_EQ(MessageOf([&] { Image loaded(path, nullptr, nullptr); }), "Unsupported file format (" + path + ")");
         EXPECT_EQ(MessageOf([&] { image.Save(path, nullptr, nullptr); }), "Unsupported file format (" + path + ")");
     }

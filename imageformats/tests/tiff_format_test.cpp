@@ -155,7 +155,9 @@ TEST(TiffFormat, CompressionComesFromTheOption) {
         format.Write(path, const_cast<Image*>(&image), options, nullptr);
         const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(printed.find("Unknown compression") == std::string::npos, c.warning.empty()) << printed;
-        if (!c.warning.empty()) EXPECT_EQ(printed, c.warning);
+        if (!c.warning.empty()) {
+            EXPECT_EQ(printed, c.warning);
+        }
         const Tags tags = ReadTags(path);
         EXPECT_EQ(tags.compression, c.code);
         EXPECT_EQ(tags.description, "key light");
