@@ -1,0 +1,83 @@
+#include "facet/tests/support/qt_testing.h"
+
+#include <algorithm>
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include "facet/qt_string.h"
+
+namespace Nelo::testing {
+
+bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return done();
+}
+
+bool ShowAt(QWidget& widget, int x, int y) {
+    widget.move(x, y);
+    widget.show();
+    const bool exposed = QTest::qWaitForWindowExposed(&widget);
+    // Let the first paint reach the screen.
+    QApplication::processEvents();
+    QApplication::sync();
+    QTest::qWait(50);
+    return exposed;
+}
+
+QImage ScreenShot(int x, int y, int width, int height, const String& name) {
+    QApplication::sync();
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, x, y, width, height).toImage();
+    const QString folder = QStringLiteral(NELO_BINARY_DIR "/facet_screenshots");
+    QDir().mkpath(folder);
+    shot.save(folder + QLatin1Char('/') + Facet::ToQString(name) + QStringLiteral(".png"));
+    return shot;
+}
+
+TextPixels FindTextPixels(const QImage& image, const QColor& background) {
+    TextPixels found;
+    double most = 0;
+    bool white_over_background = true;
+    for (int y = 1; y < image.height() - 1; ++y) {
+        bool in_row = false;
+        for (int x = 1; x < image.width() - 1; ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour == background) continue;
+            in_row = true;
+            if (found.left < 0 || x < found.left) found.left = x;
+            // How far each channel went from the background towards white.
+            const int from[] = {background.red(), background.green(), background.blue()};
+            const int to[] = {colour.red(), colour.green(), colour.blue()};
+            double low = 1;
+            double high = 0;
+            for (int c = 0; c < 3; ++c) {
+                const double cover = from[c] == 255 ? 1.0 : double(to[c] - from[c]) / (255 - from[c]);
+                low = std::min(low, cover);
+                high = std::max(high, cover);
+            }
+            most = std::max(most, high);
+            white_over_background = white_over_background && low >= 0 && high - low <= 0.05;
+        }
+        if (in_row) found.rows.push_back(y);
+    }
+    found.white = white_over_background && most >= 0.9;
+    return found;
+}
+
+bool Xdotool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+}  // namespace Nelo::testing
