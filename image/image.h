@@ -20,8 +20,18 @@
 
 namespace Nelo {
 
+class FileFormatList;
+class InputStream;
+class OutputStream;
+
 class Image : public VirtualImage, public VirtualTexture {
 public:
+    // The image file formats and their registry, in imageformats/.
+    class JpegFormat;
+    class TiffFormat;
+    class PngFormat;
+    static const FileFormatList file_formats;
+
     // Size (0, 0), four byte channels, no pixels.
     Image();
     // An owned buffer of undefined pixels.
@@ -34,6 +44,10 @@ public:
     // A view of an external source's memory, a packed deep copy of an owned
     // one; attributes and pixel aspect are copied.
     Image(const Image& other);
+    // Loads the file through the registry, which picks the format by the
+    // "format" option or the extension; stream and options may be null.
+    // Defined in imageformats/.
+    Image(const String& path, InputStream* stream, const Resources* options);
     // Takes over other's memory, whoever owns it, and copies its attributes;
     // other keeps its geometry but has no pixels.
     Image(Image&& other);
@@ -43,6 +57,9 @@ public:
     // format already match. A source viewing this image's own buffer is
     // copied into a fresh owned buffer before the old one is freed.
     Image& operator=(const Image& other);
+
+    // Writes the image through the registry, as the loading constructor reads.
+    void Save(const String& path, OutputStream* stream, const Resources* options) const;
 
     // Memory. Allocate keeps an owned buffer of the same size and format with
     // its pixels; otherwise the old buffer is freed and a new one of

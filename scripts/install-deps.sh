@@ -7,6 +7,7 @@ packages=(
   libimath-dev zlib1g-dev libsasl2-dev libattr1-dev libncurses-dev
   locales zsh groff-base
   libopenexr-dev
+  libjpeg62-turbo-dev libpng-dev libtiff-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libgl-dev libglu1-mesa-dev libglx-dev libx11-dev
 )
 missing=()

@@ -1,0 +1,145 @@
+// Loading and saving a 4096 x 4096 byte RGB picture as JPEG (quality 80),
+// PNG and uncompressed TIFF through the image format registry, beside
+// OpenImageIO with the same settings when it is installed. Both read the
+// same files, written by our writers. Rates are in megapixels per second.
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "base/resources.h"
+#include "image/image.h"
+
+#if defined(NELO_WITH_OPENIMAGEIO)
+#include <OpenImageIO/imageio.h>
+#endif
+
+namespace {
+
+constexpr int SIDE = 4096;
+const char* const EXTENSIONS[] = {"jpg", "png", "tif"};
+
+// Smooth gradients with a little noise, as a rendered frame has.
+const Nelo::Image& Picture() {
+    static const Nelo::Image image = [] {
+        Nelo::Image result({SIDE, SIDE}, Nelo::PixelFormat(3, Nelo::BYTE_COMPONENT));
+        std::mt19937 random(1);
+        std::uniform_int_distribution<int> noise(-3, 3);
+        for (int y = 0; y < SIDE; ++y) {
+            unsigned char* p = result.PixelAddress({0, y});
+            for (int x = 0; x < SIDE; ++x, p += 3) {
+                p[0] = static_cast<unsigned char>(std::clamp(x / 16 + noise(random), 0, 255));
+                p[1] = static_cast<unsigned char>(std::clamp(y / 16 + noise(random), 0, 255));
+                p[2] = static_cast<unsigned char>(std::clamp((x + y) / 32 + noise(random), 0, 255));
+            }
+        }
+        return result;
+    }();
+    return image;
+}
+
+// A temporary directory for the files, removed at exit.
+struct Directory {
+    std::string path;
+    Directory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "nelo_bench_XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~Directory() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+std::string PathFor(const char* extension, const char* who) {
+    static const Directory directory;
+    return directory.path + "/" + who + "." + extension;
+}
+
+// The file both loaders read.
+const std::string& Written(const char* extension) {
+    static std::string paths[3];
+    const int index = extension[0] == 'j' ? 0 : extension[0] == 'p' ? 1 : 2;
+    if (paths[index].empty()) {
+        paths[index] = PathFor(extension, "reference");
+        Picture().Save(paths[index], nullptr, nullptr);
+    }
+    return paths[index];
+}
+
+void Finish(benchmark::State& state, const char* extension, const char* who) {
+    state.counters["Mpixels"] =
+        benchmark::Counter(double(state.iterations()) * SIDE * SIDE / 1e6, benchmark::Counter::kIsRate);
+    state.SetLabel(std::string(who) + " " + extension);
+}
+
+void Save(benchmark::State& state) {
+    const char* extension = EXTENSIONS[state.range(0)];
+    const std::string path = PathFor(extension, "nelo");
+    const Nelo::Image& picture = Picture();
+    for (auto _ : state) picture.Save(path, nullptr, nullptr);
+    Finish(state, extension, "save");
+}
+
+void Load(benchmark::State& state) {
+    const char* extension = EXTENSIONS[state.range(0)];
+    const std::string& path = Written(extension);
+    for (auto _ : state) {
+        Nelo::Image image(path, nullptr, nullptr);
+        benchmark::DoNotOptimize(image.Data());
+    }
+    Finish(state, extension, "load");
+}
+
+BENCHMARK(Save)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if defined(NELO_WITH_OPENIMAGEIO)
+void OpenImageIOSave(benchmark::State& state) {
+    const char* extension = EXTENSIONS[state.range(0)];
+    const std::string path = PathFor(extension, "oiio");
+    const Nelo::Image& picture = Picture();
+    OIIO::ImageSpec spec(SIDE, SIDE, 3, OIIO::TypeDesc::UINT8);
+    // Our settings: JPEG quality 80, TIFF without compression, one row per strip.
+    if (extension[0] == 'j') spec.attribute("Compression", "jpeg:80");
+    if (extension[0] == 't') {
+        spec.attribute("Compression", "none");
+        spec.attribute("tiff:RowsPerStrip", 1);
+    }
+    for (auto _ : state) {
+        auto output = OIIO::ImageOutput::create(path);
+        output->open(path, spec);
+        // Our row 0 is the bottom row: hand the rows over top first.
+        output->write_image(OIIO::TypeDesc::UINT8, picture.PixelAddress({0, SIDE - 1}), OIIO::AutoStride,
+                            -picture.LineStride());
+        output->close();
+    }
+    Finish(state, extension, "OpenImageIO save");
+}
+
+void OpenImageIOLoad(benchmark::State& state) {
+    const char* extension = EXTENSIONS[state.range(0)];
+    const std::string& path = Written(extension);
+    Nelo::Image image({SIDE, SIDE}, Nelo::PixelFormat(3, Nelo::BYTE_COMPONENT));
+    for (auto _ : state) {
+        auto input = OIIO::ImageInput::open(path);
+        input->read_image(0, 0, 0, 3, OIIO::TypeDesc::UINT8, image.PixelAddress({0, SIDE - 1}), OIIO::AutoStride,
+                          -image.LineStride());
+        input->close();
+        benchmark::DoNotOptimize(image.Data());
+    }
+    Finish(state, extension, "OpenImageIO load");
+}
+
+BENCHMARK(OpenImageIOSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenImageIOLoad)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,34 @@
+// The image format registry and the image's entry points to it: loading
+// constructor and Save. They live here so that the image core does not
+// depend on the formats.
+
+#include "base/file_format.h"
+#include "image/image.h"
+#include "imageformats/jpeg_format.h"
+#include "imageformats/png_format.h"
+#include "imageformats/tiff_format.h"
+
+namespace Nelo {
+
+namespace {
+
+// One object per format, made before the registry that points at them (same
+// translation unit, so in this order) and destroyed after it.
+Image::JpegFormat jpeg_format;
+Image::TiffFormat tiff_format;
+Image::PngFormat png_format;
+
+}  // namespace
+
+// The order of preference among formats that score alike.
+const FileFormatList Image::file_formats(&jpeg_format, &tiff_format, &png_format);
+
+Image::Image(const String& path, InputStream* stream, const Resources* options) : Image() {
+    file_formats.Read(path, this, options, stream);
+}
+
+void Image::Save(const String& path, OutputStream* stream, const Resources* options) const {
+    file_formats.Write(path, const_cast<Image*>(this), options, stream);
+}
+
+}  // namespace Nelo

@@ -1,0 +1,210 @@
+#include "imageformats/tiff_format.h"
+
+#include <tiffio.h>
+
+#include "imageformats/tests/format_testing.h"
+
+namespace Nelo {
+namespace {
+
+using namespace testing;
+
+struct TiffFixture {
+    const char* name;
+    PixelFormat format;
+    int tolerance;
+    bool bottom_up;
+};
+
+const TiffFixture FIXTURES[] = {
+    // No orientation tag: top-down.
+    {"rgb8.tif", BYTE_RGB, 0, false},
+    {"rgb8_bottom.tif", BYTE_RGB, 0, true},
+    {"grey16.tif", SHORT_GREY, 0, false},
+    {"rgba32.tif", FLOAT_RGBA, 1, false},
+    {"rgba_half.tif", HALF_RGBA, 0, false},
+    {"grey8_lzw.tif", BYTE_GREY, 0, false},
+    {"rgb8_zip.tif", BYTE_RGB, 0, false},
+    {"rgb8_jpeg.tif", BYTE_RGB, 0, false},
+};
+
+TEST(TiffFormat, ReadsFilesAndStreamsAsTheToolDecodes) {
+    Image::TiffFormat format;
+    for (const TiffFixture& fixture : FIXTURES)
+        for (bool by_stream : {false, true}) {
+            SCOPED_TRACE(std::string(fixture.name) + (by_stream ? " from a stream" : " from its path"));
+            const Image image = ReadFixture(format, fixture.name, by_stream);
+            EXPECT_EQ(image.GetPixelFormat(), fixture.format);
+            EXPECT_TRUE(MatchesTool(image, fixture.name, fixture.tolerance, fixture.bottom_up));
+        }
+}
+
+TEST(TiffFormat, RefusesLayoutsItCannotTakeNamingTheFile) {
+    Image::TiffFormat format;
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"rgb8_rotated.tif", "Unsupported orientation: "},
+        {"bilevel.tif", "Unsupported sample size (1): "},
+        {"cmyka.tif", "Unsupported number of channels (5): "},
+        {"palette.tif", "Unsupported photometric interpretation (3): "},
+        {"planar.tif", "Unsupported planar configuration (2): "},
+        {"signed.tif", "Unsupported sample format (2): "},
+        {"missing.tif", "Could not load TIFF ("},
+    };
+    for (const auto& c : cases) {
+        const std::string path = DataPath(c.name);
+        const std::string expected = c.message.back() == '(' ? c.message + path + ")" : c.message + path;
+        Image image;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageOf([&] { format.Read(path, &image, Resources(), nullptr); }), expected);
+        ::testing::internal::GetCapturedStderr();
+    }
+}
+
+// Tags of a written file, read with libtiff itself.
+struct Tags {
+    std::uint16_t bits = 0, channels = 0, sample_format = 0, photometric = 0, compression = 0, orientation = 0;
+    std::uint16_t extra_count = 0;
+    std::uint16_t* extra = nullptr;
+    std::uint32_t rows_per_strip = 0;
+    std::string description;
+};
+
+Tags ReadTags(const std::string& path) {
+    Tags tags;
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (!tiff) return tags;
+    char* description = nullptr;
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &tags.bits);
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &tags.channels);
+    TIFFGetField(tiff, TIFFTAG_SAMPLEFORMAT, &tags.sample_format);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &tags.photometric);
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &tags.compression);
+    TIFFGetField(tiff, TIFFTAG_ORIENTATION, &tags.orientation);
+    TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &tags.rows_per_strip);
+    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &tags.extra_count, &tags.extra) && tags.extra_count)
+        tags.extra_count = static_cast<std::uint16_t>(tags.extra_count * 100 + tags.extra[0]);
+    if (TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description)) tags.description = description;
+    TIFFClose(tiff);
+    return tags;
+}
+
+TEST(TiffFormat, WritesTheImagesComponentsAndReadsThemBack) {
+    Image::TiffFormat format;
+    ScratchDirectory scratch;
+    const struct {
+        PixelFormat written;
+        std::uint16_t bits, sample_format, photometric;
+        std::uint16_t extra;  // count * 100 + kind (1: associated alpha)
+    } cases[] = {
+        {BYTE_GREY, 8, 1, 1, 0},        {BYTE_GREY_ALPHA, 8, 1, 1, 101},   {BYTE_RGB, 8, 1, 2, 0},
+        {BYTE_RGBA, 8, 1, 2, 101},      {SHORT_GREY, 16, 1, 1, 0},         {SHORT_RGBA, 16, 1, 2, 101},
+        {HALF_RGBA, 16, 3, 2, 101},     {PixelFormat(1, HALF_COMPONENT), 16, 3, 1, 0},
+        {FLOAT_RGB, 32, 3, 2, 0},       {FLOAT_GREY, 32, 3, 1, 0},         {FLOAT_RGBA, 32, 3, 2, 101},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written.Text());
+        const Image image = Numbered({7, 5}, c.written);
+        const std::string path = scratch / "out.tif";
+        format.Write(path, const_cast<Image*>(&image), Resources(), nullptr);
+        const Tags tags = ReadTags(path);
+        EXPECT_EQ(tags.bits, c.bits);
+        EXPECT_EQ(tags.channels, c.written.channels);
+        EXPECT_EQ(tags.sample_format, c.sample_format);
+        EXPECT_EQ(tags.photometric, c.photometric);
+        EXPECT_EQ(tags.extra_count, c.extra);
+        EXPECT_EQ(tags.orientation, 1);
+        EXPECT_EQ(tags.rows_per_strip, 1u);
+        EXPECT_EQ(tags.compression, 1);
+        Image back;
+        format.Read(path, &back, Resources(), nullptr);
+        EXPECT_EQ(back.GetPixelFormat(), c.written);
+        EXPECT_TRUE(SamePixels(back, image));
+        // Through streams the same bytes and pixels.
+        EXPECT_EQ(WriteBytes(format, image), Contents(path));
+        EXPECT_TRUE(SamePixels(ReadBytes(format, Contents(path)), image));
+    }
+}
+
+TEST(TiffFormat, CompressionComesFromTheOption) {
+    Image::TiffFormat format;
+    ScratchDirectory scratch;
+    const Image image = Numbered({16, 16}, BYTE_RGB);
+    const struct {
+        const char* option;
+        std::uint16_t code;
+        std::string warning;
+    } cases[] = {
+        {"", 1, ""},
+        {"none", 1, ""},
+        {"lzw", 5, ""},
+        {"packbits", 32773, ""},
+        {"deflate", 32946, ""},
+        {"jpeg", 7, ""},
+        {"zip", 1, "Warning: Unknown compression (zip) - using none\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string path = scratch / "out.tif";
+        Resources options;
+        if (*c.option) options.SetText("compression", c.option);
+        options.SetText("comment", "key light");
+        ::testing::internal::CaptureStderr();
+        format.Write(path, const_cast<Image*>(&image), options, nullptr);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed.find("Unknown compression") == std::string::npos, c.warning.empty()) << printed;
+        if (!c.warning.empty()) EXPECT_EQ(printed, c.warning);
+        const Tags tags = ReadTags(path);
+        EXPECT_EQ(tags.compression, c.code);
+        EXPECT_EQ(tags.description, "key light");
+        Image back;
+        format.Read(path, &back, Resources(), nullptr);
+        if (c.code == 7) {
+            EXPECT_GT(tags.rows_per_strip, 1u);
+            EXPECT_NEAR(back.GetPixel({5, 9}).green, image.GetPixel({5, 9}).green, 0.1f);
+        } else {
+            EXPECT_TRUE(SamePixels(back, image));
+        }
+    }
+}
+
+TEST(TiffFormat, JpegCompressionTakesOnlyBytes) {
+    Image::TiffFormat format;
+    ScratchDirectory scratch;
+    const Image image = Numbered({4, 4}, SHORT_RGB);
+    const std::string path = scratch / "short.tif";
+    EXPECT_EQ(MessageOf([&] { format.Write(path, const_cast<Image*>(&image), Resources("compression=jpeg", true), nullptr); }),
+              "TIFF JPEG compression needs 8-bit components (short[3]): " + path);
+    EXPECT_EQ(MessageOf([&] { format.Write(scratch / "no/dir.tif", const_cast<Image*>(&image), Resources(), nullptr); }),
+              "Could not write TIFF tiff (" + scratch / "no/dir.tif" + ")");
+}
+
+// A stream that fails while the strips are read: past the 8-byte header
+// and before the directory at the end.
+class FailingStream : public MemoryInputStream {
+public:
+    explicit FailingStream(const Memory* block) : MemoryInputStream(block) {}
+    int Read(void* data, int bytes, bool must_read_all) override {
+        const std::streamoff at = rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+        if (at >= 8 && at < 64) Error("Disk gone");
+        return MemoryInputStream::Read(data, bytes, must_read_all);
+    }
+};
+
+TEST(TiffFormat, StreamFailuresComeBackAfterTheLibraryGivesUp) {
+    Image::TiffFormat format;
+    const std::string bytes = Contents(DataPath("rgb8.tif"));
+    Memory block(static_cast<std::uint32_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(block.Data()));
+    FailingStream stream(&block);
+    Image image;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageOf([&] { format.Read("failing.tif", &image, Resources(), &stream); }), "Disk gone");
+    EXPECT_EQ(MessageOf([&] { ReadBytes(format, bytes.substr(0, 4)); }), "Could not read TIFF stream");
+    ::testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+}  // namespace Nelo

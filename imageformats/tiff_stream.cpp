@@ -1,0 +1,114 @@
+#include "imageformats/tiff_stream.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+
+#include "core/errors.h"
+#include "core/stream.h"
+
+namespace Nelo {
+
+namespace {
+
+TiffStream& DataOf(thandle_t handle) { return *static_cast<TiffStream*>(handle); }
+
+// Keeps the first failure: later ones follow from it.
+void RecordFailure(TiffStream& data) noexcept {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        if (data.failure.empty()) data.failure = e.Message();
+    } catch (const std::exception& e) {
+        if (data.failure.empty()) data.failure = e.what();
+    } catch (...) {
+        if (data.failure.empty()) data.failure = "Unknown failure";
+    }
+}
+
+constexpr tmsize_t PIECE = 1 << 30;
+
+// The count it got; a short read is libtiff's to judge.
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
+    TiffStream& data = DataOf(handle);
+    tmsize_t total = 0;
+    try {
+        while (total < size) {
+            const int piece = static_cast<int>(std::min(size - total, PIECE));
+            const int got = data.input->Read(static_cast<char*>(buffer) + total, piece, false);
+            if (got <= 0) break;
+            total += got;
+        }
+    } catch (...) {
+        RecordFailure(data);
+    }
+    return total;
+}
+
+tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size) {
+    TiffStream& data = DataOf(handle);
+    try {
+        for (tmsize_t done = 0; done < size;) {
+            const int piece = static_cast<int>(std::min(size - done, PIECE));
+            data.output->Write(static_cast<const char*>(buffer) + done, piece);
+            done += piece;
+        }
+        if (data.output->bad()) return 0;
+        return size;
+    } catch (...) {
+        RecordFailure(data);
+        return 0;
+    }
+}
+
+tmsize_t NoTransfer(thandle_t, void*, tmsize_t) { return 0; }
+
+std::ios_base::seekdir Origin(int whence) {
+    return whence == SEEK_SET ? std::ios_base::beg : whence == SEEK_CUR ? std::ios_base::cur : std::ios_base::end;
+}
+
+toff_t Seek(std::streambuf* buffer, toff_t offset, int whence, std::ios_base::openmode which) {
+    if (!buffer) return static_cast<toff_t>(-1);
+    // libtiff passes relative offsets as two's complement.
+    const std::streampos position =
+        buffer->pubseekoff(static_cast<std::streamoff>(static_cast<std::int64_t>(offset)), Origin(whence), which);
+    return position == std::streampos(-1) ? static_cast<toff_t>(-1) : static_cast<toff_t>(std::streamoff(position));
+}
+
+toff_t SeekInput(thandle_t handle, toff_t offset, int whence) {
+    TiffStream& data = DataOf(handle);
+    data.input->clear();
+    return Seek(data.input->rdbuf(), offset, whence, std::ios_base::in);
+}
+
+toff_t SeekOutput(thandle_t handle, toff_t offset, int whence) {
+    return Seek(DataOf(handle).output->rdbuf(), offset, whence, std::ios_base::out);
+}
+
+int CloseProc(thandle_t) { return 1; }
+
+toff_t InputSize(thandle_t handle) {
+    std::streambuf* buffer = DataOf(handle).input->rdbuf();
+    if (!buffer) return 0;
+    const std::streampos here = buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    const std::streampos end = buffer->pubseekoff(0, std::ios_base::end, std::ios_base::in);
+    buffer->pubseekpos(here, std::ios_base::in);
+    return end == std::streampos(-1) ? 0 : static_cast<toff_t>(std::streamoff(end));
+}
+
+toff_t NoSize(thandle_t) { return 0; }
+
+int NoMap(thandle_t, void**, toff_t*) { return 0; }
+void NoUnmap(thandle_t, void*, toff_t) {}
+
+}  // namespace
+
+TIFF* OpenTiffStream(const String& name, const char* mode, TiffStream& data) {
+    if (data.input)
+        return TIFFClientOpen(name.c_str(), mode, &data, ReadProc, NoTransfer, SeekInput, CloseProc, InputSize,
+                              NoMap, NoUnmap);
+    return TIFFClientOpen(name.c_str(), mode, &data, NoTransfer, WriteProc, SeekOutput, CloseProc, NoSize, NoMap,
+                          NoUnmap);
+}
+
+}  // namespace Nelo
