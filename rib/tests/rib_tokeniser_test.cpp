@@ -198,14 +198,15 @@ TEST(RibTokeniserTest, UnreadableInputRaises) {
         EXPECT_EQ(e.Message(), "Could not open input stream: " + path);
     }
     try {
-        // Process memory opens but cannot be read at its start.
+        // Process memory opens but cannot be read at its start: the path is
+        // named as it opens, not later by the scanner.
         RibTokeniser tokeniser("/proc/self/mem");
         tokeniser.Next(false);
         FAIL();
     } catch (const SyntaxException&) {
         FAIL() << "not a syntax error";
     } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "input in flex scanner failed");
+        EXPECT_EQ(e.Message(), "Could not open input stream: /proc/self/mem");
     }
 }
 
