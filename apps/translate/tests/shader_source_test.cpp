@@ -203,7 +203,7 @@ TEST_F(ShaderSourceTest, SplitsTheTextOfAFileReadBefore) {
     EXPECT_EQ(MessageOf([&] { ShaderSource s(path, "surface s() {\n a = $;\n}\n"); }),
               "Syntax error at or near: $ (File: " + path + " : 2,0)");
     EXPECT_EQ(MessageOf([&] { ShaderSource::ReadSource(scratch_.Path()); }),
-              "Could not read input stream: " + scratch_.Path());
+              "Could not open input stream: " + scratch_.Path());
 }
 
 struct LayoutCase {

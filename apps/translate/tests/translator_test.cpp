@@ -210,7 +210,7 @@ TEST_F(TranslatorTest, StopsAtAFileItCannotTranslate) {
         {"missing.sl", "Fatal exception: Could not open input stream: missing.sl\n"},
         {"bad.sl", "Fatal exception: Syntax error at or near: $ (File: bad.sl : 3,0)\n"},
         {"none.sl", "Fatal exception: No shader definition in none.sl\n"},
-        {"folder.sl", "Fatal exception: Could not read input stream: folder.sl\n"},
+        {"folder.sl", "Fatal exception: Could not open input stream: folder.sl\n"},
     };
     for (const auto& [name, message] : cases) {
         ProgramResult result = Run({"-shader_compiler", "true", "good.sl", name, "good.sl"});
