@@ -67,8 +67,9 @@ protected:
 TEST_F(QuicktimeFormatTest, OnlyUncompressedMovMoviesAreTaken) {
     ASSERT_EQ(MovieFormats().Number(), 2u);
     EXPECT_NE(dynamic_cast<OutputMovie::NewQuicktimeFormat*>(MovieFormats()[1]), nullptr);
-    EXPECT_EQ(MovieFormats()[1]->Names(), Strings{"mov"});
-    EXPECT_EQ(MovieFormats()[1]->Descriptions(), Strings{"Quicktime file format"});
+    ASSERT_EQ(MovieFormats()[1]->Names().Number(), 1u);
+    EXPECT_EQ(*MovieFormats()[1]->Names()[0], "mov");
+    EXPECT_EQ(*MovieFormats()[1]->Descriptions()[0], "Quicktime file format");
     for (const char* name : {"film.mov", "film.mov#codec=mpeg4", "film.mov#codec=Uncompressed", "film.MOV#codec=uncompressed",
                              "film.avi#codec=uncompressed", "snap.mov#codec=mpeg4,kbps=8000"}) {
         const std::string path = scratch_ / name;

@@ -183,7 +183,7 @@ TEST(MovieTest, SamplesNeedATrackWithASampleTable) {
     EXPECT_EQ(MessageOf([&] { movie.AddSample("abc", 3); }), "Tried to dereference NULL pointer");
 }
 
-class MovieFileTest : public ::testing::Test {
+class QuickTimeMovieFileTest : public ::testing::Test {
 protected:
     std::string Written(Movie& movie, const std::string& name = "m.mov") {
         const std::string path = scratch_ / name;
@@ -193,7 +193,7 @@ protected:
     testing::ScratchDirectory scratch_;
 };
 
-TEST_F(MovieFileTest, ChunkOffsetsPointAtTheSamplesInTheFile) {
+TEST_F(QuickTimeMovieFileTest, ChunkOffsetsPointAtTheSamplesInTheFile) {
     TrackMovie movie(2, 2, 25.0f);
     for (int i = 0; i < 3; ++i) movie.Add(12, 12 * i);
     const std::string bytes = Written(movie);
@@ -218,7 +218,7 @@ TEST_F(MovieFileTest, ChunkOffsetsPointAtTheSamplesInTheFile) {
     EXPECT_EQ(BigEndianAt(bytes, stsz.Body() + 8, 4), 3u);
 }
 
-TEST_F(MovieFileTest, WritingLeavesTheTreeAndWritesTheSameFileAgain) {
+TEST_F(QuickTimeMovieFileTest, WritingLeavesTheTreeAndWritesTheSameFileAgain) {
     TrackMovie movie(2, 2, 25.0f);
     movie.Add(12);
     movie.Add(16);
@@ -228,7 +228,7 @@ TEST_F(MovieFileTest, WritingLeavesTheTreeAndWritesTheSameFileAgain) {
     EXPECT_EQ(Written(movie, "b.mov"), first);
 }
 
-TEST_F(MovieFileTest, MovieWithoutSamples) {
+TEST_F(QuickTimeMovieFileTest, MovieWithoutSamples) {
     TrackMovie movie(2, 2, 25.0f);
     const std::string bytes = Written(movie);
     EXPECT_EQ(FindAtomSpan(bytes, {"mdat"}).size, 8u);
@@ -246,7 +246,7 @@ TEST_F(MovieFileTest, MovieWithoutSamples) {
     EXPECT_TRUE(table.chunk_offset->entry.Empty());
 }
 
-TEST_F(MovieFileTest, ReadingGivesTheTreeBackWithOffsetsIntoTheMediaData) {
+TEST_F(QuickTimeMovieFileTest, ReadingGivesTheTreeBackWithOffsetsIntoTheMediaData) {
     TrackMovie movie(2, 2, 30.0f);
     movie.Add(12, 0);
     movie.Add(12, 50);
@@ -279,7 +279,7 @@ TEST_F(MovieFileTest, ReadingGivesTheTreeBackWithOffsetsIntoTheMediaData) {
     EXPECT_EQ(read.media_data->data.Data()[24], 100);
 }
 
-TEST_F(MovieFileTest, LargeMoviesTakeSixtyFourBitOffsetsAndMediaDataSize) {
+TEST_F(QuickTimeMovieFileTest, LargeMoviesTakeSixtyFourBitOffsetsAndMediaDataSize) {
     TrackMovie movie(2, 2, 25.0f);
     for (int i = 0; i < 3; ++i) movie.Add(12, 12 * i);
     const std::string small = Written(movie, "small.mov");
@@ -313,7 +313,7 @@ TEST_F(MovieFileTest, LargeMoviesTakeSixtyFourBitOffsetsAndMediaDataSize) {
     EXPECT_EQ(OffsetsOf(table), (std::vector<long long>{0, 12, 24}));
 }
 
-TEST_F(MovieFileTest, FailedWritesAreReported) {
+TEST_F(QuickTimeMovieFileTest, FailedWritesAreReported) {
     TrackMovie movie(2, 2, 25.0f);
     movie.Add(12);
     const std::string missing = scratch_ / "no/such/dir.mov";
@@ -325,7 +325,7 @@ TEST_F(MovieFileTest, FailedWritesAreReported) {
     EXPECT_EQ(MessageOf([&] { movie.Write("/dev/full"); }).rfind("Could not write all data: ", 0), 0u);
 }
 
-TEST_F(MovieFileTest, ReadingChecksTheTopLevel) {
+TEST_F(QuickTimeMovieFileTest, ReadingChecksTheTopLevel) {
     const std::string no_moov = scratch_.Write("no_moov.mov", Testing::AtomBytes("mdat", "abc"));
     EXPECT_EQ(MessageOf([&] { Movie movie(no_moov); }), "No such atom: moov");
     Collection top;
