@@ -44,8 +44,6 @@ public:
     // written movie is not written again.
     void Finish() override;
 
-    // Null until the first frame.
-    const QuickTime::Movie* Movie() const { return movie_.Raw(); }
     const SoundBuffer& Sounds() const { return sound_buffer_; }
 
 private:
