@@ -40,6 +40,15 @@ FileOutputStream::~FileOutputStream() {
     buffer_.close();
 }
 
+void FileOutputStream::Close() {
+    bool written = static_cast<bool>(flush());
+    if (!buffer_.close()) written = false;
+    if (!written) {
+        setstate(std::ios_base::badbit);
+        Error("Could not write all data: %s", path_.c_str());
+    }
+}
+
 String FileOutputStream::Name() const { return "FileOutputStream(" + path_ + ")"; }
 
 }  // namespace Nelo

@@ -30,6 +30,10 @@ public:
     // Flushes and closes; errors on close are ignored.
     ~FileOutputStream() override;
 
+    // Flushes and closes the file. Raises "Could not write all data: " + path
+    // when the stream failed before or a byte did not reach the file.
+    void Close();
+
     // "FileOutputStream(" + path + ")".
     String Name() const override;
     const String& Path() const { return path_; }

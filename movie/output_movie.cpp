@@ -1,9 +1,11 @@
 #include "movie/output_movie.h"
 
 #include <climits>
+#include <exception>
 
 #include "core/errors.h"
 #include "movie/image_sequence_format.h"
+#include "movie/quicktime_format.h"
 
 namespace Nelo {
 
@@ -23,9 +25,12 @@ bool OutputMovie::Delegate::IsSeekable() const { return false; }
 
 void OutputMovie::Delegate::Seek(int) { Error("Output movie not seekable: %s", movie_name_.c_str()); }
 
+void OutputMovie::Delegate::Finish() {}
+
 const FileFormatList& MovieFormats() {
     static OutputMovie::ImageFormat image_format;
-    static const FileFormatList formats(&image_format);
+    static OutputMovie::NewQuicktimeFormat quicktime_format;
+    static const FileFormatList formats(&image_format, &quicktime_format);
     return formats;
 }
 
@@ -45,7 +50,24 @@ OutputMovie::OutputMovie(const String& name, const Resources* options) {
     }
 }
 
-OutputMovie::~OutputMovie() { DropDelegate(); }
+OutputMovie::~OutputMovie() {
+    if (!finished_ && delegate_) {
+        try {
+            Finish();
+        } catch (const std::exception& failure) {
+            Warning("%s", failure.what());
+        } catch (...) {
+            Warning("Could not finish movie: %s", delegate_->MovieName().c_str());
+        }
+    }
+    DropDelegate();
+}
+
+void OutputMovie::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    Writer().Finish();
+}
 
 void OutputMovie::DropDelegate() {
     if (owns_delegate_) delete delegate_;
@@ -86,6 +108,7 @@ void OutputMovie::AddFrameNumbered(int number, const Image& image) {
 }
 
 void OutputMovie::WriteFrameAt(int index, const Image& image) {
+    Assert(!finished_, "Assert failed: !finished");
     Delegate& writer = Writer();
     if (index != next_index_) {
         next_index_ = index;

@@ -23,7 +23,6 @@ public:
         Delegate();
         Delegate(const Delegate&) = delete;
         Delegate& operator=(const Delegate&) = delete;
-        // Finishes the movie.
         virtual ~Delegate();
 
         virtual void AddFrame(const Image& image);
@@ -33,6 +32,8 @@ public:
         virtual bool IsSeekable() const;
         // The base raises "Output movie not seekable: " + the movie name.
         virtual void Seek(int index);
+        // Completes the movie after its last frame; the base has nothing to do.
+        virtual void Finish();
 
         const String& MovieName() const { return movie_name_; }
         void SetMovieName(const String& name) { movie_name_ = name; }
@@ -42,12 +43,14 @@ public:
     };
 
     class ImageFormat;
+    class NewQuicktimeFormat;
 
     // options may be null. Raises "Unsupported file format (" + name + ")"
     // when no movie format takes the name.
     OutputMovie(const String& name, const Resources* options);
     OutputMovie(const OutputMovie&) = delete;
     OutputMovie& operator=(const OutputMovie&) = delete;
+    // Finishes the movie unless Finish ran; a failure is printed as a warning.
     ~OutputMovie();
 
     // The next input frame, written at the index its frame list gives, or dropped.
@@ -59,6 +62,10 @@ public:
     void AddSound(int frame_count, const Sound& sound);
     bool WantsSound() const;
     float FramesPerSecond() const;
+    // Completes the movie after its last frame (a QuickTime movie is written
+    // now), once: later calls do nothing, also after a failure, which raises.
+    // No frame may be added afterwards.
+    void Finish();
 
     // For the movie formats: the new delegate replaces an owned previous one.
     void InstallDelegate(std::unique_ptr<Delegate> delegate);
@@ -77,6 +84,7 @@ private:
     int frames_added_ = 0;
     IndexList frames_;
     int next_index_ = 0;
+    bool finished_ = false;
 };
 
 // The movie formats in order of preference; they live for the whole run.

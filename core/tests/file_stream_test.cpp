@@ -155,6 +155,19 @@ TEST_F(FileStreamTest, NamesAndDestructionFlushes) {
     EXPECT_EQ(ReadLine(in), "value 42");
 }
 
+TEST_F(FileStreamTest, CloseReportsBytesThatDidNotArrive) {
+    String path = PathOf("closed");
+    FileOutputStream out(path);
+    out << "kept";
+    out.Close();
+    EXPECT_EQ(Get(path), "kept");
+    // Small writes stay in the stream's buffer until the close.
+    FileOutputStream full("/dev/full");
+    full << "lost";
+    EXPECT_EQ(MessageOf([&] { full.Close(); }), "Could not write all data: /dev/full");
+    EXPECT_FALSE(full.good());
+}
+
 TEST_F(FileStreamTest, SeekBackAndRewriteABinaryHeader) {
     String path = PathOf("movie");
     {

@@ -117,27 +117,35 @@ void Collection::ReadChildren(InputStream& stream, std::uint64_t size, InputSett
     }
 }
 
-void Collection::WriteChildren(OutputStream& stream, WriteContext* context) {
-    for (Atom* child : children) {
-        if (!child) continue;
-        std::uint64_t start = WritePosition(stream);
-        WriteBinaryNumber<std::uint32_t>(stream, 0);
-        // Four type bytes, a shorter type padded with zeros.
-        char code[4] = {};
-        std::memcpy(code, child->type.data(), std::min<std::size_t>(4, child->type.size()));
-        stream.Write(code, 4);
-        child->WriteBody(stream, context);
+void WriteAtom(OutputStream& stream, Atom& atom, WriteContext* context) {
+    std::uint64_t start = WritePosition(stream);
+    WriteBinaryNumber<std::uint32_t>(stream, atom.extended_size ? 1 : 0);
+    // Four type bytes, a shorter type padded with zeros.
+    char code[4] = {};
+    std::memcpy(code, atom.type.data(), std::min<std::size_t>(4, atom.type.size()));
+    stream.Write(code, 4);
+    if (atom.extended_size) WriteBinaryNumber<std::uint64_t>(stream, 0);
+    atom.WriteBody(stream, context);
 
-        std::uint64_t end = WritePosition(stream);
+    std::uint64_t end = WritePosition(stream);
+    if (atom.extended_size) {
+        stream.seekp(static_cast<std::streamoff>(start + HEADER_SIZE));
+        WriteBinaryNumber<std::uint64_t>(stream, end - start);
+    } else {
         if (end - start > LARGEST_SIZE)
-            Error("Atom too large for a 32-bit size in %s (%llu bytes)", child->type.c_str(),
+            Error("Atom too large for a 32-bit size in %s (%llu bytes)", atom.type.c_str(),
                   static_cast<unsigned long long>(end - start));
         stream.seekp(static_cast<std::streamoff>(start));
         WriteBinaryNumber(stream, static_cast<std::uint32_t>(end - start));
-        stream.seekp(static_cast<std::streamoff>(end));
-        // A full disk must not pass for a written movie.
-        if (!stream) Error("Could not write all data: %s", stream.Name().c_str());
     }
+    stream.seekp(static_cast<std::streamoff>(end));
+    // A full disk must not pass for a written movie.
+    if (!stream) Error("Could not write all data: %s", stream.Name().c_str());
+}
+
+void Collection::WriteChildren(OutputStream& stream, WriteContext* context) {
+    for (Atom* child : children)
+        if (child) WriteAtom(stream, *child, context);
 }
 
 void Collection::PrintChildren(Log& log) {

@@ -50,7 +50,15 @@ public:
     virtual void PrintAtom(Log& log) = 0;
 
     String type;
+    // Written with the 64-bit size form (size 1, the type, then the size),
+    // for an atom that may pass 4 GiB.
+    bool extended_size = false;
 };
+
+// Writes the atom whole: a size placeholder, the type, the body, then the
+// real size over the placeholder. A 32-bit size that would pass 4 GiB and a
+// stream that failed raise an error naming the atom type or the stream.
+void WriteAtom(OutputStream& stream, Atom& atom, WriteContext* context);
 
 class Collection {
 public:
@@ -70,8 +78,7 @@ public:
     // parent or the end of the stream raise an error naming the atom type,
     // before anything of the atom is allocated or read.
     void ReadChildren(InputStream& stream, std::uint64_t size, InputSettings* settings);
-    // Writes every child as a complete atom: a size placeholder, the type,
-    // the body, then the real size over the placeholder.
+    // Writes every child as a complete atom (WriteAtom).
     void WriteChildren(OutputStream& stream, WriteContext* context);
     // Each child's PrintAtom, then a newline on text streams.
     void PrintChildren(Log& log);

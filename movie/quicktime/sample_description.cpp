@@ -31,6 +31,27 @@ void ReadMembers(InputStream& stream, Owner& owner, Members Owner::*... members)
 
 void PrintHeading(Log& log, const char* heading) { log << DumpNameStart() << heading << DumpNameEnd() << '\n'; }
 
+// The bytes of the extension atoms among the available ones: up to a 32-bit
+// zero, or all of them when the atoms fill the description without one (as
+// ffmpeg writes them). Sizes that do not chain leave the terminator's place
+// to the atom reader, which reports them. The read position stays.
+std::int64_t ExtensionBytes(InputStream& stream, std::int64_t available) {
+    const std::uint64_t start = ReadPosition(stream);
+    std::int64_t covered = 0;
+    while (available - covered >= TERMINATOR_BYTES) {
+        const auto size = static_cast<std::int64_t>(ReadBinaryNumber<std::uint32_t>(stream));
+        if (size == 0) break;
+        if (size < 8 || size > available - covered) {
+            covered = available - TERMINATOR_BYTES;
+            break;
+        }
+        covered += size;
+        stream.seekg(static_cast<std::streamoff>(start + static_cast<std::uint64_t>(covered)));
+    }
+    stream.seekg(static_cast<std::streamoff>(start));
+    return covered;
+}
+
 }  // namespace
 
 SampleDescriptionAtom::Item::~Item() = default;
@@ -75,6 +96,7 @@ void SampleDescriptionAtom::VideoItem::Read(InputStream& stream, std::int64_t by
 
     extensions.children.Clear();
     std::int64_t extension_bytes = byte_count - VIDEO_FIXED_BYTES - TERMINATOR_BYTES;
+    if (stream.IsBinary()) extension_bytes = ExtensionBytes(stream, byte_count - VIDEO_FIXED_BYTES);
     if (extension_bytes > 0) extensions.ReadChildren(stream, static_cast<std::uint64_t>(extension_bytes), settings);
 }
 

@@ -136,7 +136,7 @@ TEST(OutputMovieTest, NamesNoFormatTakesAreRefused) {
         EXPECT_EQ(MessageOf([&] { OutputMovie movie(name, nullptr); }),
                   std::string("Unsupported file format (") + name + ")");
     }
-    EXPECT_EQ(MovieFormats().Number(), 1u);
+    EXPECT_EQ(MovieFormats().Number(), 2u);
 }
 
 std::string Contents(const std::string& path) {

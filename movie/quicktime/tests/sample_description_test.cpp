@@ -174,6 +174,23 @@ TEST(SampleDescriptionReadTest, AVideoDescriptionWithoutTerminatorSpecialises) {
     EXPECT_EQ(read->extensions.children.Number(), 0u);
 }
 
+TEST(SampleDescriptionReadTest, ExtensionAtomsWithoutTerminatorFillTheDescription) {
+    // As ffmpeg writes them: "fiel" and "pasp" up to the description's end.
+    const std::string extensions = "0000000a" + Hex("fiel") + "0100" "00000010" + Hex("pasp") + "00000001" "00000001";
+    SampleDescriptionAtom atom;
+    ReadBody(atom, Unhex("00000000" "00000001" "00000070" + VIDEO_FIXED + extensions));
+    atom.Specialise("vide");
+    auto* read = dynamic_cast<VideoItem*>(atom.items[0].get());
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->extensions.children.Number(), 2u);
+    EXPECT_EQ(read->extensions.children[0]->type, "fiel");
+    EXPECT_EQ(read->extensions.children[1]->type, "pasp");
+    // Sizes that do not chain are still reported.
+    SampleDescriptionAtom broken;
+    ReadBody(broken, Unhex("00000000" "00000001" "00000066" + VIDEO_FIXED + "00000020" + Hex("pasp") + "00000001" "00000001"));
+    EXPECT_EQ(MessageOf([&] { broken.Specialise("vide"); }).rfind("Atom reaches past its parent in pasp", 0), 0u);
+}
+
 TEST(SampleDescriptionReadTest, SoundDescriptionsTakeTheStoredValues) {
     const std::string sound = Hex("raw ") + Zeros(6) + "0003" "0001" "0002" + Hex("abcd") +
                               "0001" "0010" "fffe" "0000" "ac440000";

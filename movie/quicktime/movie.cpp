@@ -1,0 +1,200 @@
+#include "movie/quicktime/movie.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/file_stream.h"
+#include "core/file_system.h"
+#include "core/memory_stream.h"
+
+namespace Nelo::QuickTime {
+
+namespace {
+
+// Movie time and media time units per second.
+constexpr int TIME_SCALE = 600;
+// The chunk base of the first pass: any value serves, the second pass
+// overwrites the offsets with the real one.
+constexpr std::int32_t PLACEHOLDER_BASE = 0x12340000;
+
+// The top-level child of the type, which must be of class T.
+template <typename T>
+T* TopLevel(const Collection& movie, const char* type, const OnMissing& policy) {
+    Atom* child = movie.Find(type, policy);
+    if (!child) return nullptr;
+    auto* typed = dynamic_cast<T*>(child);
+    if (!typed) Error("Atom not of correct type: %s", type);
+    return typed;
+}
+
+SampleTableAtom& SampleTable(const TrackAtom& track) { return *track.media->information->sample_table; }
+
+// For the length of one write: the 64-bit forms when they are needed; the
+// tree keeps its own forms afterwards.
+class LayoutScope {
+public:
+    LayoutScope(Movie& movie, bool large) : media_data_(*movie.media_data), extended_(media_data_.extended_size) {
+        if (!large) return;
+        media_data_.extended_size = true;
+        for (TrackAtom* track : movie.movie->tracks) {
+            QuickTimeChunkOffsetAtom* offsets = SampleTable(*track).chunk_offset;
+            if (offsets->type != "stco") continue;
+            offsets->type = "co64";
+            narrowed_.push_back(offsets);
+        }
+    }
+    ~LayoutScope() {
+        media_data_.extended_size = extended_;
+        for (QuickTimeChunkOffsetAtom* offsets : narrowed_) offsets->type = "stco";
+    }
+    LayoutScope(const LayoutScope&) = delete;
+    LayoutScope& operator=(const LayoutScope&) = delete;
+
+private:
+    MovieDataAtom& media_data_;
+    bool extended_;
+    std::vector<QuickTimeChunkOffsetAtom*> narrowed_;
+};
+
+}  // namespace
+
+bool ValidFrameRate(float frames_per_second) {
+    return std::isfinite(frames_per_second) && frames_per_second > 0 && frames_per_second <= TIME_SCALE &&
+           TIME_SCALE / frames_per_second < static_cast<float>(std::numeric_limits<int>::max());
+}
+
+Movie::Movie() {
+    Add(new FileTypeCompatibilityAtom);
+    Add(new MovieAtom);
+    Add(new MovieDataAtom);
+    BindTopLevel();
+}
+
+Movie::Movie(const String& path) {
+    FileInputStream stream(path);
+    stream.SetBinary(true);
+    stream.SetSwap();
+    InputSettings settings;
+    ReadChildren(stream, FileLength(path), &settings);
+    BindTopLevel();
+    for (TrackAtom* track : movie->tracks) {
+        MediaAtom& media = *track->media;
+        media.information->sample_table->description->Specialise(media.handler->component_subtype.value);
+    }
+    for (TrackAtom* track : movie->tracks)
+        for (auto& chunk : SampleTable(*track).chunk_offset->entry) chunk.offset -= media_data->data_start;
+}
+
+void Movie::BindTopLevel() {
+    file_type.Set(TopLevel<FileTypeCompatibilityAtom>(*this, "ftyp", RETURN_NULL), false);
+    if (file_type.IsNull()) file_type.Set(nullptr, true);
+    movie = TopLevel<MovieAtom>(*this, "moov", RAISE_ERROR);
+    media_data = TopLevel<MovieDataAtom>(*this, "mdat", RAISE_ERROR);
+}
+
+void Movie::AddSample(const void* data, int length) {
+    Assert(length >= 0, "Assert failed: length>=0");
+    const auto offset = static_cast<long long>(media_data->buffer.Append(data, static_cast<std::uint64_t>(length)));
+    if (movie->tracks.empty()) Error("Tried to dereference NULL pointer");
+    TrackAtom& track = *movie->tracks.front();
+    SampleTableAtom& table = SampleTable(track);
+
+    auto& times = table.time_to_sample->entry;
+    if (times.Empty()) Error("Tried to dereference NULL pointer");
+    times[0].count += 1;
+
+    QuickTimeSampleSizeAtom& sizes = *table.sample_size;
+    if (sizes.count == 0) {
+        sizes.size = length;
+    } else if (sizes.size != 0 && sizes.size != length) {
+        // The first size that differs turns the shared size into a table.
+        for (int i = 0; i < sizes.count; ++i) sizes.entry.Append(QuickTimeSampleSizeAtom::Entry(sizes.size));
+        sizes.entry.Append(QuickTimeSampleSizeAtom::Entry(length));
+        sizes.size = 0;
+    } else if (sizes.size == 0) {
+        sizes.entry.Append(QuickTimeSampleSizeAtom::Entry(length));
+    }
+    sizes.count += 1;
+
+    table.chunk_offset->entry.Append(QuickTimeChunkOffsetAtom::Entry(offset));
+
+    // Durations are 32 bits in the headers.
+    const long long duration =
+        static_cast<long long>(table.chunk_offset->entry.Count()) * static_cast<long long>(times[0].duration);
+    const auto d = static_cast<int>(static_cast<std::uint32_t>(duration));
+    track.media->header->duration = d;
+    track.header->duration = d;
+    if (movie->header->duration < d) movie->header->duration = d;
+}
+
+bool Movie::NeedsLargeLayout() {
+    const std::uint64_t limit = std::min(large_file_limit, LARGEST_32_BIT_FILE);
+    const std::uint64_t data = media_data->buffer.Size();
+    if (data > limit) return true;
+    // Everything but the media data, as the 32-bit layout writes it: its
+    // offsets are at most the data size, so they fit.
+    StringOutputStream sizing;
+    sizing.SetBinary(true);
+    sizing.SetSwap();
+    WriteContext context;
+    for (Atom* child : children)
+        if (child && child != media_data) WriteAtom(sizing, *child, &context);
+    const std::uint64_t header = media_data->extended_size ? 16 : 8;
+    return WritePosition(sizing) + header + data > limit;
+}
+
+void Movie::Write(const String& path) {
+    LayoutScope layout(*this, NeedsLargeLayout());
+    FileOutputStream stream(path);
+    stream.SetBinary(true);
+    stream.SetSwap();
+    WriteContext context;
+    // 32-bit offsets must fit with the placeholder too; near 4 GiB they
+    // would not, and any base gives the same sizes.
+    const bool narrow = !media_data->extended_size;
+    const std::uint64_t data = media_data->buffer.Size();
+    context.chunk_base = narrow && data > LARGEST_32_BIT_FILE - PLACEHOLDER_BASE ? 0 : PLACEHOLDER_BASE;
+    WriteChildren(stream, &context);
+    stream.seekp(0);
+    if (!stream) Error("Could not write all data: %s", path.c_str());
+    WriteChildren(stream, &context);
+    stream.Close();
+}
+
+TrackAtom* NewVideoTrack(const String& data_format, int width, int height, float frames_per_second) {
+    Assert(ValidFrameRate(frames_per_second), "Assert failed: ValidFrameRate(frames_per_second)");
+    auto track = std::make_unique<TrackAtom>();
+    MediaAtom& media = *track->media;
+    media.Add(new QuickTimeHandlerReferenceAtom("mhlr", "vide"));
+    auto* information = new MediaInformationAtom;
+    media.Add(information);
+    media.Bind();
+
+    information->Add(new QuickTimeVideoMediaInformationHeaderAtom);
+    information->Add(new QuickTimeHandlerReferenceAtom("dhlr", "alis"));
+    auto* data_information = new DataInformationAtom;
+    information->Add(data_information);
+    auto* table = new SampleTableAtom;
+    information->Add(table);
+    information->Bind();
+
+    auto* description = new SampleDescriptionAtom::VideoItem;
+    table->description->items.emplace_back(description);
+    table->time_to_sample->entry.Append(
+        QuickTimeTimeToSampleAtom::Entry(0, static_cast<int>(static_cast<float>(TIME_SCALE) / frames_per_second)));
+    table->sample_to_chunk->entry.Append(QuickTimeSampleToChunkAtom::Entry(1, 1, 1));
+
+    media.header->time_scale = TIME_SCALE;
+    track->header->width = QuickTime::FixedPoint1616(static_cast<std::uint32_t>(width) << 16);
+    track->header->height = QuickTime::FixedPoint1616(static_cast<std::uint32_t>(height) << 16);
+    description->data_format = data_format;
+    description->width = static_cast<short>(width);
+    description->height = static_cast<short>(height);
+    return track.release();
+}
+
+}  // namespace Nelo::QuickTime

@@ -1,0 +1,59 @@
+#pragma once
+// A QuickTime movie as a tree of atoms: "ftyp", "moov" and "mdat" at the top.
+// A new movie collects the samples of one video track in the media data's
+// file buffer and is written in two passes: the first places the media data,
+// the second writes the chunk offsets with the real position of its first
+// byte. Sample positions in the tree are offsets from the media data.
+
+#include <cstdint>
+
+#include "core/owned.h"
+#include "core/string.h"
+#include "movie/quicktime/atom.h"
+#include "movie/quicktime/container_atoms.h"
+#include "movie/quicktime/reference_atoms.h"
+
+namespace Nelo::QuickTime {
+
+class Movie : public Collection {
+public:
+    // The largest file whose chunk offsets and media data size take 32 bits.
+    static constexpr std::uint64_t LARGEST_32_BIT_FILE = 0xFFFFFFFF;
+
+    // An empty movie: file type, a movie atom with its header, empty media data.
+    Movie();
+    // Reads the movie file; chunk offsets come back relative to the media data.
+    explicit Movie(const String& path);
+
+    // Appends one sample to the first track, as a chunk of its own, and
+    // lengthens the durations of the headers.
+    void AddSample(const void* data, int length);
+    // Writes the whole movie, replacing the file. A movie that would pass
+    // the large-file limit is written with 64-bit chunk offsets ("co64") and
+    // the 64-bit media data size; the tree is left as it was. A failed write
+    // or close raises, naming the file.
+    void Write(const String& path);
+
+    // The file type links into the children unless it is null.
+    OwnedPointer<FileTypeCompatibilityAtom> file_type;
+    MovieAtom* movie = nullptr;
+    MovieDataAtom* media_data = nullptr;
+    // Files above this many bytes take the 64-bit forms.
+    std::uint64_t large_file_limit = LARGEST_32_BIT_FILE;
+
+private:
+    void BindTopLevel();
+    // Whether the 32-bit layout of the movie would pass the large-file limit.
+    bool NeedsLargeLayout();
+};
+
+// Whether a track can take the frame rate: a finite number above 0 and at
+// most 600 (one unit of the 1/600 s time scale per frame), whose frame
+// duration fits an int.
+bool ValidFrameRate(float frames_per_second);
+
+// A new video track of uncompressed frames, owned by the caller and not yet
+// in any movie. An invalid frame rate fails an assertion.
+TrackAtom* NewVideoTrack(const String& data_format, int width, int height, float frames_per_second);
+
+}  // namespace Nelo::QuickTime

@@ -1,0 +1,131 @@
+// Movies checked against ffprobe and ffmpeg, and movies made by ffmpeg read
+// back; skipped when the programs are not installed.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/tests/scratch_directory.h"
+#include "movie/quicktime/movie.h"
+#include "movie/quicktime/tests/movie_file_support.h"
+
+namespace Nelo::QuickTime {
+namespace {
+
+using testing::CommandOutput;
+using testing::DecodedFrames;
+using testing::KeyValues;
+using testing::ProbedStream;
+using testing::ShellWord;
+
+// Three 4 x 2 RGB frames of distinct bytes.
+std::string Frames() {
+    std::string bytes;
+    for (int i = 0; i < 3 * 24; ++i) bytes += static_cast<char>(7 * i + 3);
+    return bytes;
+}
+
+std::string WrittenMovie(const std::string& path, std::uint64_t large_file_limit) {
+    Movie movie;
+    TrackAtom* track = NewVideoTrack("raw ", 4, 2, 25.0f);
+    movie.movie->Add(track);
+    track->header->id = movie.movie->header->next_track_id++;
+    movie.movie->Bind();
+    const std::string frames = Frames();
+    for (int i = 0; i < 3; ++i) movie.AddSample(frames.data() + 24 * i, 24);
+    movie.large_file_limit = large_file_limit;
+    movie.Write(path);
+    return testing::FileBytes(path);
+}
+
+TEST(MovieFfmpegTest, SmallAndLargeLayoutsDecodeAlike) {
+    NELO_SKIP_WITHOUT_FFMPEG();
+    testing::ScratchDirectory scratch;
+    const struct {
+        const char* name;
+        std::uint64_t limit;
+        const char* table;
+    } layouts[] = {{"small.mov", Movie::LARGEST_32_BIT_FILE, "stco"}, {"large.mov", 0, "co64"}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const std::string path = scratch / layout.name;
+        const std::string bytes = WrittenMovie(path, layout.limit);
+        EXPECT_NE(testing::FindAtomSpan(bytes, {"moov", "trak", "mdia", "minf", "stbl", layout.table}).size, 0u);
+        const auto stream = ProbedStream(path);
+        EXPECT_EQ(stream.at("codec_name"), "rawvideo");
+        EXPECT_EQ(stream.at("width"), "4");
+        EXPECT_EQ(stream.at("height"), "2");
+        EXPECT_EQ(stream.at("nb_frames"), "3");
+        int status = -1;
+        EXPECT_EQ(DecodedFrames(path, &status), Frames());
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// A rawvideo movie as ffmpeg writes it: its atoms in ffmpeg's order, an
+// edit list and user data, samples gathered into chunks.
+TEST(MovieFfmpegTest, ReadsAMovieThatFfmpegWrote) {
+    NELO_SKIP_WITHOUT_FFMPEG();
+    testing::ScratchDirectory scratch;
+    const std::string path = scratch / "ffmpeg.mov";
+    int status = -1;
+    CommandOutput("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=32x24:rate=25 -frames:v 5 -c:v rawvideo "
+                  "-pix_fmt rgb24 -f mov " +
+                      ShellWord(path),
+                  &status);
+    ASSERT_EQ(status, 0);
+
+    Movie movie(path);
+    ASSERT_EQ(movie.movie->tracks.size(), 1u);
+    SampleTableAtom& table = *movie.movie->tracks[0]->media->information->sample_table;
+    auto* video = dynamic_cast<SampleDescriptionAtom::VideoItem*>(table.description->items.at(0).get());
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->width, 32);
+    EXPECT_EQ(video->height, 24);
+
+    // Each sample's place from the tables: chunks in order, the samples of a
+    // chunk one after another.
+    std::vector<long long> positions, sizes;
+    const auto& chunks = table.sample_to_chunk->entry;
+    int sample = 0;
+    for (int c = 0; c < table.chunk_offset->entry.Count(); ++c) {
+        int per_chunk = 0;
+        for (const auto& run : chunks)
+            if (run.first <= c + 1) per_chunk = run.samples;
+        long long position = table.chunk_offset->entry[c].offset;
+        for (int i = 0; i < per_chunk; ++i, ++sample) {
+            const int size = table.sample_size->size != 0 ? table.sample_size->size
+                                                         : table.sample_size->entry[sample].size;
+            positions.push_back(position);
+            sizes.push_back(size);
+            position += size;
+        }
+    }
+
+    // ffprobe's packets, at file positions.
+    const std::string packets = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pos,size "
+                                              "-of csv=p=0 " +
+                                              ShellWord(path));
+    std::vector<long long> probed_positions, probed_sizes;
+    for (std::size_t start = 0; start < packets.size();) {
+        std::size_t end = packets.find('\n', start);
+        if (end == std::string::npos) end = packets.size();
+        const std::string line = packets.substr(start, end - start);
+        const std::size_t comma = line.find(',');
+        if (comma != std::string::npos) {
+            // ffprobe prints size first, then pos, in the order of its own fields.
+            probed_sizes.push_back(std::atoll(line.substr(0, comma).c_str()));
+            probed_positions.push_back(std::atoll(line.substr(comma + 1).c_str()) - movie.media_data->data_start);
+        }
+        start = end + 1;
+    }
+    ASSERT_EQ(probed_sizes.size(), 5u);
+    EXPECT_EQ(sizes, probed_sizes);
+    EXPECT_EQ(positions, probed_positions);
+    for (long long size : sizes) EXPECT_EQ(size, 32 * 24 * 3);
+}
+
+}  // namespace
+}  // namespace Nelo::QuickTime
