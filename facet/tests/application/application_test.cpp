@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
@@ -36,6 +37,9 @@ namespace Nelo {
 namespace {
 
 constexpr const char* GERMAN = "de_DE.UTF-8";
+// Set in a child run of this program that makes its application with the
+// constructor without arguments.
+constexpr const char* ARGUMENTLESS = "NELO_FACET_TEST_ARGUMENTLESS";
 
 bool LocaleAvailable(const char* name) {
     locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
@@ -53,7 +57,12 @@ public:
         setenv("QT_SCALE_FACTOR", "1", 1);
         if (LocaleAvailable(GERMAN)) setenv("LC_ALL", GERMAN, 1);
         testing::AwaitDisplay();
-        application_ = std::make_unique<Facet::Application>(argc_, argv_);
+        if (std::getenv(ARGUMENTLESS) != nullptr) {
+            Application::SetArguments(argc_, argv_);
+            application_ = std::make_unique<Facet::Application>();
+        } else {
+            application_ = std::make_unique<Facet::Application>(argc_, argv_);
+        }
         // A child that nobody owns is still attached when the application goes.
         orphan_.SetParent(application_.get(), false);
     }
@@ -88,6 +97,32 @@ TEST(FacetApplicationTest, QtTakesItsOptionsBeforeTheApplicationSeesTheWords) {
     EXPECT_EQ(*words[1], "second");
     EXPECT_EQ(App().ProgramPath(), "facet_application_tests");
     EXPECT_EQ(QCoreApplication::arguments(), QStringList({"facet_application_tests", "first", "second"}));
+}
+
+// Run only as the child of the next test.
+TEST(FacetApplicationTest, DISABLED_WithoutArgumentsQtSeesOnlyTheProgramName) {
+    ASSERT_NE(std::getenv(ARGUMENTLESS), nullptr);
+    const Strings& words = App().Words();
+    ASSERT_EQ(words.Number(), 4u);
+    const char* expected[] = {"first", "-qwindowtitle", "Facet tests", "second"};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(*words[i], expected[i]) << i;
+    EXPECT_EQ(QCoreApplication::arguments(), QStringList({"facet_application_tests"}));
+}
+
+TEST(FacetApplicationTest, WithoutArgumentsQtSeesOnlyTheProgramName) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(ARGUMENTLESS, "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=FacetApplicationTest.DISABLED_WithoutArgumentsQtSeesOnlyTheProgramName"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 TEST(FacetApplicationTest, IsTheGlobalApplicationAndCastsToBothBases) {
