@@ -1,34 +1,18 @@
 // The one application object of a Facet test program, on the test display's
 // X server, at one device pixel per pixel, made when the tests start.
 
-#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
 
-// After GoogleTest and Qt, which have names that Xlib's macros would replace.
-#include <X11/Xlib.h>
+#include "facet/tests/support/qt_testing.h"
 
 namespace Nelo::testing {
 namespace {
-
-// Qt ends the process when its first connection fails. On a loaded machine
-// the shared server now and then refuses one; a few tries tell that from a
-// missing display.
-void AwaitDisplay() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) {
-            XCloseDisplay(display);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-}
 
 class QtEnvironment : public ::testing::Environment {
 public:

@@ -16,6 +16,9 @@ class QWidget;
 
 namespace Nelo::testing {
 
+// Waits a while for the test display to take a connection: Qt ends the
+// process when its first connection fails.
+void AwaitDisplay();
 // Processes events until done() holds or the time is up; the last done().
 bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000);
 // Shows the top-level widget at (x, y) and waits until it is exposed.
