@@ -22,9 +22,9 @@
 namespace Nelo::testing {
 
 // On a loaded machine the shared server now and then refuses a connection; a
-// few tries tell that from a missing display.
+// few tries, half a minute at most, tell that from a missing display.
 void AwaitDisplay() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int attempt = 0; attempt < 120; ++attempt) {
         if (Display* display = XOpenDisplay(nullptr)) {
             XCloseDisplay(display);
             return;
