@@ -2,10 +2,13 @@
 // Helpers for the legacy image tests: pixel words and SGI files composed
 // byte by byte.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// format_testing.h takes the file format from its includer.
+#include "base/file_format.h"
 #include "imageformats/tests/format_testing.h"
 
 namespace Nelo::testing {
@@ -59,7 +62,7 @@ struct SgiFile {
         std::vector<std::pair<int, int>> order;
         for (int y = 0; y < height; ++y)
             for (int z = 0; z < channels; ++z) order.emplace_back(y, z);
-        if (reversed) order.assign(order.rbegin(), order.rend());
+        if (reversed) std::reverse(order.begin(), order.end());
         for (const auto& [y, z] : order) {
             const std::vector<unsigned char>& row = rows[y][z];
             std::string encoded(1, static_cast<char>(control >= 0 ? control : 0x80 | row.size()));
