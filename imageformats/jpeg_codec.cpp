@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/errors.h"
 #include "core/stream.h"
 
 namespace Nelo {
@@ -112,6 +113,26 @@ void JpegStreamDestination::Install(j_compress_ptr info, OutputStream* to) {
     manager.empty_output_buffer = EmptyOutputBuffer;
     manager.term_destination = TermDestination;
     info->dest = &manager;
+}
+
+void JpegReadFrom(j_decompress_ptr info, InputStream* stream, JpegStreamSource* source, StdioFile& file,
+                  const String& path) {
+    if (stream) {
+        source->Install(info, stream);
+        return;
+    }
+    if (!file.Open(path, "rb")) Error("Could not open JPEG (%s)", path.c_str());
+    jpeg_stdio_src(info, file.Get());
+}
+
+void JpegWriteTo(j_compress_ptr info, OutputStream* stream, JpegStreamDestination* destination, StdioFile& file,
+                 const String& path) {
+    if (stream) {
+        destination->Install(info, stream);
+        return;
+    }
+    if (!file.Open(path, "wb")) Error("Could not save to JPEG (%s)", path.c_str());
+    jpeg_stdio_dest(info, file.Get());
 }
 
 }  // namespace Nelo

@@ -10,6 +10,7 @@
 
 #include "base/resources.h"
 #include "imageformats/jpeg_errors.h"
+#include "imageformats/stdio_file.h"
 
 namespace Nelo {
 
@@ -42,12 +43,19 @@ struct JpegStreamDestination {
 
 // A decompressor or compressor with our error path, destroyed however the
 // operation ends.
-template <typename Info, void (*Destroy)(Info*)>
+template <typename Info, void (*Create)(Info*, int, std::size_t), void (*Destroy)(Info*)>
 struct JpegCodec {
     JpegErrors errors;
     Info info;
     bool created = false;
-    JpegCodec() { info.err = errors.Manager(); }
+    // The library's errors in creating it raise.
+    JpegCodec() {
+        info.err = errors.Manager();
+        errors.failure.Run([this] {
+            Create(&info, JPEG_LIB_VERSION, sizeof(Info));
+            created = true;
+        });
+    }
     JpegCodec(const JpegCodec&) = delete;
     JpegCodec& operator=(const JpegCodec&) = delete;
     ~JpegCodec() {
@@ -55,8 +63,17 @@ struct JpegCodec {
     }
 };
 
-using JpegDecompressor = JpegCodec<jpeg_decompress_struct, jpeg_destroy_decompress>;
-using JpegCompressor = JpegCodec<jpeg_compress_struct, jpeg_destroy_compress>;
+using JpegDecompressor = JpegCodec<jpeg_decompress_struct, jpeg_CreateDecompress, jpeg_destroy_decompress>;
+using JpegCompressor = JpegCodec<jpeg_compress_struct, jpeg_CreateCompress, jpeg_destroy_compress>;
+
+// Points info at the stream through source when there is a stream, else at
+// the file at path, opened into file; raises "Could not open JPEG (" + path
+// + ")" when it cannot be opened.
+void JpegReadFrom(j_decompress_ptr info, InputStream* stream, JpegStreamSource* source, StdioFile& file,
+                  const String& path);
+// The same for writing; raises "Could not save to JPEG (" + path + ")".
+void JpegWriteTo(j_compress_ptr info, OutputStream* stream, JpegStreamDestination* destination, StdioFile& file,
+                 const String& path);
 
 // The option "quality" (default 80): its leading decimal digits; a text
 // without any gives 0.

@@ -6,7 +6,6 @@
 
 #include "core/stream.h"
 #include "imageformats/jpeg_codec.h"
-#include "imageformats/stdio_file.h"
 
 namespace Nelo {
 
@@ -22,20 +21,9 @@ void Image::JpegFormat::Read(const String& path, void* object, const Resources&,
     auto decompressor = std::make_unique<JpegDecompressor>();
     jpeg_decompress_struct* info = &decompressor->info;
     LibraryFailure& errors = decompressor->errors.failure;
-    errors.Run([&] {
-        jpeg_create_decompress(info);
-        decompressor->created = true;
-    });
-
-    std::unique_ptr<JpegStreamSource> source;
+    const auto source = stream ? std::make_unique<JpegStreamSource>() : nullptr;
     StdioFile file;
-    if (stream) {
-        source = std::make_unique<JpegStreamSource>();
-        source->Install(info, stream);
-    } else {
-        if (!file.Open(path, "rb")) Error("Could not open JPEG (%s)", path.c_str());
-        jpeg_stdio_src(info, file.Get());
-    }
+    JpegReadFrom(info, stream, source.get(), file, path);
 
     errors.Run([&] { jpeg_read_header(info, TRUE); });
     const int channels = info->num_components == 1 ? 1 : 3;
@@ -59,20 +47,9 @@ void Image::JpegFormat::Write(const String& path, void* object, const Resources&
     auto compressor = std::make_unique<JpegCompressor>();
     jpeg_compress_struct* info = &compressor->info;
     LibraryFailure& errors = compressor->errors.failure;
-    errors.Run([&] {
-        jpeg_create_compress(info);
-        compressor->created = true;
-    });
-
-    std::unique_ptr<JpegStreamDestination> destination;
+    const auto destination = stream ? std::make_unique<JpegStreamDestination>() : nullptr;
     StdioFile file;
-    if (stream) {
-        destination = std::make_unique<JpegStreamDestination>();
-        destination->Install(info, stream);
-    } else {
-        if (!file.Open(path, "wb")) Error("Could not save to JPEG (%s)", path.c_str());
-        jpeg_stdio_dest(info, file.Get());
-    }
+    JpegWriteTo(info, stream, destination.get(), file, path);
 
     const Vector2<int> size = image.Size();
     const int channels = image.GetPixelFormat().channels < 3 ? 1 : 3;

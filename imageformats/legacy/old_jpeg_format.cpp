@@ -4,7 +4,6 @@
 #include "core/errors.h"
 #include "imageformats/jpeg_codec.h"
 #include "imageformats/legacy/old_image_formats.h"
-#include "imageformats/stdio_file.h"
 
 namespace Nelo {
 
@@ -47,20 +46,9 @@ void OldImage::JpegFormat::Read(const String& path, void* object, const Resource
     auto decompressor = std::make_unique<JpegDecompressor>();
     jpeg_decompress_struct* info = &decompressor->info;
     LibraryFailure& errors = decompressor->errors.failure;
-    errors.Run([&] {
-        jpeg_create_decompress(info);
-        decompressor->created = true;
-    });
-
-    std::unique_ptr<GlobalTransfer<JpegStreamSource>> source;
+    const auto transfer = stream ? std::make_unique<GlobalTransfer<JpegStreamSource>>() : nullptr;
     StdioFile file;
-    if (stream) {
-        source = std::make_unique<GlobalTransfer<JpegStreamSource>>();
-        source->Get().Install(info, stream);
-    } else {
-        if (!file.Open(path, "rb")) Error("Could not open JPEG (%s)", path.c_str());
-        jpeg_stdio_src(info, file.Get());
-    }
+    JpegReadFrom(info, stream, transfer ? &transfer->Get() : nullptr, file, path);
 
     errors.Run([&] {
         jpeg_read_header(info, TRUE);
@@ -93,20 +81,9 @@ void OldImage::JpegFormat::Write(const String& path, void* object, const Resourc
     auto compressor = std::make_unique<JpegCompressor>();
     jpeg_compress_struct* info = &compressor->info;
     LibraryFailure& errors = compressor->errors.failure;
-    errors.Run([&] {
-        jpeg_create_compress(info);
-        compressor->created = true;
-    });
-
-    std::unique_ptr<GlobalTransfer<JpegStreamDestination>> destination;
+    const auto transfer = stream ? std::make_unique<GlobalTransfer<JpegStreamDestination>>() : nullptr;
     StdioFile file;
-    if (stream) {
-        destination = std::make_unique<GlobalTransfer<JpegStreamDestination>>();
-        destination->Get().Install(info, stream);
-    } else {
-        if (!file.Open(path, "wb")) Error("Could not save to JPEG (%s)", path.c_str());
-        jpeg_stdio_dest(info, file.Get());
-    }
+    JpegWriteTo(info, stream, transfer ? &transfer->Get() : nullptr, file, path);
 
     const int width = image.width_, height = image.height_;
     errors.Run([&] {
