@@ -41,6 +41,7 @@ public:
     // The image file formats and their registry, in imageformats/.
     class JpegFormat;
     class TiffFormat;
+    class CineonFormat;
     class PngFormat;
     static const FileFormatList file_formats;
 
