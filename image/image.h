@@ -42,6 +42,7 @@ public:
     class JpegFormat;
     class TiffFormat;
     class CineonFormat;
+    class DpxFormat;
     class PngFormat;
     static const FileFormatList file_formats;
 
