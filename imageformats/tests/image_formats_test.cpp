@@ -1,4 +1,6 @@
 #include "base/file_format.h"
+#include "imageformats/cineon_format.h"
+#include "imageformats/dpx_format.h"
 #include "imageformats/exr_format.h"
 #include "imageformats/hdr_format.h"
 #include "imageformats/jpeg_format.h"
@@ -13,12 +15,14 @@ using namespace testing;
 
 TEST(ImageFormats, TheRegistryListsTheFormatsInOrder) {
     const FileFormatList& list = Image::file_formats;
-    ASSERT_EQ(list.Number(), 5u);
+    ASSERT_EQ(list.Number(), 7u);
     EXPECT_NE(dynamic_cast<Image::JpegFormat*>(list[0]), nullptr);
     EXPECT_NE(dynamic_cast<HdrFormat*>(list[1]), nullptr);
     EXPECT_NE(dynamic_cast<Image::TiffFormat*>(list[2]), nullptr);
     EXPECT_NE(dynamic_cast<Image::PngFormat*>(list[3]), nullptr);
-    EXPECT_NE(dynamic_cast<ExrFormat*>(list[4]), nullptr);
+    EXPECT_NE(dynamic_cast<Image::CineonFormat*>(list[4]), nullptr);
+    EXPECT_NE(dynamic_cast<Image::DpxFormat*>(list[5]), nullptr);
+    EXPECT_NE(dynamic_cast<ExrFormat*>(list[6]), nullptr);
     const struct {
         std::size_t index;
         const char* names;
@@ -27,7 +31,9 @@ TEST(ImageFormats, TheRegistryListsTheFormatsInOrder) {
                    {1, "hdr", "Radiance HDR format"},
                    {2, "tif tiff", "TIFF file format"},
                    {3, "png", "PNG file format"},
-                   {4, "exr", "OpenEXR file format"}};
+                   {4, "cin cineon", "Cineon file format"},
+                   {5, "dpx", "DPX file format"},
+                   {6, "exr", "OpenEXR file format"}};
     for (const auto& entry : entries) {
         std::string names;
         for (const String* name : list[entry.index]->Names()) names += (names.empty() ? "" : " ") + *name;
