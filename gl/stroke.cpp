@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 #include <GL/gl.h>
@@ -27,6 +28,9 @@ struct P {
 };
 
 void Emit(P p) { glVertex2f(p.x, p.y); }
+void EmitAll(std::initializer_list<P> points) {
+    for (P p : points) Emit(p);
+}
 
 struct Stroker {
     int count = 0;
@@ -94,23 +98,21 @@ struct Stroker {
         const P inner_right = p - hw * (normal + t * u);  // J
         switch (style._join_style) {
         case StrokeStyle::BEVEL:
-            if (t > 0) {
-                Emit(inner_left), Emit(p - hw * n), Emit(inner_left), Emit(p - hw * normal);
-            } else {
-                Emit(p + hw * n), Emit(inner_right), Emit(p + hw * normal), Emit(inner_right);
-            }
+            if (t > 0)
+                EmitAll({inner_left, p - hw * n, inner_left, p - hw * normal});
+            else
+                EmitAll({p + hw * n, inner_right, p + hw * normal, inner_right});
             break;
         case StrokeStyle::MITRE: {
             const float limit = style._mitre_limit;
             if (std::abs(t) < limit) {
-                Emit(inner_left), Emit(inner_right);
+                EmitAll({inner_left, inner_right});
             } else if (t > 0) {
                 const float c = std::min(t, limit);
-                Emit(inner_left), Emit(p - hw * n + c * hw * d), Emit(inner_left), Emit(p - hw * normal - c * hw * u);
+                EmitAll({inner_left, p - hw * n + c * hw * d, inner_left, p - hw * normal - c * hw * u});
             } else {
                 const float c = std::max(t, -limit);
-                Emit(p + hw * n - c * hw * d), Emit(inner_right), Emit(p + hw * normal + c * hw * u),
-                    Emit(inner_right);
+                EmitAll({p + hw * n - c * hw * d, inner_right, p + hw * normal + c * hw * u, inner_right});
             }
             break;
         }
@@ -119,11 +121,10 @@ struct Stroker {
             for (int i = 0; i <= m; ++i) {
                 const float f = float(m - i) * a / float(m);
                 const P edge = hw * (std::cos(f) * normal + std::sin(f) * u);
-                if (t > 0) {
-                    Emit(inner_left), Emit(p - edge);
-                } else {
-                    Emit(p + edge), Emit(inner_right);
-                }
+                if (t > 0)
+                    EmitAll({inner_left, p - edge});
+                else
+                    EmitAll({p + edge, inner_right});
             }
         }
         }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "core/tests/scratch_directory.h"
 #include "gl/tests/support/gl_draw_calls.h"
 #include "gl/tests/support/gl_fixture.h"
 
@@ -34,12 +35,7 @@ struct GlFrontMaterial {
 };
 
 std::string MessageOf(const String& name, int index) {
-    try {
-        GlMaterial material(name, index);
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
+    return testing::MessageOf([&] { GlMaterial material(name, index); });
 }
 
 class MaterialTest : public GlFixture {};

@@ -25,15 +25,10 @@ struct DrawCase {
 
 class PrimitivesTest : public GlFixture {
 protected:
-    GlCalls Record(const std::function<void()>& draw) {
-        GlJournal journal;
-        draw();
-        return DrawCalls(journal);
-    }
     void Check(const std::vector<DrawCase>& cases, double tolerance = 1e-6) {
         for (const DrawCase& c : cases) {
             SCOPED_TRACE(c.name);
-            ExpectCalls(Record(c.draw), c.expected, tolerance);
+            ExpectCalls(RecordDrawCalls(c.draw), c.expected, tolerance);
         }
     }
     static std::array<float, 4> CurrentColour() {
@@ -143,7 +138,7 @@ TEST_F(PrimitivesTest, CirclesOfFourPointsLieOnTheAxes) {
 }
 
 TEST_F(PrimitivesTest, CircleAnglesAreRoundedToFloatBeforeTheSineAndCosine) {
-    const GlCalls calls = Record([] { GlDrawCircle(V3(0, 0, 0), 1, 7); });
+    const GlCalls calls = RecordDrawCalls([] { GlDrawCircle(V3(0, 0, 0), 1, 7); });
     const GlCalls vertices = Only(calls, "glVertex3f");
     ASSERT_EQ(vertices.size(), 7u);
     for (int i = 0; i < 7; ++i) {
@@ -217,7 +212,7 @@ TEST_F(PrimitivesTest, AnEmptyRoundedBoxCollapsesOntoItsCornersAndFansFromTheOri
 }
 
 TEST_F(PrimitivesTest, RoundedArcsRunAQuarterTurnThroughEvenSteps) {
-    const GlCalls vertices = Only(Record([] { GlDrawRoundedBox(Box2f(0, 0, 10, 10), V2(2, 2), 3); }), "glVertex2f");
+    const GlCalls vertices = Only(RecordDrawCalls([] { GlDrawRoundedBox(Box2f(0, 0, 10, 10), V2(2, 2), 3); }), "glVertex2f");
     ASSERT_EQ(vertices.size(), 12u);
     const float t = float(0.5f * (3.14159265358979323846 / 2));
     // Arc A's middle point: (max x - rx (1 - sin t), min y + ry (1 - cos t)).
@@ -238,7 +233,7 @@ TEST_F(PrimitivesTest, ABlendStripPairsTheTwoOutlinesPointByPoint) {
         strip.insert(strip.end(), {ColourCall(1, 1, 1, 1), inner[k], ColourCall(0, 0, 0, 0), outer[k]});
     }
     strip.push_back(End());
-    const GlCalls calls = Record([&] {
+    const GlCalls calls = RecordDrawCalls([&] {
         GlDrawRoundedBoxBlend(Box2f(1, 1, 3, 3), V2(0.5f, 0.5f), first, Box2f(0, 0, 4, 4), V2(1, 1), second, 2, false);
     });
     ExpectCalls(calls, strip);
@@ -246,7 +241,7 @@ TEST_F(PrimitivesTest, ABlendStripPairsTheTwoOutlinesPointByPoint) {
     EXPECT_EQ(CurrentColour(), (std::array<float, 4>{0, 0, 0, 0}));
 
     // With the fill flag the first box is filled in the first colour first.
-    const GlCalls filled = Record([&] {
+    const GlCalls filled = RecordDrawCalls([&] {
         GlDrawRoundedBoxBlend(Box2f(1, 1, 3, 3), V2(0.5f, 0.5f), first, Box2f(0, 0, 4, 4), V2(1, 1), second, 2, true);
     });
     ASSERT_GE(filled.size(), 2u);

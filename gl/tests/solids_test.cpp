@@ -19,23 +19,11 @@ using namespace testing;
 using V2 = Vector2<float>;
 using V3 = Vector3<float>;
 
-V3 PointOf(const GlCall& call) {
-    return V3(float(call.arguments[0]), float(call.arguments[1]), call.arguments.size() > 2 ? float(call.arguments[2]) : 0);
-}
-
 V3 Minus(const V3& a, const V3& b) { return V3(a.x - b.x, a.y - b.y, a.z - b.z); }
 V3 Cross(const V3& a, const V3& b) { return V3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); }
-float Dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float Length(const V3& a) { return std::sqrt(Dot(a, a)); }
 
-class SolidsTest : public GlFixture {
-protected:
-    GlCalls Record(const std::function<void()>& draw) {
-        GlJournal journal;
-        draw();
-        return DrawCalls(journal);
-    }
-};
+class SolidsTest : public GlFixture {};
 
 TEST_F(SolidsTest, TheWireCubeWinsOverTheSolidOneAndNeitherFlagDrawsNothing) {
     const GlCalls wire = {
@@ -43,13 +31,13 @@ TEST_F(SolidsTest, TheWireCubeWinsOverTheSolidOneAndNeitherFlagDrawsNothing) {
         Begin(GL_LINE_LOOP), Vertex(-1, -1, 1),  Vertex(1, -1, 1),  Vertex(1, 1, 1),  Vertex(-1, 1, 1),  End(),
         Begin(GL_LINES),     Vertex(-1, -1, -1), Vertex(-1, -1, 1), Vertex(1, -1, -1), Vertex(1, -1, 1),
         Vertex(1, 1, -1),    Vertex(1, 1, 1),    Vertex(-1, 1, -1), Vertex(-1, 1, 1), End()};
-    ExpectCalls(Record([] { GlDrawCube(true, true); }), wire);
-    ExpectCalls(Record([] { GlDrawCube(true, false); }), wire);
-    EXPECT_TRUE(Record([] { GlDrawCube(false, false); }).empty());
+    ExpectCalls(RecordDrawCalls([] { GlDrawCube(true, true); }), wire);
+    ExpectCalls(RecordDrawCalls([] { GlDrawCube(true, false); }), wire);
+    EXPECT_TRUE(RecordDrawCalls([] { GlDrawCube(false, false); }).empty());
 }
 
 TEST_F(SolidsTest, TheSolidCubesFacesRunCounterClockwiseSeenAlongTheirNormals) {
-    const std::vector<GlBatch> batches = Batches(Record([] { GlDrawCube(false, true); }));
+    const std::vector<GlBatch> batches = Batches(RecordDrawCalls([] { GlDrawCube(false, true); }));
     ASSERT_EQ(batches.size(), 1u);
     ASSERT_EQ(batches[0].mode, GLenum(GL_QUADS));
     const GlCalls& calls = batches[0].calls;
@@ -71,7 +59,7 @@ TEST_F(SolidsTest, TheSolidCubesFacesRunCounterClockwiseSeenAlongTheirNormals) {
 }
 
 TEST_F(SolidsTest, ASolidCylinderOfSixteenHasTwoCapsAndAStripOfThirtyFour) {
-    const std::vector<GlBatch> batches = Batches(Record([] { GlDrawCylinder(16, true, false); }));
+    const std::vector<GlBatch> batches = Batches(RecordDrawCalls([] { GlDrawCylinder(16, true, false); }));
     ASSERT_EQ(batches.size(), 3u);
     for (int cap = 0; cap < 2; ++cap) {
         const float z = cap == 0 ? 1 : -1;
@@ -99,16 +87,16 @@ TEST_F(SolidsTest, ASolidCylinderOfSixteenHasTwoCapsAndAStripOfThirtyFour) {
     }
     EXPECT_NEAR(PointOf(strip[48]).x, 1, 1e-6);
     EXPECT_NEAR(PointOf(strip[49]).y, 0, 1e-6);
-    EXPECT_EQ(Batches(Record([] { GlDrawCylinder(16, false, false); })).size(), 1u);
+    EXPECT_EQ(Batches(RecordDrawCalls([] { GlDrawCylinder(16, false, false); })).size(), 1u);
 }
 
 TEST_F(SolidsTest, WireCylindersAndConesAreRimsAndTheirLines) {
-    ExpectCalls(Record([] { GlDrawCylinder(4, true, true); }),
+    ExpectCalls(RecordDrawCalls([] { GlDrawCylinder(4, true, true); }),
                 {Begin(GL_LINE_LOOP), Vertex(1, 0, 1), Vertex(0, 1, 1), Vertex(-1, 0, 1), Vertex(0, -1, 1), End(),
                  Begin(GL_LINE_LOOP), Vertex(1, 0, -1), Vertex(0, 1, -1), Vertex(-1, 0, -1), Vertex(0, -1, -1), End(),
                  Begin(GL_LINES), Vertex(1, 0, -1), Vertex(1, 0, 1), Vertex(0, 1, -1), Vertex(0, 1, 1),
                  Vertex(-1, 0, -1), Vertex(-1, 0, 1), Vertex(0, -1, -1), Vertex(0, -1, 1), End()});
-    ExpectCalls(Record([] { GlDrawCone(4, true, true); }),
+    ExpectCalls(RecordDrawCalls([] { GlDrawCone(4, true, true); }),
                 {Begin(GL_LINE_LOOP), Vertex(1, 0, -1), Vertex(0, 1, -1), Vertex(-1, 0, -1), Vertex(0, -1, -1), End(),
                  Begin(GL_LINES), Vertex(1, 0, -1), Vertex(0, 0, 1), Vertex(0, 1, -1), Vertex(0, 0, 1),
                  Vertex(-1, 0, -1), Vertex(0, 0, 1), Vertex(0, -1, -1), Vertex(0, 0, 1), End()});
@@ -116,12 +104,12 @@ TEST_F(SolidsTest, WireCylindersAndConesAreRimsAndTheirLines) {
 
 TEST_F(SolidsTest, TheConeStripAlternatesBaseAndApexWithTheBaseNormal) {
     const double s = 1 / std::sqrt(5.0);
-    ExpectCalls(Record([] { GlDrawCone(4, false, false); }),
+    ExpectCalls(RecordDrawCalls([] { GlDrawCone(4, false, false); }),
                 {Begin(GL_TRIANGLE_STRIP), Normal(2 * s, 0, s), Vertex(1, 0, -1), Vertex(0, 0, 1), Normal(0, 2 * s, s),
                  Vertex(0, 1, -1), Vertex(0, 0, 1), Normal(-2 * s, 0, s), Vertex(-1, 0, -1), Vertex(0, 0, 1),
                  Normal(0, -2 * s, s), Vertex(0, -1, -1), Vertex(0, 0, 1), Normal(2 * s, 0, s), Vertex(1, 0, -1),
                  Vertex(0, 0, 1), End()});
-    const std::vector<GlBatch> capped = Batches(Record([] { GlDrawCone(4, true, false); }));
+    const std::vector<GlBatch> capped = Batches(RecordDrawCalls([] { GlDrawCone(4, true, false); }));
     ASSERT_EQ(capped.size(), 2u);
     EXPECT_EQ(capped[0].mode, GLenum(GL_POLYGON));
     ExpectCalls(capped[0].calls,
@@ -139,12 +127,12 @@ TEST_F(SolidsTest, ASphereOfOneRowIsOneTrianglePerOctant) {
         }
         expected.push_back(End());
     }
-    ExpectCalls(Record([] { GlDrawSphere(1, false, true); }), expected);
-    EXPECT_TRUE(Only(Record([] { GlDrawSphere(1, false, false); }), "glNormal3f").empty());
+    ExpectCalls(RecordDrawCalls([] { GlDrawSphere(1, false, true); }), expected);
+    EXPECT_TRUE(Only(RecordDrawCalls([] { GlDrawSphere(1, false, false); }), "glNormal3f").empty());
 }
 
 TEST_F(SolidsTest, ASphereOfFourRowsHasSixteenTrianglesPerOctantOnTheUnitSphere) {
-    const std::vector<GlBatch> batches = Batches(Record([] { GlDrawSphere(4, false, true); }));
+    const std::vector<GlBatch> batches = Batches(RecordDrawCalls([] { GlDrawSphere(4, false, true); }));
     ASSERT_EQ(batches.size(), 8u * 4);
     std::size_t triangles = 0;
     V3 sum(0, 0, 0);
@@ -170,7 +158,7 @@ TEST_F(SolidsTest, ASphereOfFourRowsHasSixteenTrianglesPerOctantOnTheUnitSphere)
 }
 
 TEST_F(SolidsTest, AWireSphereDrawsZigzagsThenRowsWithoutNormals) {
-    const GlCalls calls = Record([] { GlDrawSphere(2, true, true); });
+    const GlCalls calls = RecordDrawCalls([] { GlDrawSphere(2, true, true); });
     EXPECT_TRUE(Only(calls, "glNormal3f").empty());
     const std::vector<GlBatch> batches = Batches(calls);
     ASSERT_EQ(batches.size(), 8u * 4);
@@ -201,24 +189,24 @@ public:
 
 TEST_F(SolidsTest, ASurfaceOfTwoIsOneQuadStripThroughItsCorners) {
     Plane plane;
-    ExpectCalls(Record([&] { GlDrawSurface(plane, 2); }),
+    ExpectCalls(RecordDrawCalls([&] { GlDrawSurface(plane, 2); }),
                 {Begin(GL_QUAD_STRIP), Normal(0, 0, -1), Vertex(0, 0, 1), Normal(0, 0, -1), Vertex(0, 3, 1),
                  Normal(0, 0, -1), Vertex(2, 0, 1), Normal(0, 0, -1), Vertex(2, 3, 1), End()});
     ASSERT_EQ(plane.asked.size(), 4u);
     EXPECT_EQ(plane.asked[1], V2(0, 1));
     EXPECT_EQ(plane.asked[2], V2(1, 0));
-    EXPECT_TRUE(Record([&] { GlDrawSurface(plane, 1); }).empty());
-    EXPECT_EQ(Batches(Record([&] { GlDrawSurface(plane, 4); })).size(), 3u);
+    EXPECT_TRUE(RecordDrawCalls([&] { GlDrawSurface(plane, 1); }).empty());
+    EXPECT_EQ(Batches(RecordDrawCalls([&] { GlDrawSurface(plane, 4); })).size(), 3u);
 }
 
 TEST_F(SolidsTest, ATexturedSurfaceMixesItsCornerCoordinates) {
     Plane plane;
     const V2 t0(0, 0), t1(0, 10), t2(20, 10), t3(20, 0);
     // The coordinate comes before the normal and the point.
-    const GlCalls first = Record([&] { GlDrawTexturedSurface(plane, t0, t1, t2, t3, 2); });
+    const GlCalls first = RecordDrawCalls([&] { GlDrawTexturedSurface(plane, t0, t1, t2, t3, 2); });
     ExpectCalls(GlCalls(first.begin(), first.begin() + 4),
                 {Begin(GL_QUAD_STRIP), TexCoord(0, 0), Normal(0, 0, -1), Vertex(0, 0, 1)});
-    const GlCalls coordinates = Only(Record([&] { GlDrawTexturedSurface(plane, t0, t1, t2, t3, 3); }), "glTexCoord2f");
+    const GlCalls coordinates = Only(RecordDrawCalls([&] { GlDrawTexturedSurface(plane, t0, t1, t2, t3, 3); }), "glTexCoord2f");
     ASSERT_EQ(coordinates.size(), 12u);
     // Strip 0, columns 0, 1, 2, rows 0 and 1 of (u, v) in halves.
     ExpectCalls(GlCalls(coordinates.begin(), coordinates.begin() + 6),
@@ -227,7 +215,7 @@ TEST_F(SolidsTest, ATexturedSurfaceMixesItsCornerCoordinates) {
 
 TEST_F(SolidsTest, SurfaceLinesRunAlongBothParametersInSinglePrecisionSteps) {
     Plane plane;
-    const GlCalls calls = Record([&] { GlDrawSurfaceLines(plane, 2, 3); });
+    const GlCalls calls = RecordDrawCalls([&] { GlDrawSurfaceLines(plane, 2, 3); });
     const std::vector<GlBatch> batches = Batches(calls);
     ASSERT_EQ(batches.size(), 4u);
     const std::vector<V2> expected = {{0, 0}, {0, 0.5f}, {0, 1}, {0, 0}, {0.5f, 0}, {1, 0},
@@ -239,7 +227,7 @@ TEST_F(SolidsTest, SurfaceLinesRunAlongBothParametersInSinglePrecisionSteps) {
 TEST_F(SolidsTest, TheControlNetDrawsEachRowThenEachColumn) {
     V3 p[16];
     for (int i = 0; i < 16; ++i) p[i] = V3(float(i % 4), float(i / 4), float(i));
-    const std::vector<GlBatch> batches = Batches(Record([&] { GlDrawControlNet(p); }));
+    const std::vector<GlBatch> batches = Batches(RecordDrawCalls([&] { GlDrawControlNet(p); }));
     ASSERT_EQ(batches.size(), 8u);
     for (int i = 0; i < 4; ++i) {
         const GlCalls row = batches[2 * i].Vertices(), column = batches[2 * i + 1].Vertices();
@@ -291,16 +279,16 @@ TEST_F(SolidsTest, AMeshFaceOfSevenCornersTakesTheLastTwoFromItsArrays) {
         expected.push_back(Vertex(m.points[i].x, m.points[i].y, m.points[i].z));
     }
     expected.push_back(End());
-    ExpectCalls(Record([&] { GlDrawMeshFace(m.mesh, 0); }), expected);
-    EXPECT_TRUE(Record([&] { GlDrawMeshFace(m.mesh, 1); }).empty());
+    ExpectCalls(RecordDrawCalls([&] { GlDrawMeshFace(m.mesh, 0); }), expected);
+    EXPECT_TRUE(RecordDrawCalls([&] { GlDrawMeshFace(m.mesh, 1); }).empty());
     // Corners 0, 2, 1 run clockwise: the front normal points down.
-    EXPECT_EQ(PointOf(Only(Record([&] { GlDrawMeshFace(m.mesh, 2); }), "glNormal3f").at(0)), V3(0, 0, -1));
-    EXPECT_EQ(Batches(Record([&] { GlDrawMeshFaces(m.mesh); })).size(), 2u);
+    EXPECT_EQ(PointOf(Only(RecordDrawCalls([&] { GlDrawMeshFace(m.mesh, 2); }), "glNormal3f").at(0)), V3(0, 0, -1));
+    EXPECT_EQ(Batches(RecordDrawCalls([&] { GlDrawMeshFaces(m.mesh); })).size(), 2u);
 }
 
 TEST_F(SolidsTest, TheMeshWireframeIsOutlinesThenEdgesThenPresentVertices) {
     SevenCornerMesh m;
-    const GlCalls calls = Record([&] { GlDrawMeshWire(m.mesh); });
+    const GlCalls calls = RecordDrawCalls([&] { GlDrawMeshWire(m.mesh); });
     const std::vector<GlBatch> batches = Batches(calls);
     ASSERT_EQ(batches.size(), 2u + 2 + 7);
     EXPECT_EQ(batches[0].mode, GLenum(GL_LINE_LOOP));
@@ -312,12 +300,12 @@ TEST_F(SolidsTest, TheMeshWireframeIsOutlinesThenEdgesThenPresentVertices) {
     for (int i = 4; i < 11; ++i) EXPECT_EQ(batches[i].mode, GLenum(GL_POINTS));
     EXPECT_EQ(Only(calls, "glLineWidth").size(), 4u);
     EXPECT_EQ(Only(calls, "glPointSize").size(), 14u);
-    ExpectCalls(Record([&] { GlDrawMeshEdge(m.mesh, 2, 5); }),
+    ExpectCalls(RecordDrawCalls([&] { GlDrawMeshEdge(m.mesh, 2, 5); }),
                 {{"glLineWidth", {5}}, Begin(GL_LINES), Vertex(0, 1, 0), Vertex(-1, 1, 0), End(), {"glLineWidth", {1}}});
-    ExpectCalls(Record([&] { GlDrawMeshVertex(m.mesh, 3); }),
+    ExpectCalls(RecordDrawCalls([&] { GlDrawMeshVertex(m.mesh, 3); }),
                 {{"glPointSize", {3}}, Begin(GL_POINTS), Vertex(-1, 1, 0), End(), {"glPointSize", {1}}});
-    EXPECT_TRUE(Record([&] { GlDrawMeshVertex(m.mesh, 7); }).empty());
-    EXPECT_TRUE(Record([&] { GlDrawMeshEdge(m.mesh, 1, 2); }).empty());
+    EXPECT_TRUE(RecordDrawCalls([&] { GlDrawMeshVertex(m.mesh, 7); }).empty());
+    EXPECT_TRUE(RecordDrawCalls([&] { GlDrawMeshEdge(m.mesh, 1, 2); }).empty());
 }
 
 // The point indices of each strip, and the colour before each group.
@@ -336,7 +324,7 @@ std::vector<std::vector<int>> StripIndices(const GlCalls& calls, const std::vect
 TEST_F(SolidsTest, ThePointDiagramDrawsItsColouredStrips) {
     std::vector<V3> points;
     for (int i = 0; i < 16; ++i) points.push_back(V3(float(i), 0, 0));
-    const GlCalls calls = Record([&] { GlDrawPointDiagram(points); });
+    const GlCalls calls = RecordDrawCalls([&] { GlDrawPointDiagram(points); });
     // 16 points: K = 4, B = 8.
     const std::vector<std::vector<int>> expected = {{0, 3, 4, 5},  {0, 1, 2, 3},   {3, 14, 13, 4},
                                                     {4, 10, 11, 5}, {5, 6, 7, 0},   {2, 15, 14},
@@ -348,16 +336,16 @@ TEST_F(SolidsTest, ThePointDiagramDrawsItsColouredStrips) {
 
     // 14 points: K = 3, so the blue strip turns back through point 1.
     std::vector<V3> fourteen(points.begin(), points.begin() + 14);
-    EXPECT_EQ(StripIndices(Record([&] { GlDrawPointDiagram(fourteen); }), fourteen)[4], (std::vector<int>{5, 6, 1, 0}));
+    EXPECT_EQ(StripIndices(RecordDrawCalls([&] { GlDrawPointDiagram(fourteen); }), fourteen)[4], (std::vector<int>{5, 6, 1, 0}));
 
     // 20 points: K = 6, magenta strips for j = 0 .. 2, joined back to point 0.
     for (int i = 16; i < 20; ++i) points.push_back(V3(float(i), 0, 0));
-    const std::vector<std::vector<int>> twenty = StripIndices(Record([&] { GlDrawPointDiagram(points); }), points);
+    const std::vector<std::vector<int>> twenty = StripIndices(RecordDrawCalls([&] { GlDrawPointDiagram(points); }), points);
     const std::vector<std::vector<int>> magenta(twenty.begin() + 8, twenty.end());
     EXPECT_EQ(magenta, (std::vector<std::vector<int>>{{7, 8, 9}, {9, 0}, {9, 10, 11}, {11, 0}, {11, 12, 1}}));
 
     std::vector<V3> seven(points.begin(), points.begin() + 7);
-    EXPECT_TRUE(Record([&] { GlDrawPointDiagram(seven); }).empty());
+    EXPECT_TRUE(RecordDrawCalls([&] { GlDrawPointDiagram(seven); }).empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/tests/scratch_directory.h"
 #include "gl/matrix_builders.h"
 #include "gl/solids.h"
 #include "gl/tests/support/gl_draw_calls.h"
@@ -23,23 +24,13 @@ using namespace testing;
 using V2 = Vector2<float>;
 using V3 = Vector3<float>;
 
-V3 PointOf(const GlCall& call) {
-    return V3(float(call.arguments[0]), float(call.arguments[1]), call.arguments.size() > 2 ? float(call.arguments[2]) : 0);
-}
-
-float Dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The shapes are cached per process: each test that watches a list being
 // compiled uses variants that no other test draws through the cache.
 class StandardShapesTest : public GlFixture {
 protected:
-    GlCalls Record(const std::function<void()>& draw) {
-        GlJournal journal;
-        draw();
-        return DrawCalls(journal);
-    }
     GlCalls Geometry(int shape, bool wire, bool flag) {
-        return Record([&] { detail::DrawStandardShapeGeometry(shape, wire, flag); });
+        return RecordDrawCalls([&] { detail::DrawStandardShapeGeometry(shape, wire, flag); });
     }
     static int MatrixDepth() {
         int depth = 0;
@@ -48,20 +39,9 @@ protected:
     }
 };
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
-
 TEST_F(StandardShapesTest, TheFirstUseCompilesOneListAndLaterUsesOnlyCallIt) {
     // The solid sphere of four rows, with normals.
-    const GlCalls sphere = Record([] { GlDrawSphere(4, false, true); });
+    const GlCalls sphere = RecordDrawCalls([] { GlDrawSphere(4, false, true); });
     GlJournal journal;
     GlDrawShape(15, false, false);
     const GlCalls compiled = DrawCalls(journal);
@@ -85,7 +65,7 @@ TEST_F(StandardShapesTest, TheFirstUseCompilesOneListAndLaterUsesOnlyCallIt) {
 }
 
 TEST_F(StandardShapesTest, TheFlagMakesADifferentListEvenWhenTheContentIsTheSame) {
-    const GlCalls cube = Record([] { GlDrawCube(false, true); });
+    const GlCalls cube = RecordDrawCalls([] { GlDrawCube(false, true); });
     GlJournal journal;
     GlDrawShape(14, false, false);
     GlDrawShape(14, false, true);
@@ -186,8 +166,8 @@ TEST_F(StandardShapesTest, ShapeElevenHasColourCommandsOnlyWithTheFlag) {
 }
 
 TEST_F(StandardShapesTest, TheSquareTubeIsTheWholeWireCubeOrItsFourSides) {
-    ExpectCalls(Geometry(23, true, false), Record([] { GlDrawCube(true, true); }));
-    ExpectCalls(Geometry(14, true, true), Record([] { GlDrawCube(true, true); }));
+    ExpectCalls(Geometry(23, true, false), RecordDrawCalls([] { GlDrawCube(true, true); }));
+    ExpectCalls(Geometry(14, true, true), RecordDrawCalls([] { GlDrawCube(true, true); }));
     const std::vector<GlBatch> sides = Batches(Geometry(23, false, false));
     ASSERT_EQ(sides.size(), 4u);
     const V3 normals[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
@@ -216,7 +196,7 @@ TEST_F(StandardShapesTest, SolidsAreTheLibrarysCubeSphereCylindersAndCones) {
     for (const auto& test : cases)
         for (bool wire : {false, true}) {
             SCOPED_TRACE(std::to_string(test.shape) + (wire ? " wire" : " solid"));
-            ExpectCalls(Geometry(test.shape, wire, true), Record([&] { test.draw(wire); }));
+            ExpectCalls(Geometry(test.shape, wire, true), RecordDrawCalls([&] { test.draw(wire); }));
         }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "core/tests/scratch_directory.h"
 #include "gl/tests/support/gl_draw_calls.h"
 #include "gl/tests/support/gl_fixture.h"
 
@@ -40,15 +41,6 @@ GlCalls Strip(std::initializer_list<std::pair<double, double>> points) {
     for (const auto& [x, y] : points) calls.push_back(Vertex(x, y));
     calls.push_back(End());
     return calls;
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
 }
 
 double Distance(const V2& a, const V2& b) { return std::hypot(double(a.x) - b.x, double(a.y) - b.y); }

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/vector.h"
 #include "gl/tests/support/gl_journal.h"
 
 // After GoogleTest, which has names that Xlib's macros would replace.
@@ -48,6 +50,21 @@ inline GlCalls DrawCalls(const GlJournal& journal) {
     }
     return calls;
 }
+
+// The drawing calls that draw makes.
+inline GlCalls RecordDrawCalls(const std::function<void()>& draw) {
+    GlJournal journal;
+    draw();
+    return DrawCalls(journal);
+}
+
+// The point of a vertex or normal call; z 0 for a 2-D vertex.
+inline Vector3<float> PointOf(const GlCall& call) {
+    return Vector3<float>(float(call.arguments[0]), float(call.arguments[1]),
+                          call.arguments.size() > 2 ? float(call.arguments[2]) : 0);
+}
+
+inline float Dot(const Vector3<float>& a, const Vector3<float>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 inline std::string Describe(const GlCall& call) {
     std::string text = call.name + "(";
