@@ -113,6 +113,22 @@ void __real_glDeleteLists(GLuint, GLsizei);
 void __real_glNewList(GLuint, GLenum);
 void __real_glEndList();
 void __real_glCallList(GLuint);
+void __real_glBegin(GLenum);
+void __real_glEnd();
+void __real_glVertex2f(GLfloat, GLfloat);
+void __real_glVertex3f(GLfloat, GLfloat, GLfloat);
+void __real_glVertex3fv(const GLfloat*);
+void __real_glNormal3f(GLfloat, GLfloat, GLfloat);
+void __real_glNormal3fv(const GLfloat*);
+void __real_glTexCoord2f(GLfloat, GLfloat);
+void __real_glTexCoord2fv(const GLfloat*);
+void __real_glTexCoord3fv(const GLfloat*);
+void __real_glColor3f(GLfloat, GLfloat, GLfloat);
+void __real_glColor4f(GLfloat, GLfloat, GLfloat, GLfloat);
+void __real_glMaterialf(GLenum, GLenum, GLfloat);
+void __real_glMaterialfv(GLenum, GLenum, const GLfloat*);
+void __real_glPointSize(GLfloat);
+void __real_glLineWidth(GLfloat);
 
 GLXFBConfig* __wrap_glXChooseFBConfig(Display* display, int screen, const int* attributes, int* number) {
     Record("glXChooseFBConfig", AttributeList(attributes));
@@ -247,6 +263,89 @@ void __wrap_glEndList() {
 void __wrap_glCallList(GLuint list) {
     Record("glCallList", {double(list)});
     __real_glCallList(list);
+}
+
+void __wrap_glBegin(GLenum mode) {
+    Record("glBegin", {double(mode)});
+    __real_glBegin(mode);
+}
+
+void __wrap_glEnd() {
+    Record("glEnd");
+    __real_glEnd();
+}
+
+void __wrap_glVertex2f(GLfloat x, GLfloat y) {
+    Record("glVertex2f", {x, y});
+    __real_glVertex2f(x, y);
+}
+
+void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+    Record("glVertex3f", {x, y, z});
+    __real_glVertex3f(x, y, z);
+}
+
+void __wrap_glVertex3fv(const GLfloat* v) {
+    Record("glVertex3fv", {v[0], v[1], v[2]});
+    __real_glVertex3fv(v);
+}
+
+void __wrap_glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
+    Record("glNormal3f", {x, y, z});
+    __real_glNormal3f(x, y, z);
+}
+
+void __wrap_glNormal3fv(const GLfloat* v) {
+    Record("glNormal3fv", {v[0], v[1], v[2]});
+    __real_glNormal3fv(v);
+}
+
+void __wrap_glTexCoord2f(GLfloat s, GLfloat t) {
+    Record("glTexCoord2f", {s, t});
+    __real_glTexCoord2f(s, t);
+}
+
+void __wrap_glTexCoord2fv(const GLfloat* v) {
+    Record("glTexCoord2fv", {v[0], v[1]});
+    __real_glTexCoord2fv(v);
+}
+
+void __wrap_glTexCoord3fv(const GLfloat* v) {
+    Record("glTexCoord3fv", {v[0], v[1], v[2]});
+    __real_glTexCoord3fv(v);
+}
+
+void __wrap_glColor3f(GLfloat r, GLfloat g, GLfloat b) {
+    Record("glColor3f", {r, g, b});
+    __real_glColor3f(r, g, b);
+}
+
+void __wrap_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+    Record("glColor4f", {r, g, b, a});
+    __real_glColor4f(r, g, b, a);
+}
+
+void __wrap_glMaterialf(GLenum face, GLenum name, GLfloat value) {
+    Record("glMaterialf", {double(face), double(name), value});
+    __real_glMaterialf(face, name, value);
+}
+
+// The four values of a colour; one for GL_SHININESS.
+void __wrap_glMaterialfv(GLenum face, GLenum name, const GLfloat* values) {
+    std::vector<double> arguments{double(face), double(name)};
+    arguments.insert(arguments.end(), values, values + (name == GL_SHININESS ? 1 : 4));
+    Record("glMaterialfv", std::move(arguments));
+    __real_glMaterialfv(face, name, values);
+}
+
+void __wrap_glPointSize(GLfloat size) {
+    Record("glPointSize", {size});
+    __real_glPointSize(size);
+}
+
+void __wrap_glLineWidth(GLfloat width) {
+    Record("glLineWidth", {width});
+    __real_glLineWidth(width);
 }
 
 }  // extern "C"

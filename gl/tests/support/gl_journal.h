@@ -11,7 +11,11 @@
 // glXGetFBConfigAttrib, XCloseDisplay, glGetError, glMultMatrixf,
 // glLoadMatrixf, glPushMatrix, glPopMatrix, glMatrixMode, glLoadIdentity,
 // glReadPixels, glOrtho, glEnable, glDepthFunc, glGenLists (recorded with the
-// first name it returns), glDeleteLists, glNewList, glEndList, glCallList.
+// first name it returns), glDeleteLists, glNewList, glEndList, glCallList,
+// and the immediate-mode calls of the drawing library: glBegin, glEnd,
+// glVertex2f, glVertex3f, glVertex3fv, glNormal3f, glNormal3fv, glTexCoord2f,
+// glTexCoord2fv, glTexCoord3fv, glColor3f, glColor4f, glMaterialf,
+// glMaterialfv, glPointSize, glLineWidth.
 
 #include <initializer_list>
 #include <string>
