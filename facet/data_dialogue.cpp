@@ -234,7 +234,10 @@ Dialogue::Dialogue(const WidgetArguments& arguments, const Location& directory, 
     connect(view_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
 
-Dialogue::~Dialogue() = default;
+Dialogue::~Dialogue() {
+    // The view empties itself after this object is gone; it must not call back.
+    disconnect(view_, nullptr, this, nullptr);
+}
 
 void Dialogue::SelectionChanged() {
     std::vector<Location*> selected = view_->Selected();

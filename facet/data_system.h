@@ -54,7 +54,7 @@ public:
     }
     DataHandle& operator=(DataHandle&& other) noexcept {
         if (this == &other) return *this;
-        implementation = std::move(other.implementation);
+        if (other.data_system) implementation = std::move(other.implementation);
         data_system = other.data_system;
         other.data_system = nullptr;
         return *this;

@@ -157,6 +157,7 @@ TEST(DataSystemRegistryTest, UrlsResolveThroughTheLocalFileSystem) {
 }
 
 TEST(DataSystemRegistryTest, SchemesAreTriedInRegistrationOrderAndAnEmptyOneMatchesAll) {
+    RegisterStandardDataSystems();  // registered first, as any resolution would
     static BareSystem memo;
     static BareSystem catch_all;
     RegisterDataSystem("memo://", &memo);
@@ -167,7 +168,7 @@ TEST(DataSystemRegistryTest, SchemesAreTriedInRegistrationOrderAndAnEmptyOneMatc
     const Location other = LocationFromUrlStrict("http://host/x");
     EXPECT_EQ(other.data_system, &catch_all);
     EXPECT_EQ(NameOf(other), "http://host/x");
-    // Registered first, the local file system still takes its own scheme.
+    // Registered before them, the local file system still takes its own scheme.
     EXPECT_NE(dynamic_cast<FileDataSystem*>(LocationFromUrl("file:///tmp").data_system), nullptr);
 }
 

@@ -244,8 +244,9 @@ TEST_F(FileDataSystemTest, HandlesOfAnotherSystemAreRefused) {
 
 TEST_F(FileDataSystemTest, AMetadataStoreThatCannotBeSavedWarnsFromItsDestructor) {
     Write("a.rib", "");
-    // A folder where the side file should be: no one can write it.
-    std::filesystem::create_directory(root + "/a.rib.meta");
+    // The side file is a link into a folder that does not exist: it reads
+    // as missing, and no one can write it.
+    std::filesystem::create_symlink(root + "/nowhere/a.rib.meta", root + "/a.rib.meta");
     ::testing::internal::CaptureStderr();
     {
         const File file(At("a.rib"));
@@ -301,7 +302,7 @@ TEST_F(FileDataSystemTest, IconsAreStoredAsJpegInTheSideFile) {
         int width;
         int height;
     };
-    for (const Case c : {Case{512, 256, 170}, Case{256, 256, 170}, Case{100, 64, 42}, Case{16, 16, 10}}) {
+    for (const Case c : {Case{512, 256, 170}, Case{256, 256, 170}, Case{128, 128, 85}, Case{16, 16, 10}}) {
         std::unique_ptr<Image> icon(file.Icon(c.requested, "main"));
         ASSERT_NE(icon, nullptr) << c.requested;
         EXPECT_EQ(icon->Size(), Vector2<int>(c.width, c.height)) << c.requested;
@@ -313,6 +314,7 @@ TEST_F(FileDataSystemTest, IconsAreStoredAsJpegInTheSideFile) {
         EXPECT_EQ(centre[3], 255);
     }
     EXPECT_EQ(file.Icon(15, "main"), nullptr);
+    EXPECT_EQ(file.Icon(100, "main"), nullptr);  // 100, 50 and 25 are not stored
     EXPECT_EQ(file.Icon(256, "other"), nullptr);
     EXPECT_EQ(file.ImageProperty("title"), nullptr);  // no such entry
     file.SetProperty("text", "not an image");

@@ -39,9 +39,12 @@ TEST(ImageBridgesTest, BytesGoToTheirChannels) {
     EXPECT_EQ(qRed(pixel), 10);
     EXPECT_EQ(qGreen(pixel), 20);
     EXPECT_EQ(qBlue(pixel), 30);
-    const Image back = ToImage(QPixmap::fromImage(qimage).toImage());
+    // Through a pixmap, which keeps opaque pixels exactly.
+    const Image back = ToImage(QPixmap::fromImage(ToQImage(Pixels(1, 1, {10, 20, 30, 255}))));
     EXPECT_EQ(back.Data()[0], 10);
-    EXPECT_EQ(back.Data()[3], 40);
+    EXPECT_EQ(back.Data()[1], 20);
+    EXPECT_EQ(back.Data()[2], 30);
+    EXPECT_EQ(back.Data()[3], 255);
 }
 
 TEST(ImageBridgesTest, PremultipliedPixelsComeBackStraight) {
