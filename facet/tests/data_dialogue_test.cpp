@@ -18,6 +18,7 @@
 #include "facet/file_data_system.h"
 #include "facet/qt_string.h"
 #include "facet/tests/support/qt_testing.h"
+#include "facet/tests/support/solid_image.h"
 #include "image/image.h"
 
 namespace Nelo {
@@ -26,18 +27,6 @@ namespace {
 using Facet::Data::Dialogue;
 using Facet::Data::IconView;
 using testing::MessageOf;
-
-Image Solid(int width, int height, unsigned char red, unsigned char green, unsigned char blue) {
-    Image image(Vector2<int>(width, height), PixelFormat(4, BYTE_COMPONENT));
-    for (long long i = 0; i < static_cast<long long>(width) * height; ++i) {
-        unsigned char* pixel = image.Data() + 4 * i;
-        pixel[0] = red;
-        pixel[1] = green;
-        pixel[2] = blue;
-        pixel[3] = 255;
-    }
-    return image;
-}
 
 // A folder with two pictures (icons in their side files) and a text file.
 class DataDialogueTest : public ::testing::Test {
@@ -49,9 +38,9 @@ protected:
         scratch.Write("night_sky.png", "");
         scratch.Write("readme.txt", "hello, world");
         const File beach(At("beach_day.jpg"));
-        beach.SetIcon(Solid(300, 200, 240, 200, 80), "main");
+        beach.SetIcon(testing::SolidImage(300, 200, 240, 200, 80), "main");
         const File night(At("night_sky.png"));
-        night.SetIcon(Solid(200, 300, 40, 60, 200), "main");
+        night.SetIcon(testing::SolidImage(200, 300, 40, 60, 200), "main");
         night.SetProperty("title", "Stars");
     }
     Location At(const String& name) const { return system.LocationFromPath(root + "/" + name); }
@@ -157,7 +146,7 @@ TEST_F(DataDialogueTest, IconsGetADarkenedFrameInsideTheirBounds) {
         {
             // Stored straight under the view's size, so the lookup finds it first.
             File file(location.Child("icon.jpg"));
-            const Image icon = Solid(c.icon.x, c.icon.y, 200, 200, 200);
+            const Image icon = testing::SolidImage(c.icon.x, c.icon.y, 200, 200, 200);
             file.SetImageProperty(IconKey("main", c.view_size), &icon);
         }
         IconView view(Facet::WidgetArguments{}, location);

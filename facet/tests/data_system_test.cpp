@@ -10,6 +10,7 @@
 #include "core/tests/scratch_directory.h"
 #include "facet/data_system.h"
 #include "facet/file_data_system.h"
+#include "facet/tests/support/solid_image.h"
 #include "image/image.h"
 
 namespace Nelo {
@@ -58,11 +59,7 @@ String NameOf(const Location& location) {
     return dynamic_cast<const NamedLocation&>(*location.implementation).name;
 }
 
-Image Solid(int width, int height) {
-    Image image(Vector2<int>(width, height), PixelFormat(4, BYTE_COMPONENT));
-    std::fill(image.Data(), image.Data() + 4LL * width * height, static_cast<unsigned char>(200));
-    return image;
-}
+Image Solid(int width, int height) { return testing::SolidImage(width, height, 200, 200, 200); }
 
 TEST(DataHandleTest, CopiesCloneAndEmptyHandlesOnlyClearTheDataSystem) {
     BareSystem system;

@@ -11,6 +11,7 @@
 #include "core/stream.h"
 #include "core/tests/scratch_directory.h"
 #include "facet/file_data_system.h"
+#include "facet/tests/support/solid_image.h"
 #include "image/image.h"
 
 namespace Nelo {
@@ -278,14 +279,7 @@ TEST_F(FileDataSystemTest, FlushSavesOnlyWhatChanged) {
 
 TEST_F(FileDataSystemTest, IconsAreStoredAsJpegInTheSideFile) {
     Write("photo.jpg", "");
-    Image picture(Vector2<int>(300, 200), PixelFormat(4, BYTE_COMPONENT));
-    for (int i = 0; i < 300 * 200; ++i) {
-        unsigned char* pixel = picture.Data() + 4 * i;
-        pixel[0] = 40;
-        pixel[1] = 160;
-        pixel[2] = 220;
-        pixel[3] = 255;
-    }
+    const Image picture = testing::SolidImage(300, 200, 40, 160, 220);
     {
         const File file(At("photo.jpg"));
         file.SetIcon(picture, "main");

@@ -36,17 +36,23 @@ std::vector<String> KeysOf(const Resources& resources, const String& key) {
     return keys;
 }
 
+// The nested entry holds exactly these keys, in this order, with these texts.
+void ExpectNested(const Resources& resources, const String& key, const Entries& expected) {
+    std::vector<String> keys;
+    for (const auto& [name, text] : expected) {
+        keys.push_back(name);
+        EXPECT_EQ(resources.Text(key + "->" + name), text) << name;
+    }
+    EXPECT_EQ(KeysOf(resources, key), keys);
+}
+
 TEST(WidgetGeometryTest, AChildWidgetWritesANestedEntryInOrder) {
     QWidget parent;
     QWidget child(&parent);
     child.setGeometry(0, 32, 1355, 838);
     Resources resources;
     WriteWidgetGeometry(child, resources, "window");
-    EXPECT_EQ(KeysOf(resources, "window"), (std::vector<String>{"x", "y", "width", "height"}));
-    EXPECT_EQ(resources.Text("window->x"), "0");
-    EXPECT_EQ(resources.Text("window->y"), "32");
-    EXPECT_EQ(resources.Text("window->width"), "1355");
-    EXPECT_EQ(resources.Text("window->height"), "838");
+    ExpectNested(resources, "window", {{"x", "0"}, {"y", "32"}, {"width", "1355"}, {"height", "838"}});
 
     QWidget other(&parent);
     other.setGeometry(5, 6, 70, 80);
@@ -88,9 +94,7 @@ TEST(ScrollViewStateTest, PositionsRoundTripAndAMissingCoordinateStays) {
     area.verticalScrollBar()->setValue(340);
     Resources resources;
     WriteScrollViewState(area, resources, "scroll");
-    EXPECT_EQ(KeysOf(resources, "scroll"), (std::vector<String>{"x", "y"}));
-    EXPECT_EQ(resources.Text("scroll->x"), "120");
-    EXPECT_EQ(resources.Text("scroll->y"), "340");
+    ExpectNested(resources, "scroll", {{"x", "120"}, {"y", "340"}});
 
     area.horizontalScrollBar()->setValue(0);
     area.verticalScrollBar()->setValue(0);
@@ -127,10 +131,8 @@ protected:
 TEST_F(ListViewStateTest, BranchesAreWrittenByPathAndLeavesAreNot) {
     Resources resources;
     WriteListViewState(tree, resources, "tree");
-    EXPECT_EQ(KeysOf(resources, "tree"), (std::vector<String>{"Lights", "Lights-Key", "Cameras", "Cameras-Main"}));
-    EXPECT_EQ(resources.Text("tree->Lights"), "true");
-    EXPECT_EQ(resources.Text("tree->Lights-Key"), "false");
-    EXPECT_EQ(resources.Text("tree->Cameras"), "false");
+    ExpectNested(resources, "tree",
+                 {{"Lights", "true"}, {"Lights-Key", "false"}, {"Cameras", "false"}, {"Cameras-Main", "false"}});
 }
 
 TEST_F(ListViewStateTest, ReadingOpensOnATextBeginningWithT) {

@@ -8,22 +8,11 @@
 #include "facet/data_dialogue.h"
 #include "facet/file_data_system.h"
 #include "facet/tests/support/qt_testing.h"
+#include "facet/tests/support/solid_image.h"
 #include "image/image.h"
 
 namespace Nelo {
 namespace {
-
-Image Solid(int width, int height, unsigned char red, unsigned char green, unsigned char blue) {
-    Image image(Vector2<int>(width, height), PixelFormat(4, BYTE_COMPONENT));
-    for (long long i = 0; i < static_cast<long long>(width) * height; ++i) {
-        unsigned char* pixel = image.Data() + 4 * i;
-        pixel[0] = red;
-        pixel[1] = green;
-        pixel[2] = blue;
-        pixel[3] = 255;
-    }
-    return image;
-}
 
 bool Near(QRgb pixel, int red, int green, int blue) {
     return std::abs(qRed(pixel) - red) <= 10 && std::abs(qGreen(pixel) - green) <= 10 &&
@@ -38,13 +27,15 @@ TEST(DataDialogueScreenTest, IconsShowDarkenedFramesAndTitlesBelow) {
     scratch.Write("beach_day.jpg", "");
     scratch.Write("night_sky.png", "");
     scratch.Write("readme.txt", "");
-    File(system.LocationFromPath(root + "/beach_day.jpg")).SetIcon(Solid(300, 200, 240, 200, 80), "main");
-    File(system.LocationFromPath(root + "/night_sky.png")).SetIcon(Solid(200, 300, 40, 60, 200), "main");
+    File(system.LocationFromPath(root + "/beach_day.jpg")).SetIcon(testing::SolidImage(300, 200, 240, 200, 80), "main");
+    File(system.LocationFromPath(root + "/night_sky.png")).SetIcon(testing::SolidImage(200, 300, 40, 60, 200), "main");
 
     Facet::Data::Dialogue dialogue(Facet::WidgetArguments{}, system.LocationFromPath(root), false, false);
     ASSERT_TRUE(testing::ShowAt(dialogue, 10, 10));
     Facet::Data::IconView& view = *dialogue.View();
     ASSERT_EQ(view.Number(), 3);
+    const QRect frame = dialogue.frameGeometry();
+    testing::ScreenShot(frame.x(), frame.y(), frame.width(), frame.height(), "data_dialogue_load");
 
     struct Expected {
         int item;
