@@ -41,6 +41,8 @@ public:
     // The image file formats and their registry, in imageformats/.
     class JpegFormat;
     class TiffFormat;
+    class CineonFormat;
+    class DpxFormat;
     class PngFormat;
     static const FileFormatList file_formats;
 

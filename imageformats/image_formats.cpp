@@ -4,6 +4,8 @@
 
 #include "base/file_format.h"
 #include "image/image.h"
+#include "imageformats/cineon_format.h"
+#include "imageformats/dpx_format.h"
 #include "imageformats/exr_format.h"
 #include "imageformats/hdr_format.h"
 #include "imageformats/jpeg2000_format.h"
@@ -28,6 +30,8 @@ HdrFormat hdr_format;
 DemFormat dem_format;
 Image::TiffFormat tiff_format;
 Image::PngFormat png_format;
+Image::CineonFormat cineon_format;
+Image::DpxFormat dpx_format;
 ExrFormat exr_format;
 SgiFormat sgi_format;
 SoftimageFormat softimage_format;
@@ -38,9 +42,9 @@ Jpeg2000Format jpeg2000_format;
 }  // namespace
 
 // The order of preference among formats that score alike.
-const FileFormatList Image::file_formats(&jpeg_format, &hdr_format, &tiff_format, &png_format, &exr_format,
-                                         &sgi_format, &softimage_format, &maya_format, &targa_format,
-                                         &jpeg2000_format);
+const FileFormatList Image::file_formats(&jpeg_format, &hdr_format, &tiff_format, &png_format, &cineon_format,
+                                         &dpx_format, &exr_format, &sgi_format, &softimage_format, &maya_format,
+                                         &targa_format, &jpeg2000_format);
 
 Image::Image(const String& path, InputStream* stream, const Resources* options) : Image() {
     file_formats.Read(path, this, options, stream);

@@ -1,6 +1,6 @@
 #pragma once
-// What the run-length decoders of the periphery formats (SGI, Softimage PIC,
-// Targa, Maya IFF) share: a source that never reads past its bytes and a
+// What the run-length decoders of the SGI, Softimage PIC, Targa and Maya IFF
+// readers share: a source that never reads past its bytes and a
 // destination that never writes past its last value. Each format keeps its
 // own packet rules.
 

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-120}
 shift || true
 formats=("$@")
-((${#formats[@]})) || formats=(jpg tif png sgi pic iff tga j2c)
+((${#formats[@]})) || formats=(jpg tif png cin dpx sgi pic iff tga j2c)
 build=$root/build/fuzz
 # Until the whole tree builds with clang: its messages with computed formats
 # stay warnings, after the tree's own -Werror flags.
@@ -32,6 +32,8 @@ for format in "${formats[@]}"; do
     jpg) cp "$data"/*.jpg "$corpus"/ ;;
     tif) cp "$data"/*.tif "$corpus"/ ;;
     png) cp "$data"/*.png "$corpus"/ ;;
+    cin) cp "$data"/*.cin "$corpus"/ ;;
+    dpx) cp "$data"/*.dpx "$corpus"/ ;;
     sgi | pic | iff | tga | j2c) cp "$data"/*."$format" "$corpus"/ ;;
   esac
   echo "== $format for ${seconds}s"

@@ -1,9 +1,8 @@
 // libFuzzer harness: loads the input bytes as every registered image format,
 // or only as the one named by NELO_FUZZ_FORMAT ("jpg", "tif", "png", "exr",
-// "hdr", "sgi", "pic", "iff", "tga", "j2c"). Formats that read streams get
-// the bytes as a stream; those that open their file by path get them in a
-// scratch file. Any failure must come back as
-// a Nelo::Exception.
+// "hdr", "cin", "dpx", "sgi", "pic", "iff", "tga", "j2c"). Formats that read
+// streams get the bytes as a stream; those that open their file by path get
+// them in a scratch file. Any failure must come back as a Nelo::Exception.
 
 #include <cstdint>
 #include <cstdlib>

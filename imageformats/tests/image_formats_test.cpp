@@ -1,4 +1,6 @@
 #include "base/file_format.h"
+#include "imageformats/cineon_format.h"
+#include "imageformats/dpx_format.h"
 #include "imageformats/exr_format.h"
 #include "imageformats/hdr_format.h"
 #include "imageformats/jpeg2000_format.h"
@@ -32,6 +34,8 @@ TEST(ImageFormats, TheRegistryListsTheFormatsInOrder) {
         {"hdr", "Radiance HDR format", Is<HdrFormat>},
         {"tif tiff", "TIFF file format", Is<Image::TiffFormat>},
         {"png", "PNG file format", Is<Image::PngFormat>},
+        {"cin cineon", "Cineon file format", Is<Image::CineonFormat>},
+        {"dpx", "DPX file format", Is<Image::DpxFormat>},
         {"exr", "OpenEXR file format", Is<ExrFormat>},
         {"sgi rgb", "SGI file format", Is<SgiFormat>},
         {"pic", "Softimage file format", Is<SoftimageFormat>},
@@ -54,7 +58,7 @@ TEST(ImageFormats, TheRegistryListsTheFormatsInOrder) {
     EXPECT_EQ(*dem.Descriptions()[0], "Digital evelevation model format");
 }
 
-TEST(ImageFormats, ThePeripheryFormatsLoadByExtension) {
+TEST(ImageFormats, TheReadOnlyFormatsLoadByExtension) {
     ScratchDirectory scratch;
     const struct {
         const char* fixture;
@@ -70,7 +74,7 @@ TEST(ImageFormats, ThePeripheryFormatsLoadByExtension) {
     }
     // Formats without a writer raise rather than report success.
     const Image image = Numbered({2, 2});
-    for (const char* extension : {"hdr", "exr", "sgi", "pic", "iff", "tga", "j2c"})
+    for (const char* extension : {"hdr", "cin", "dpx", "exr", "sgi", "pic", "iff", "tga", "j2c"})
         EXPECT_EQ(MessageOf([&] { image.Save(scratch / (std::string("out.") + extension), nullptr, nullptr); }),
                   "Unimplemented")
             << extension;

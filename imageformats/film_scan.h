@@ -1,0 +1,51 @@
+#pragma once
+// What the film scan readers (Cineon, DPX) share: the code tables of the
+// film curves that the read options choose, and the test that a file can
+// hold the lines its header declares.
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+
+#include "base/resources.h"
+#include "image/lut.h"
+
+namespace Nelo {
+
+// The three code tables of one read, made from the curves of the options
+// (and "NELO_FILM_LUT") before the file is touched.
+struct FilmCodeTables {
+    CodeTable red, green, blue;
+
+    explicit FilmCodeTables(const Resources& options) {
+        Lut::FromReadOptions(&options).MakeCodeTables(red, green, blue);
+    }
+
+    // An 8-bit RGB pixel from three 10-bit codes.
+    void Store(unsigned char* pixel, std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
+        pixel[0] = static_cast<unsigned char>(red[r]);
+        pixel[1] = static_cast<unsigned char>(green[g]);
+        pixel[2] = static_cast<unsigned char>(blue[b]);
+    }
+};
+
+// How many whole lines of lineBytes bytes the given bytes hold, at most
+// INT_MAX (as many as an image can have; also for lines of no bytes). Bytes
+// below 0 hold none.
+inline long long WholeLines(long long bytes, long long lineBytes) {
+    if (lineBytes <= 0) return INT_MAX;
+    if (bytes <= 0) return 0;
+    const long long lines = bytes / lineBytes;
+    return lines < INT_MAX ? lines : INT_MAX;
+}
+
+// The length of an open file, or -1 when it is not a regular file.
+inline long long OpenFileLength(std::FILE* file) {
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return status.st_size;
+}
+
+}  // namespace Nelo
