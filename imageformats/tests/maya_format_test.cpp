@@ -11,20 +11,14 @@
 #include <vector>
 
 #include "core/tests/scratch_directory.h"
-#include "imageformats/tests/bytes_testing.h"
-#include "imageformats/tests/format_testing.h"
+#include "imageformats/tests/reader_testing.h"
 
 namespace Nelo {
 namespace {
 
 using namespace testing;
 
-Image ReadIff(const std::string& path) {
-    MayaFormat format;
-    Image image;
-    format.Read(path, &image, Resources(), nullptr);
-    return image;
-}
+Image ReadIff(const std::string& path) { return ReadWith<MayaFormat>(path); }
 
 std::string Header(int width, int height, int tiles, bool alpha = true, bool rle = false, int depth = 0,
                    int flags = -1) {
@@ -48,18 +42,12 @@ std::vector<int> PixelOf(const Image& image, Vector2<int> at) {
 }
 
 TEST(MayaFormat, OiiotoolFilesHoldTheirSourcePixels) {
-    const struct {
-        const char* file;
-        PixelFormat format;
-    } cases[] = {{"rgb8_oiio.iff", BYTE_RGB}, {"rgba8_oiio.iff", BYTE_RGBA}, {"rgb16_oiio.iff", SHORT_RGB}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const Image image = ReadIff(DataPath(c.file));
-        EXPECT_EQ(image.GetPixelFormat(), c.format);
-        EXPECT_TRUE(MatchesTool(image, c.file, 0));
-        String date;
-        EXPECT_TRUE(image.Attributes().GetText("date", date));
-    }
+    ExpectToolPixels<MayaFormat>(
+        {{"rgb8_oiio.iff", BYTE_RGB}, {"rgba8_oiio.iff", BYTE_RGBA}, {"rgb16_oiio.iff", SHORT_RGB}},
+        [](const Image& image) {
+            String date;
+            EXPECT_TRUE(image.Attributes().GetText("date", date));
+        });
 }
 
 TEST(MayaFormat, RawTilesPlaceReversedChannels) {
@@ -173,8 +161,7 @@ TEST(MayaFormat, RefusedFilesNameTheFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = scratch.Write("bad.iff", c.file);
-        std::string expected = c.message;
-        if (expected.ends_with(": ")) expected += path;
+        const std::string expected = WithPath(c.message, path);
         EXPECT_EQ(MessageOf([&] { ReadIff(path); }), expected);
     }
 }

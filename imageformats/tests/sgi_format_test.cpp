@@ -11,20 +11,14 @@
 #include <vector>
 
 #include "core/tests/scratch_directory.h"
-#include "imageformats/tests/bytes_testing.h"
-#include "imageformats/tests/format_testing.h"
+#include "imageformats/tests/reader_testing.h"
 
 namespace Nelo {
 namespace {
 
 using namespace testing;
 
-Image ReadSgi(const std::string& path) {
-    SgiFormat format;
-    Image image;
-    format.Read(path, &image, Resources(), nullptr);
-    return image;
-}
+Image ReadSgi(const std::string& path) { return ReadWith<SgiFormat>(path); }
 
 std::string ReadError(const std::string& path) {
     return MessageOf([&] { ReadSgi(path); });
@@ -168,22 +162,20 @@ TEST(SgiFormat, MalformedRunLengthDataIsRefused) {
     const struct {
         const char* name;
         std::string file;
-        std::string message;  // "@" stands for the path
+        std::string message;  // followed by the path when it ends in ": "
     } cases[] = {
         {"one value too many", RleFile(1, 3, 1, 3, {B({0x84, 1, 2, 3, 4}), good, good}),
          "RLE decompression failed (3 over)"},
         {"a repeat past the row", RleFile(1, 3, 1, 3, {B({0x02, 1, 0x05, 2}), good, good}),
          "RLE decompression failed (12 over)"},
         {"data ends before the row is full", RleFile(1, 3, 1, 3, {B({0x02, 1}), good, good}),
-         "RLE data ended early: @"},
-        {"only zero units", RleFile(1, 3, 1, 3, {B({0x00, 0x00}), good, good}), "RLE data ended early: @"},
+         "RLE data ended early: "},
+        {"only zero units", RleFile(1, 3, 1, 3, {B({0x00, 0x00}), good, good}), "RLE data ended early: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = scratch.Write("bad.sgi", c.file);
-        std::string expected = c.message;
-        if (const auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, path);
-        EXPECT_EQ(ReadError(path), expected);
+        EXPECT_EQ(ReadError(path), WithPath(c.message, path));
     }
     // A row whose start and length reach past the end of the file.
     std::string file = RleFile(1, 3, 1, 3, {good, good, good});

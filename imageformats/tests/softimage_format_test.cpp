@@ -10,20 +10,14 @@
 #include <vector>
 
 #include "core/tests/scratch_directory.h"
-#include "imageformats/tests/bytes_testing.h"
-#include "imageformats/tests/format_testing.h"
+#include "imageformats/tests/reader_testing.h"
 
 namespace Nelo {
 namespace {
 
 using namespace testing;
 
-Image ReadPic(const std::string& path) {
-    SoftimageFormat format;
-    Image image;
-    format.Read(path, &image, Resources(), nullptr);
-    return image;
-}
+Image ReadPic(const std::string& path) { return ReadWith<SoftimageFormat>(path); }
 
 struct Packet {
     int bits = 8, encoding = 2, mask = 0xE0;
@@ -48,17 +42,9 @@ std::string Comment(const Image& image) {
 const Packet RGB{}, ALPHA{8, 2, 0x10};
 
 TEST(SoftimageFormat, FixturesReadAsOiiotoolDecodesThem) {
-    const struct {
-        const char* file;
-        PixelFormat format;
-    } cases[] = {{"rgb8.pic", BYTE_RGB}, {"rgba8.pic", BYTE_RGBA}, {"long_runs.pic", BYTE_RGBA}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const Image image = ReadPic(DataPath(c.file));
-        EXPECT_EQ(image.GetPixelFormat(), c.format);
-        EXPECT_TRUE(MatchesTool(image, c.file, 0));
-        EXPECT_EQ(Comment(image), "made by hand");
-    }
+    ExpectToolPixels<SoftimageFormat>(
+        {{"rgb8.pic", BYTE_RGB}, {"rgba8.pic", BYTE_RGBA}, {"long_runs.pic", BYTE_RGBA}},
+        [](const Image& image) { EXPECT_EQ(Comment(image), "made by hand"); });
 }
 
 TEST(SoftimageFormat, RunsFillTheLineFromTheTop) {
@@ -145,8 +131,7 @@ TEST(SoftimageFormat, MalformedRunsAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = scratch.Write("bad.pic", c.file);
-        std::string expected = c.message;
-        if (expected.ends_with(": ")) expected += path;
+        const std::string expected = WithPath(c.message, path);
         EXPECT_EQ(MessageOf([&] { ReadPic(path); }), expected);
     }
 }

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "core/tests/scratch_directory.h"
-#include "imageformats/tests/bytes_testing.h"
-#include "imageformats/tests/format_testing.h"
+#include "imageformats/tests/reader_testing.h"
 
 namespace Nelo {
 namespace {
@@ -20,7 +19,7 @@ namespace {
 using namespace testing;
 
 template <typename Format = TargaFormat>
-Image ReadWith(const std::string& path, InputStream* stream = nullptr) {
+Image Read(const std::string& path, InputStream* stream = nullptr) {
     Format format;
     Image image;
     format.Read(path, &image, Resources(), stream);
@@ -47,22 +46,13 @@ std::vector<int> PixelOf(const Image& image, Vector2<int> at) {
 }
 
 TEST(TargaFormat, FilesFromTwoWriters) {
-    const struct {
-        const char* file;
-        PixelFormat format;
-    } cases[] = {{"rgb8.tga", BYTE_RGB},
-                 {"rgba8.tga", BYTE_RGBA},
-                 {"rgb8_rle.tga", BYTE_RGB},
-                 {"rgba8_rle.tga", BYTE_RGBA},
-                 {"rgba8_oiio.tga", BYTE_RGBA}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const Image image = ReadWith(DataPath(c.file));
-        EXPECT_EQ(image.GetPixelFormat(), c.format);
-        EXPECT_TRUE(MatchesTool(image, c.file, 0));
-    }
+    ExpectToolPixels<TargaFormat>({{"rgb8.tga", BYTE_RGB},
+                                   {"rgba8.tga", BYTE_RGBA},
+                                   {"rgb8_rle.tga", BYTE_RGB},
+                                   {"rgba8_rle.tga", BYTE_RGBA},
+                                   {"rgba8_oiio.tga", BYTE_RGBA}});
     const std::string top_left = DataPath("top_left.tga");
-    EXPECT_EQ(MessageOf([&] { ReadWith(top_left); }),
+    EXPECT_EQ(MessageOf([&] { Read(top_left); }),
               "Targa format currently does not support this format: " + top_left + SAMPLE_FILE_REQUEST);
 }
 
@@ -90,7 +80,7 @@ TEST(TargaFormat, RefusedHeadersAskForSamples) {
     int n = 0;
     for (const auto& c : cases) {
         const std::string path = scratch.Write("h" + std::to_string(n++) + ".tga", c.header.Make());
-        EXPECT_EQ(MessageOf([&] { ReadWith(path); }), c.message + path + (c.sample_request ? SAMPLE_FILE_REQUEST : ""));
+        EXPECT_EQ(MessageOf([&] { Read(path); }), c.message + path + (c.sample_request ? SAMPLE_FILE_REQUEST : ""));
     }
 }
 
@@ -108,7 +98,7 @@ TEST(TargaFormat, PixelsSwapToRgbAndSkipIdentifierAndColourMap) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Image image = ReadWith(scratch.Write("p.tga", Bytes(c.header.Make()).Text(pixels)));
+        const Image image = Read(scratch.Write("p.tga", Bytes(c.header.Make()).Text(pixels)));
         ASSERT_EQ(image.GetPixelFormat(), BYTE_RGB);
         EXPECT_EQ(PixelOf(image, {0, 0}), std::vector<int>({30, 20, 10}));
         EXPECT_EQ(PixelOf(image, {1, 0}), std::vector<int>({60, 50, 40}));
@@ -119,7 +109,7 @@ TEST(TargaFormat, RunLengthPackets) {
     ScratchDirectory scratch;
     // 2 x 2, 32 bits: a run of 2, a literal pixel, and a run into the next row.
     const Header header{.type = 10, .depth = 32, .descriptor = 8, .width = 3, .height = 2};
-    const Image image = ReadWith(
+    const Image image = Read(
         scratch.Write("r.tga", Bytes(header.Make()).U8s({0x81, 1, 2, 3, 4, 0x00, 5, 6, 7, 8, 0x82, 9, 10, 11, 12})));
     ASSERT_EQ(image.GetPixelFormat(), BYTE_RGBA);
     const std::vector<int> run = {3, 2, 1, 4}, literal = {7, 6, 5, 8}, across = {11, 10, 9, 12};
@@ -153,8 +143,7 @@ TEST(TargaFormat, BoundsOnThePixelData) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = scratch.Write("b.tga", c.file);
-        std::string expected = c.message;
-        if (expected.ends_with(": ")) expected += path;
+        const std::string expected = WithPath(c.message, path);
         TargaFormat format;
         Image image;
         EXPECT_EQ(MessageOf([&] { format.Read(path, &image, Resources(), nullptr); }), expected);
@@ -168,7 +157,7 @@ TEST(DemFormat, RowsOfTheFileFromTheTop) {
     samples[0] = 0x34, samples[1] = 0x12;                                // top left
     samples[499 * 1000 + 998] = 0x78, samples[499 * 1000 + 999] = 0x56;  // bottom right
     const std::string path = scratch.Write("terrain.dem", samples + "ignored");
-    const Image image = ReadWith<DemFormat>(path);
+    const Image image = Read<DemFormat>(path);
     ASSERT_EQ(image.GetPixelFormat(), SHORT_GREY);
     ASSERT_EQ(image.Size(), Vector2<int>(500, 500));
     EXPECT_EQ(*reinterpret_cast<const std::uint16_t*>(image.PixelAddress({0, 499})), 0x1234);
@@ -176,10 +165,10 @@ TEST(DemFormat, RowsOfTheFileFromTheTop) {
     EXPECT_EQ(*reinterpret_cast<const std::uint16_t*>(image.PixelAddress({0, 0})), 0);
 
     const std::string cut = scratch.Write("cut.dem", samples.substr(0, 499999));
-    EXPECT_EQ(MessageOf([&] { ReadWith<DemFormat>(cut); }),
+    EXPECT_EQ(MessageOf([&] { Read<DemFormat>(cut); }),
               "Elevation model too short (499999 bytes of 500000): " + cut);
     FileInputStream stream(path);
-    EXPECT_EQ(MessageOf([&] { ReadWith<DemFormat>(path, &stream); }), "Assert failed: stream==NULL");
+    EXPECT_EQ(MessageOf([&] { Read<DemFormat>(path, &stream); }), "Assert failed: stream==NULL");
 }
 
 }  // namespace
