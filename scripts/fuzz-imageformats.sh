@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-120}
 shift || true
 formats=("$@")
-((${#formats[@]})) || formats=(jpg tif png cin dpx sgi)
+((${#formats[@]})) || formats=(jpg tif png cin dpx sgi pic iff tga j2c)
 build=$root/build/fuzz
 # Until the whole tree builds with clang: its messages with computed formats
 # stay warnings, after the tree's own -Werror flags.
@@ -34,7 +34,8 @@ for format in "${formats[@]}"; do
     png) cp "$data"/*.png "$corpus"/ ;;
     cin) cp "$data"/*.cin "$corpus"/ ;;
     dpx) cp "$data"/*.dpx "$corpus"/ ;;
-    sgi) cp "$root"/imageformats/legacy/tests/data/*.sgi "$corpus"/ ;;
+    sgi) cp "$data"/*.sgi "$root"/imageformats/legacy/tests/data/*.sgi "$corpus"/ ;;
+    pic | iff | tga | j2c) cp "$data"/*."$format" "$corpus"/ ;;
   esac
   echo "== $format for ${seconds}s"
   NELO_FUZZ_FORMAT=$format "$build/imageformats/fuzz_image_formats" "$corpus" -max_total_time="$seconds" \

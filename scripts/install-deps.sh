@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libimath-dev zlib1g-dev libsasl2-dev libattr1-dev libncurses-dev
   locales zsh groff-base
-  libopenexr-dev
+  libopenexr-dev libopenjp2-7-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev
   libaudiofile-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libgl-dev libglu1-mesa-dev libglx-dev libx11-dev

@@ -1,9 +1,9 @@
 // libFuzzer harness: loads the input bytes as every registered image format
 // and every legacy image format, or only as those named by NELO_FUZZ_FORMAT
-// ("jpg", "tif", "png", "exr", "hdr", "cin", "dpx", "sgi"). Formats that read
-// streams get the bytes as a stream; those that open their file by path get
-// them in a scratch file. The legacy formats, which do both, get both. Any
-// failure must come back as a Nelo::Exception.
+// ("jpg", "tif", "png", "exr", "hdr", "cin", "dpx", "sgi", "pic", "iff",
+// "tga", "j2c"). Formats that read streams get the bytes as a stream; those
+// that open their file by path get them in a scratch file. The legacy formats,
+// which do both, get both. Any failure must come back as a Nelo::Exception.
 
 #include <cstdint>
 #include <cstdlib>

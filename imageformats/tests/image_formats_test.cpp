@@ -3,8 +3,13 @@
 #include "imageformats/dpx_format.h"
 #include "imageformats/exr_format.h"
 #include "imageformats/hdr_format.h"
+#include "imageformats/jpeg2000_format.h"
 #include "imageformats/jpeg_format.h"
+#include "imageformats/maya_format.h"
 #include "imageformats/png_format.h"
+#include "imageformats/sgi_format.h"
+#include "imageformats/softimage_format.h"
+#include "imageformats/targa_format.h"
 #include "imageformats/tiff_format.h"
 #include "imageformats/tests/format_testing.h"
 
@@ -13,33 +18,66 @@ namespace {
 
 using namespace testing;
 
+template <typename Format>
+bool Is(const FileFormat* format) {
+    return dynamic_cast<const Format*>(format) != nullptr;
+}
+
 TEST(ImageFormats, TheRegistryListsTheFormatsInOrder) {
     const FileFormatList& list = Image::file_formats;
-    ASSERT_EQ(list.Number(), 7u);
-    EXPECT_NE(dynamic_cast<Image::JpegFormat*>(list[0]), nullptr);
-    EXPECT_NE(dynamic_cast<HdrFormat*>(list[1]), nullptr);
-    EXPECT_NE(dynamic_cast<Image::TiffFormat*>(list[2]), nullptr);
-    EXPECT_NE(dynamic_cast<Image::PngFormat*>(list[3]), nullptr);
-    EXPECT_NE(dynamic_cast<Image::CineonFormat*>(list[4]), nullptr);
-    EXPECT_NE(dynamic_cast<Image::DpxFormat*>(list[5]), nullptr);
-    EXPECT_NE(dynamic_cast<ExrFormat*>(list[6]), nullptr);
     const struct {
-        std::size_t index;
         const char* names;
         const char* description;
-    } entries[] = {{0, "jpg jpeg", "JPEG file format"},
-                   {1, "hdr", "Radiance HDR format"},
-                   {2, "tif tiff", "TIFF file format"},
-                   {3, "png", "PNG file format"},
-                   {4, "cin cineon", "Cineon file format"},
-                   {5, "dpx", "DPX file format"},
-                   {6, "exr", "OpenEXR file format"}};
-    for (const auto& entry : entries) {
+        bool (*is)(const FileFormat*);
+    } entries[] = {
+        {"jpg jpeg", "JPEG file format", Is<Image::JpegFormat>},
+        {"hdr", "Radiance HDR format", Is<HdrFormat>},
+        {"tif tiff", "TIFF file format", Is<Image::TiffFormat>},
+        {"png", "PNG file format", Is<Image::PngFormat>},
+        {"cin cineon", "Cineon file format", Is<Image::CineonFormat>},
+        {"dpx", "DPX file format", Is<Image::DpxFormat>},
+        {"exr", "OpenEXR file format", Is<ExrFormat>},
+        {"sgi rgb", "SGI file format", Is<SgiFormat>},
+        {"pic", "Softimage file format", Is<SoftimageFormat>},
+        {"iff", "Maya file format", Is<MayaFormat>},
+        {"tga", "Targa file format", Is<TargaFormat>},
+        {"j2c", "JPEG 2K file format", Is<Jpeg2000Format>},
+    };
+    ASSERT_EQ(list.Number(), std::size(entries));
+    for (std::size_t i = 0; i < list.Number(); ++i) {
+        SCOPED_TRACE(entries[i].names);
+        EXPECT_TRUE(entries[i].is(list[i]));
         std::string names;
-        for (const String* name : list[entry.index]->Names()) names += (names.empty() ? "" : " ") + *name;
-        EXPECT_EQ(names, entry.names);
-        for (const String* description : list[entry.index]->Descriptions()) EXPECT_EQ(*description, entry.description);
+        for (const String* name : list[i]->Names()) names += (names.empty() ? "" : " ") + *name;
+        EXPECT_EQ(names, entries[i].names);
+        for (const String* description : list[i]->Descriptions()) EXPECT_EQ(*description, entries[i].description);
     }
+    for (std::size_t i = 0; i < list.Number(); ++i) EXPECT_EQ(dynamic_cast<const DemFormat*>(list[i]), nullptr);
+    DemFormat dem;
+    EXPECT_EQ(*dem.Names()[0], "dem");
+    EXPECT_EQ(*dem.Descriptions()[0], "Digital evelevation model format");
+}
+
+TEST(ImageFormats, TheReadOnlyFormatsLoadByExtension) {
+    ScratchDirectory scratch;
+    const struct {
+        const char* fixture;
+        const char* extension;
+        PixelFormat format;
+    } cases[] = {{"rgb8_rle.sgi", "sgi", BYTE_RGB}, {"rgb8_rle.sgi", "rgb", BYTE_RGB},
+                 {"rgba8.pic", "pic", BYTE_RGBA},   {"rgb16_oiio.iff", "iff", SHORT_RGB},
+                 {"rgb8_rle.tga", "tga", BYTE_RGB}, {"rgb16.j2c", "j2c", SHORT_RGB}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const std::string path = scratch.Write(std::string("picture.") + c.extension, Contents(DataPath(c.fixture)));
+        EXPECT_EQ(Image(path, nullptr, nullptr).GetPixelFormat(), c.format);
+    }
+    // Formats without a writer raise rather than report success.
+    const Image image = Numbered({2, 2});
+    for (const char* extension : {"hdr", "cin", "dpx", "exr", "sgi", "pic", "iff", "tga", "j2c"})
+        EXPECT_EQ(MessageOf([&] { image.Save(scratch / (std::string("out.") + extension), nullptr, nullptr); }),
+                  "Unimplemented")
+            << extension;
 }
 
 TEST(ImageFormats, LoadingPicksTheFormatByExtensionOrOption) {
@@ -80,12 +118,12 @@ TEST(ImageFormats, SavingPicksTheFormatTheSameWay) {
 
 TEST(ImageFormats, AnUnknownFormatRaisesAndCreatesNoImage) {
     const Image image = Numbered({2, 2});
-    const Resources sgi("format=sgi", true);
+    const Resources bmp("format=bmp", true);
     for (const std::string path : {"terrain.dem", "picture.bmp", "noextension", "a%s.xyz"}) {
         EXPECT_EQ(MessageOf([&] { Image loaded(path, nullptr, nullptr); }), "Unsupported file format (" + path + ")");
         EXPECT_EQ(MessageOf([&] { image.Save(path, nullptr, nullptr); }), "Unsupported file format (" + path + ")");
     }
-    EXPECT_EQ(MessageOf([&] { Image loaded("picture.png", nullptr, &sgi); }), "Unsupported file format (picture.png)");
+    EXPECT_EQ(MessageOf([&] { Image loaded("picture.png", nullptr, &bmp); }), "Unsupported file format (picture.png)");
 }
 
 // The writers hand rows to their libraries as plain memory: views whose
