@@ -11,21 +11,6 @@ namespace Nelo {
 
 namespace {
 
-// Closes the handle however the operation ends.
-class TiffHandle {
-public:
-    explicit TiffHandle(TIFF* tiff) : tiff_(tiff) {}
-    TiffHandle(const TiffHandle&) = delete;
-    TiffHandle& operator=(const TiffHandle&) = delete;
-    ~TiffHandle() {
-        if (tiff_) TIFFClose(tiff_);
-    }
-    TIFF* Get() const { return tiff_; }
-
-private:
-    TIFF* tiff_;
-};
-
 struct Compression {
     const char* name;
     std::uint16_t code;
@@ -52,20 +37,6 @@ ComponentType ComponentOf(int bits, int sample_format, const String& path) {
     Error("Unsupported sample format (%d): %s", sample_format, path.c_str());
 }
 
-// A stream failure, when one was met, says more than libtiff's result.
-[[noreturn]] void RaiseFailure(const TiffStream& data, const String& text) {
-    Error("%s", (data.failure.empty() ? text : data.failure).c_str());
-}
-
-// A handle on the stream, or on the file at path; raises the stream's
-// failure or text when the library cannot open it.
-TIFF* Open(const String& path, const char* file_mode, const char* stream_mode, bool stream, TiffStream& data,
-           const String& text) {
-    TIFF* tiff = stream ? OpenTiffStream(path, stream_mode, data) : TIFFOpen(path.c_str(), file_mode);
-    if (!tiff) RaiseFailure(data, text);
-    return tiff;
-}
-
 }  // namespace
 
 Image::TiffFormat::TiffFormat() {
@@ -79,7 +50,7 @@ void Image::TiffFormat::Read(const String& path, void* object, const Resources&,
     Image& image = *static_cast<Image*>(object);
     TiffStream data;
     data.input = stream;
-    TiffHandle handle(Open(path, "r", "rm", stream, data,
+    TiffHandle handle(OpenTiff(path, "r", data,
                            stream ? String("Could not read TIFF stream") : "Could not load TIFF (" + path + ")"));
     TIFF* tiff = handle.Get();
 
@@ -129,7 +100,7 @@ void Image::TiffFormat::Read(const String& path, void* object, const Resources&,
         // No strip may write past the target, whatever it claims to hold.
         const tmsize_t room = static_cast<tmsize_t>(std::min<std::size_t>(bytes - total, strip_size > 0 ? strip_size : 0));
         const tmsize_t got = room > 0 ? TIFFReadEncodedStrip(tiff, s, target + total, room) : -1;
-        if (got < 0) RaiseFailure(data, "Read error on strip (" + std::to_string(s) + "): " + path);
+        if (got < 0) RaiseTiffFailure(data, "Read error on strip (" + std::to_string(s) + "): " + path);
         total += static_cast<std::size_t>(got);
     }
     if (orientation == ORIENTATION_TOPLEFT)
@@ -151,7 +122,7 @@ void Image::TiffFormat::Write(const String& path, void* object, const Resources&
 
     TiffStream data;
     data.output = stream;
-    TiffHandle handle(Open(path, "w", "w", stream, data,
+    TiffHandle handle(OpenTiff(path, "w", data,
                            stream ? String("Could not write TIFF stream") : "Could not write TIFF tiff (" + path + ")"));
     TIFF* tiff = handle.Get();
 
@@ -179,9 +150,9 @@ void Image::TiffFormat::Write(const String& path, void* object, const Resources&
         // Packed: the library reads the row as plain samples.
         const Image row = image.Row(size.y - 1 - i, true).Packed();
         if (TIFFWriteScanline(tiff, row.Data(), static_cast<std::uint32_t>(i), 0) < 0)
-            RaiseFailure(data, "Problem writing TIFF (" + path + ", scanline " + std::to_string(i) + ")");
+            RaiseTiffFailure(data, "Problem writing TIFF (" + path + ", scanline " + std::to_string(i) + ")");
     }
-    if (!TIFFFlush(tiff)) RaiseFailure(data, "Problem writing TIFF (" + path + ")");
+    if (!TIFFFlush(tiff)) RaiseTiffFailure(data, "Problem writing TIFF (" + path + ")");
 }
 
 }  // namespace Nelo

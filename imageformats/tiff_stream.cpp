@@ -103,12 +103,24 @@ void NoUnmap(thandle_t, void*, toff_t) {}
 
 }  // namespace
 
-TIFF* OpenTiffStream(const String& name, const char* mode, TiffStream& data) {
+TIFF* OpenTiffStream(const String& name, const char* mode, TiffStream& data, TIFFOpenOptions* options) {
     if (data.input)
-        return TIFFClientOpen(name.c_str(), mode, &data, ReadProc, NoTransfer, SeekInput, CloseProc, InputSize,
-                              NoMap, NoUnmap);
-    return TIFFClientOpen(name.c_str(), mode, &data, NoTransfer, WriteProc, SeekOutput, CloseProc, NoSize, NoMap,
-                          NoUnmap);
+        return TIFFClientOpenExt(name.c_str(), mode, &data, ReadProc, NoTransfer, SeekInput, CloseProc, InputSize,
+                                 NoMap, NoUnmap, options);
+    return TIFFClientOpenExt(name.c_str(), mode, &data, NoTransfer, WriteProc, SeekOutput, CloseProc, NoSize, NoMap,
+                             NoUnmap, options);
+}
+
+void RaiseTiffFailure(const TiffStream& data, const String& text) {
+    Error("%s", (data.failure.empty() ? text : data.failure).c_str());
+}
+
+TIFF* OpenTiff(const String& path, const char* mode, TiffStream& data, const String& text, TIFFOpenOptions* options) {
+    const bool reading = mode[0] == 'r';
+    TIFF* tiff = data.input || data.output ? OpenTiffStream(path, reading ? "rm" : "w", data, options)
+                                           : TIFFOpenExt(path.c_str(), mode, options);
+    if (!tiff) RaiseTiffFailure(data, text);
+    return tiff;
 }
 
 }  // namespace Nelo

@@ -22,6 +22,31 @@ struct TiffStream {
 
 // Opens a handle on the stream in data with the procedures below; mode "rm"
 // for reading (no memory mapping), "w" for writing. Null on failure.
-TIFF* OpenTiffStream(const String& name, const char* mode, TiffStream& data);
+// options, when given, go to the library with the handle.
+TIFF* OpenTiffStream(const String& name, const char* mode, TiffStream& data, TIFFOpenOptions* options = nullptr);
+
+// A stream failure, when one was met, says more than libtiff's result.
+[[noreturn]] void RaiseTiffFailure(const TiffStream& data, const String& text);
+
+// A handle on the stream of data, when it has one, or on the file at path;
+// mode "r" or "w". Raises the stream's failure or text when the library
+// cannot open it.
+TIFF* OpenTiff(const String& path, const char* mode, TiffStream& data, const String& text,
+               TIFFOpenOptions* options = nullptr);
+
+// Closes the handle however the operation ends.
+class TiffHandle {
+public:
+    explicit TiffHandle(TIFF* tiff) : tiff_(tiff) {}
+    TiffHandle(const TiffHandle&) = delete;
+    TiffHandle& operator=(const TiffHandle&) = delete;
+    ~TiffHandle() {
+        if (tiff_) TIFFClose(tiff_);
+    }
+    TIFF* Get() const { return tiff_; }
+
+private:
+    TIFF* tiff_;
+};
 
 }  // namespace Nelo

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-120}
 shift || true
 formats=("$@")
-((${#formats[@]})) || formats=(jpg tif png)
+((${#formats[@]})) || formats=(jpg tif png sgi)
 build=$root/build/fuzz
 # Until the whole tree builds with clang: its messages with computed formats
 # stay warnings, after the tree's own -Werror flags.
@@ -32,6 +32,7 @@ for format in "${formats[@]}"; do
     jpg) cp "$data"/*.jpg "$corpus"/ ;;
     tif) cp "$data"/*.tif "$corpus"/ ;;
     png) cp "$data"/*.png "$corpus"/ ;;
+    sgi) cp "$root"/imageformats/legacy/tests/data/*.sgi "$corpus"/ ;;
   esac
   echo "== $format for ${seconds}s"
   NELO_FUZZ_FORMAT=$format "$build/imageformats/fuzz_image_formats" "$corpus" -max_total_time="$seconds" \

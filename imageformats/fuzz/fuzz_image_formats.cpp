@@ -1,8 +1,9 @@
-// libFuzzer harness: loads the input bytes as every registered image format,
-// or only as the one named by NELO_FUZZ_FORMAT ("jpg", "tif", "png", "exr",
-// "hdr"). Formats that read streams get the bytes as a stream; those that open
-// their file by path get them in a scratch file. Any failure must come back as
-// a Nelo::Exception.
+// libFuzzer harness: loads the input bytes as every registered image format
+// and every legacy image format, or only as those named by NELO_FUZZ_FORMAT
+// ("jpg", "tif", "png", "exr", "hdr", "sgi"). Formats that read streams get
+// the bytes as a stream; those that open their file by path get them in a
+// scratch file. The legacy formats, which do both, get both. Any failure must
+// come back as a Nelo::Exception.
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "core/memory.h"
 #include "core/memory_stream.h"
 #include "image/image.h"
+#include "imageformats/legacy/old_image.h"
 
 namespace {
 
@@ -34,6 +36,20 @@ bool Chosen(const Nelo::FileFormat& format) {
     return false;
 }
 
+// Reads the bytes with each chosen format of the list into a fresh Picture.
+template <typename Picture>
+void ReadWith(const Nelo::FileFormatList& formats, const Nelo::Memory& block, bool by_stream) {
+    for (std::size_t i = 0; i < formats.Number(); ++i) {
+        if (!Chosen(*formats[i])) continue;
+        Nelo::MemoryInputStream stream(&block);
+        Picture image;
+        try {
+            formats[i]->Read(ScratchPath(), &image, Nelo::Resources(), by_stream ? &stream : nullptr);
+        } catch (const Nelo::Exception&) {
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,15 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream scratch(ScratchPath(), std::ios::binary | std::ios::trunc);
         scratch.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const Nelo::FileFormatList& formats = Nelo::Image::file_formats;
-    for (std::size_t i = 0; i < formats.Number(); ++i) {
-        if (!Chosen(*formats[i])) continue;
-        Nelo::MemoryInputStream stream(&block);
-        Nelo::Image image;
-        try {
-            formats[i]->Read(ScratchPath(), &image, Nelo::Resources(), &stream);
-        } catch (const Nelo::Exception&) {
-        }
-    }
+    ReadWith<Nelo::Image>(Nelo::Image::file_formats, block, true);
+    ReadWith<Nelo::OldImage>(Nelo::OldImage::file_formats, block, true);
+    ReadWith<Nelo::OldImage>(Nelo::OldImage::file_formats, block, false);
     return 0;
 }

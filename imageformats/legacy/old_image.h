@@ -22,6 +22,15 @@ class OutputStream;
 
 class OldImage {
 public:
+    class SgiFormat;
+    class JpegFormat;
+    class TiffFormat;
+    class OtherFormat;
+
+    // The legacy formats, by extension: SGI, JPEG, TIFF, and the names
+    // refused with a clear error.
+    static const FileFormatList file_formats;
+
     // No size and no pixels.
     OldImage() = default;
     // Pixels cleared to 0; the stride is the width.
@@ -29,12 +38,19 @@ public:
     explicit OldImage(Vector2<int> size) : OldImage(size.x, size.y) {}
     // A view of pixel memory that stays the caller's.
     OldImage(int width, int height, std::uint32_t* data, int stride);
+    // Loads the file through the legacy formats; with a stream the bytes come
+    // from it and the path only chooses the format by its extension.
+    explicit OldImage(const String& path, InputStream* stream = nullptr);
 
     OldImage(const OldImage& other);
     OldImage(OldImage&& other) noexcept;
     OldImage& operator=(const OldImage& other);
     OldImage& operator=(OldImage&& other) noexcept;
     ~OldImage();
+
+    // Writes the image through the legacy formats; with a stream the file
+    // data goes to it and the path only chooses the format.
+    void Save(const String& path, OutputStream* stream = nullptr) const;
 
     int Width() const { return width_; }
     int Height() const { return height_; }

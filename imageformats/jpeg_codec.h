@@ -1,0 +1,65 @@
+#pragma once
+// libjpeg on the system's streams, and the decompressor and compressor with
+// our error path, shared by the JPEG formats of both image types. The
+// source and destination move the file through a buffer of their own.
+
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "base/resources.h"
+#include "imageformats/jpeg_errors.h"
+
+namespace Nelo {
+
+class InputStream;
+class OutputStream;
+
+constexpr int JPEG_TRANSFER_SIZE = 10240;
+
+// A stream source: libjpeg pulls the file from the stream. A stream that
+// gives no more bytes fails with "Reached unexpected end of JPEG image data".
+struct JpegStreamSource {
+    jpeg_source_mgr manager;  // first, so the library's pointer is ours too
+    InputStream* stream;
+    JOCTET buffer[JPEG_TRANSFER_SIZE];
+    int size;
+
+    // Points info's source at this one, reading from stream.
+    void Install(j_decompress_ptr info, InputStream* from);
+};
+
+// A stream destination: libjpeg pushes the file into the stream.
+struct JpegStreamDestination {
+    jpeg_destination_mgr manager;  // first, as above
+    OutputStream* stream;
+    JOCTET buffer[JPEG_TRANSFER_SIZE];
+    int size;
+
+    void Install(j_compress_ptr info, OutputStream* to);
+};
+
+// A decompressor or compressor with our error path, destroyed however the
+// operation ends.
+template <typename Info, void (*Destroy)(Info*)>
+struct JpegCodec {
+    JpegErrors errors;
+    Info info;
+    bool created = false;
+    JpegCodec() { info.err = errors.Manager(); }
+    JpegCodec(const JpegCodec&) = delete;
+    JpegCodec& operator=(const JpegCodec&) = delete;
+    ~JpegCodec() {
+        if (created) Destroy(&info);
+    }
+};
+
+using JpegDecompressor = JpegCodec<jpeg_decompress_struct, jpeg_destroy_decompress>;
+using JpegCompressor = JpegCodec<jpeg_compress_struct, jpeg_destroy_compress>;
+
+// The option "quality" (default 80): its leading decimal digits; a text
+// without any gives 0.
+int JpegQuality(const Resources& options);
+
+}  // namespace Nelo

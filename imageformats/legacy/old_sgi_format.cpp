@@ -1,0 +1,27 @@
+#include "core/errors.h"
+#include "core/stream.h"
+#include "imageformats/legacy/old_image_formats.h"
+#include "imageformats/legacy/sgi_image.h"
+
+namespace Nelo {
+
+OldImage::SgiFormat::SgiFormat() { AddName("sgi", "Silicon Graphics file format"); }
+
+OldImage::SgiFormat::~SgiFormat() = default;
+
+void OldImage::SgiFormat::Read(const String& path, void* object, const Resources&, InputStream* stream) {
+    OldImage& image = *static_cast<OldImage*>(object);
+    int width = 0, height = 0;
+    std::uint32_t* block = stream ? longimagedata(*stream, width, height) : longimagedata(path, width, height);
+    if (!block) Error("Could not load SGI (%s)", path.c_str());
+    image.Adopt(block, width, height);
+}
+
+void OldImage::SgiFormat::Write(const String& path, void* object, const Resources&, OutputStream* stream) {
+    const OldImage& image = *static_cast<const OldImage*>(object);
+    const int r = stream ? longstoimage(image.data_, image.width_, image.height_, 4, *stream, image.stride_)
+                         : longstoimage(image.data_, image.width_, image.height_, 4, path, image.stride_);
+    Assert(r != 0, "Assert failed: r");
+}
+
+}  // namespace Nelo

@@ -1,0 +1,349 @@
+#include "imageformats/legacy/old_image_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstring>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/file_stream.h"
+#include "core/memory.h"
+#include "core/memory_stream.h"
+#include "imageformats/legacy/tests/legacy_testing.h"
+
+namespace Nelo {
+namespace {
+
+using testing::MessageOf;
+using testing::Rgba;
+
+std::uint32_t At(const OldImage& image, int x, int y) { return *image.ConstPixel(x, y); }
+void Set(OldImage& image, int x, int y, std::uint32_t word) { std::memcpy(image.Pixel(x, y), &word, 4); }
+
+// Pixels that differ in every channel, alpha included.
+OldImage Picture(int width, int height) {
+    OldImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) Set(image, x, y, Rgba(x * 40 % 256, y * 60 % 256, (x + y) * 20, 255 - x - y));
+    return image;
+}
+
+std::vector<std::uint32_t> Words(const OldImage& image) {
+    std::vector<std::uint32_t> words;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) words.push_back(At(image, x, y));
+    return words;
+}
+
+Memory Block(const std::string& bytes) {
+    Memory block(static_cast<std::uint32_t>(bytes.size()));
+    std::memcpy(block.Data(), bytes.data(), bytes.size());
+    return block;
+}
+
+std::string Saved(const OldImage& image, const String& name) {
+    Memory block;
+    {
+        MemoryOutputStream stream(&block, true);
+        image.Save(name, &stream);
+    }
+    return std::string(reinterpret_cast<const char*>(block.Data()), block.Size());
+}
+
+OldImage Loaded(const std::string& bytes, const String& name) {
+    const Memory block = Block(bytes);
+    MemoryInputStream stream(&block);
+    return OldImage(name, &stream);
+}
+
+TEST(OldImageFormats, TheRegistryListsItsFormatsAndNamesInOrder) {
+    const FileFormatList& formats = OldImage::file_formats;
+    const std::vector<std::vector<std::pair<std::string, std::string>>> expected = {
+        {{"sgi", "Silicon Graphics file format"}},
+        {{"jpg", "JPEG file format"}, {"jpeg", "JPEG file format"}},
+        {{"tif", "TIFF file format"}, {"tiff", "TIFF file format"}},
+        {{"png", "PNG file format"}, {"gif", "GIF file format"}, {"xbm", "XBM file format"},
+         {"xpm", "XPM file format"}, {"xwd", "XWD file format"}, {"bmp", "BMP file format"},
+         {"pnm", "PNM file format"}, {"ppm", "PPM file format"}, {"tga", "TGA file format"},
+         {"psd", "PSD file format"}},
+    };
+    ASSERT_EQ(formats.Number(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(formats[i]->Names().Number(), expected[i].size());
+        for (std::size_t j = 0; j < expected[i].size(); ++j) {
+            EXPECT_EQ(*formats[i]->Names()[j], expected[i][j].first);
+            EXPECT_EQ(*formats[i]->Descriptions()[j], expected[i][j].second);
+        }
+    }
+}
+
+TEST(OldImageFormats, OtherNamesAndUnknownExtensionsAreRefused) {
+    const OldImage image = Picture(2, 2);
+    const testing::ScratchDirectory scratch;
+    for (const char* name : {"picture.gif", "picture.png", "picture.psd"}) {
+        const std::string path = scratch / name;
+        EXPECT_EQ(MessageOf([&] { image.Save(path); }), "PNG not currently supported: " + path);
+        EXPECT_EQ(MessageOf([&] { OldImage{String(path)}; }), "PNG not currently supported: " + path);
+    }
+    EXPECT_EQ(MessageOf([&] { image.Save(scratch / "picture.xyz"); }),
+              "Unsupported file format (" + scratch / "picture.xyz" + ")");
+}
+
+TEST(OldImageFormats, SgiAndTiffRoundTripThroughFilesAndStreamsExactly) {
+    const OldImage image = Picture(5, 3);
+    // A view with a wider stride is written as its own pixels.
+    OldImage wide = Picture(8, 4);
+    const OldImage view = wide.SubImage(1, 1, 6, 4);
+    const testing::ScratchDirectory scratch;
+    for (const char* name : {"picture.sgi", "picture.tif", "picture.tiff"}) {
+        SCOPED_TRACE(name);
+        const OldImage streamed = Loaded(Saved(image, name), name);
+        EXPECT_EQ(streamed.Size(), image.Size());
+        EXPECT_EQ(streamed.Stride(), 5);
+        EXPECT_FALSE(streamed.IsView());
+        EXPECT_EQ(Words(streamed), Words(image));
+
+        const std::string path = scratch / name;
+        view.Save(path);
+        const OldImage filed(path);
+        EXPECT_EQ(Words(filed), Words(view));
+        // The same bytes whether written to a file or a stream.
+        EXPECT_EQ(testing::Contents(path), Saved(view, name));
+    }
+}
+
+TEST(OldImageFormats, TiffFilesHoldFourSamplesWithAlphaTopRowFirst) {
+    const OldImage image = Picture(3, 2);
+    const testing::ScratchDirectory scratch;
+    const std::string path = scratch / "picture.tif";
+    image.Save(path);
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    std::uint16_t samples = 0, bits = 0, extra_count = 0, photometric = 0, compression = 0;
+    std::uint16_t* extra = nullptr;
+    std::uint32_t rows_per_strip = 0;
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    ASSERT_TRUE(TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra));
+    EXPECT_EQ(samples, 4);
+    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
+    EXPECT_EQ(compression, COMPRESSION_NONE);
+    EXPECT_EQ(rows_per_strip, 1u);
+    ASSERT_EQ(extra_count, 1);
+    EXPECT_EQ(extra[0], EXTRASAMPLE_ASSOCALPHA);
+    for (int s = 0; s < 2; ++s) {
+        std::uint32_t row[3];
+        ASSERT_EQ(TIFFReadScanline(tiff, row, static_cast<std::uint32_t>(s), 0), 1);
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(row[x], At(image, x, 1 - s)) << "scanline " << s;
+    }
+    TIFFClose(tiff);
+}
+
+TEST(OldImageFormats, TiffFilesOfOtherToolsLoadBottomRowFirst) {
+    const std::string name = "../../../tests/data/rgb8.tif";
+    const OldImage image(testing::DataPath(name));
+    const std::vector<std::uint16_t> tool = testing::ToolPixels(name);
+    ASSERT_EQ(tool.size(), static_cast<std::size_t>(image.PixelCount()) * 4);
+    for (int j = 0; j < image.Height(); ++j)
+        for (int x = 0; x < image.Width(); ++x) {
+            const std::uint16_t* p = &tool[(static_cast<std::size_t>(j) * image.Width() + x) * 4];
+            EXPECT_EQ(At(image, x, image.Height() - 1 - j), Rgba(p[0] >> 8, p[1] >> 8, p[2] >> 8, p[3] >> 8))
+                << x << "," << j;
+        }
+}
+
+// Decodes a JPEG file with libjpeg: its scanlines, top first, as RGB bytes.
+std::vector<std::vector<unsigned char>> Scanlines(const std::string& bytes, int* quality_table_entry = nullptr) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&info, TRUE);
+    if (quality_table_entry) *quality_table_entry = info.quant_tbl_ptrs[0]->quantval[0];
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    std::vector<std::vector<unsigned char>> rows;
+    while (info.output_scanline < info.output_height) {
+        rows.emplace_back(info.output_width * 3);
+        JSAMPROW row = rows.back().data();
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return rows;
+}
+
+TEST(OldImageFormats, JpegsAreOpaqueWithTheBottomRowLast) {
+    // Row 0 black, row 1 white, alpha 0: each survives compression.
+    OldImage image(2, 2);
+    Set(image, 0, 1, Rgba(255, 255, 255, 0));
+    Set(image, 1, 1, Rgba(255, 255, 255, 0));
+    const testing::ScratchDirectory scratch;
+    const std::string path = scratch / "picture.jpg";
+    image.Save(path);
+    const std::string bytes = testing::Contents(path);
+    EXPECT_EQ(bytes, Saved(image, "picture.jpeg"));
+
+    const auto scanlines = Scanlines(bytes);
+    ASSERT_EQ(scanlines.size(), 2u);
+    EXPECT_GT(scanlines[0][0], 240);
+    EXPECT_LT(scanlines[1][0], 15);
+
+    for (const OldImage& read : {OldImage(path), Loaded(bytes, "x.jpg")}) {
+        ASSERT_EQ(read.Size(), Vector2<int>(2, 2));
+        EXPECT_FALSE(read.IsView());
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) {
+                const std::vector<unsigned char>& line = scanlines[1 - y];
+                EXPECT_EQ(At(read, x, y), Rgba(line[3 * x], line[3 * x + 1], line[3 * x + 2], 255));
+            }
+    }
+}
+
+TEST(OldImageFormats, JpegQualityComesFromTheOptionOr80) {
+    const OldImage image = Picture(8, 8);
+    const struct {
+        const char* quality;
+        int table_entry;  // the first luminance entry, 16 scaled by the quality
+    } cases[] = {{nullptr, 6}, {"95", 2}, {"50", 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality ? c.quality : "default");
+        Resources options;
+        if (c.quality) options.SetText("quality", c.quality);
+        Memory block;
+        {
+            MemoryOutputStream stream(&block, true);
+            OldImage::JpegFormat().Write("x.jpg", const_cast<OldImage*>(&image), options, &stream);
+        }
+        int entry = 0;
+        Scanlines(std::string(reinterpret_cast<const char*>(block.Data()), block.Size()), &entry);
+        EXPECT_EQ(entry, c.table_entry);
+    }
+}
+
+TEST(OldImageFormats, JpegStreamsSkipMarkersPastTheirBuffer) {
+    // A comment of 20000 bytes, skipped beyond the 10240 bytes buffered.
+    const std::string path = testing::DataPath("../../../tests/data/rgb_q80.jpg");
+    const OldImage filed(path);
+    FileInputStream stream(path);
+    const OldImage streamed("rgb_q80.jpg", &stream);
+    EXPECT_EQ(streamed.Size(), Vector2<int>(16, 12));
+    EXPECT_EQ(Words(streamed), Words(filed));
+}
+
+TEST(OldImageFormats, AFailedJpegStreamLeavesTheNextOneWorking) {
+    const std::string bytes = Saved(Picture(16, 16), "x.jpg");
+    EXPECT_EQ(MessageOf([&] { Loaded(bytes.substr(0, bytes.size() / 2), "x.jpg"); }),
+              "Reached unexpected end of JPEG image data");
+    EXPECT_EQ(Loaded(bytes, "x.jpg").Size(), Vector2<int>(16, 16));
+    EXPECT_EQ(MessageOf([&] { Loaded("not a JPEG at all", "x.jpg"); }).rfind("JPEG error: Not a JPEG file", 0), 0u);
+    EXPECT_EQ(Saved(Picture(16, 16), "x.jpg"), bytes);
+}
+
+// A stream whose bytes start another JPEG stream read, as a reentrant
+// caller would.
+class ReentrantBuffer : public std::streambuf {
+protected:
+    int_type underflow() override {
+        const std::string inner = "x";
+        const Memory block = Block(inner);
+        MemoryInputStream stream(&block);
+        OldImage("inner.jpg", &stream);
+        return traits_type::eof();
+    }
+};
+
+TEST(OldImageFormats, OneJpegStreamOperationAtATime) {
+    ReentrantBuffer buffer;
+    InputStream stream;
+    stream.rdbuf(&buffer);
+    EXPECT_EQ(MessageOf([&] { OldImage("outer.jpg", &stream); }), "Assert failed: global_buffer==NULL");
+    EXPECT_EQ(Loaded(Saved(Picture(4, 4), "x.jpg"), "x.jpg").Size(), Vector2<int>(4, 4));
+}
+
+// A little-endian TIFF of one grey row whose pixels lie past the end of the
+// file.
+std::string TiffWithMissingPixels() {
+    std::string bytes = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4);
+    const std::uint16_t count = 9;
+    const struct {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;
+    } entries[count] = {{256, 3, 1, 4}, {257, 3, 1, 1},   {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1},
+                        {273, 4, 1, 4000}, {277, 3, 1, 1}, {278, 3, 1, 1}, {279, 4, 1, 4}};
+    bytes.append(reinterpret_cast<const char*>(&count), 2);
+    for (const auto& e : entries) {
+        bytes.append(reinterpret_cast<const char*>(&e.tag), 2);
+        bytes.append(reinterpret_cast<const char*>(&e.type), 2);
+        bytes.append(reinterpret_cast<const char*>(&e.count), 4);
+        bytes.append(reinterpret_cast<const char*>(&e.value), 4);
+    }
+    return bytes + std::string(4, '\0');
+}
+
+TEST(OldImageFormats, CorruptFilesRaiseAndTheProcessGoesOn) {
+    const testing::ScratchDirectory scratch;
+    const std::string good_tiff = Saved(Picture(3, 3), "x.tif");
+    const std::string good_sgi = Saved(Picture(3, 3), "x.sgi");
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string file_message;  // the path follows "(", when there is one
+        std::string stream_message;
+    } cases[] = {
+        {"bad.jpg", "\xff\xd8\xff\xe0 short", "JPEG error: ", "Reached unexpected end of JPEG image data"},
+        {"bad.jpg", "plain text", "JPEG error: Not a JPEG file", "JPEG error: Not a JPEG file"},
+        {"bad.tif", good_tiff.substr(0, 6), "Could not load TIFF (", "Could not read TIFF stream"},
+        {"bad.tif", TiffWithMissingPixels(), "Could not load TIFF (", "Could not load TIFF (bad.tif): "},
+        {"bad.sgi", good_sgi.substr(0, 50), "Failed to read enough bytes (108)", "Failed to read enough bytes (108)"},
+        {"bad.sgi", "\x01\xda" + good_sgi.substr(2, 8) + std::string(1, '\0') + std::string(1, '\x07') +
+                        good_sgi.substr(12),
+         "Could not load SGI (", "Could not load SGI (bad.sgi)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (" " + std::to_string(c.bytes.size())));
+        const std::string path = scratch.Write(c.name, c.bytes);
+        const std::string from_file = MessageOf([&] { OldImage{String(path)}; });
+        EXPECT_EQ(from_file.rfind(c.file_message, 0), 0u) << from_file;
+        if (c.file_message.back() == '(') {
+            EXPECT_EQ(from_file.rfind(c.file_message + path + ")", 0), 0u) << from_file;
+        }
+        const std::string from_stream = MessageOf([&] { Loaded(c.bytes, c.name); });
+        EXPECT_EQ(from_stream.rfind(c.stream_message, 0), 0u) << from_stream;
+    }
+    EXPECT_EQ(MessageOf([&] { OldImage{String(testing::DataPath("../../../tests/data/cmyk.jpg"))}; }),
+              "JPEG error: Unsupported color conversion request");
+    // Pictures libtiff cannot turn into RGBA name libtiff's reason.
+    const std::string floats = testing::DataPath("../../../tests/data/rgba32.tif");
+    EXPECT_EQ(MessageOf([&] { OldImage{String(floats)}; }).rfind("Could not load TIFF (" + floats + "): ", 0), 0u);
+    // And the formats still work.
+    EXPECT_EQ(Loaded(good_tiff, "x.tif").Size(), Vector2<int>(3, 3));
+}
+
+TEST(OldImageFormats, FilesThatCannotBeOpenedOrWrittenAreNamed) {
+    const OldImage image = Picture(2, 2);
+    const std::string missing = "/nonexistent/picture";
+    EXPECT_EQ(MessageOf([&] { OldImage{String(missing + ".jpg")}; }), "Could not open JPEG (" + missing + ".jpg)");
+    EXPECT_EQ(MessageOf([&] { OldImage{String(missing + ".tif")}; }), "Could not load TIFF (" + missing + ".tif)");
+    EXPECT_EQ(MessageOf([&] { OldImage{String(missing + ".sgi")}; }),
+              "longimagedata: can't open image file " + missing + ".sgi: No such file or directory");
+    EXPECT_EQ(MessageOf([&] { image.Save(missing + ".jpg"); }), "Could not save to JPEG (" + missing + ".jpg)");
+    EXPECT_EQ(MessageOf([&] { image.Save(missing + ".tif"); }), "Could not write TIFF file (" + missing + ".tif)");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageOf([&] { image.Save(missing + ".sgi"); }), "Assert failed: r");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "longstoimage: can't open output file\n");
+}
+
+}  // namespace
+}  // namespace Nelo
