@@ -6,6 +6,7 @@
 #include "gl/camera.h"
 #include "gl/gl_image.h"
 #include "image/image.h"
+#include "imageformats/legacy/old_image.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -38,6 +39,24 @@ GlTexture::GlTexture(const String& file_name, bool mipmaps, unsigned int target)
         Parameter(GL_TEXTURE_MAX_LEVEL, 10);
     }
     GlImage(&image).UploadToTexture(this, true);
+}
+
+GlTexture::GlTexture(const Vector3<int>& size, const String& file_name, unsigned int target)
+    : width_(size.x), height_(size.y), target_(target), owned_(true) {
+    // Loaded before the name is made, so that a file that fails leaves no name behind.
+    const OldImage image(file_name);
+    const long long needed = static_cast<long long>(size.x) * size.y * size.z;
+    const long long held = static_cast<long long>(image.Width()) * image.Height();
+    if (size.x < 0 || size.y < 0 || size.z < 0 || held < needed)
+        Error("Image file too small for a 3-D texture: %s holds %lld pixels, %dx%dx%d needs %lld", file_name.c_str(),
+              held, size.x, size.y, size.z, needed);
+    glGenTextures(1, &name_);
+    glBindTexture(target_, name_);
+    glTexImage3D(target_, 0, GL_RGBA8, size.x, size.y, size.z, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.ConstPixel(0, 0));
+    Parameter(GL_TEXTURE_BASE_LEVEL, 0);
+    Parameter(GL_TEXTURE_MAX_LEVEL, 0);
+    Parameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    Parameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
 GlTexture::~GlTexture() {
@@ -151,6 +170,29 @@ void GlTexture::Upload(const Image& image, const Box2i& requested, bool bind) {
                     contiguous.PixelAddress(Vector2<int>(0, 0)));
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
+
+void GlTexture::Upload(const OldImage& image, const Vector2<int>& position, const Box2i& box, bool bind) {
+    const Vector2<int> size = box.Size();
+    // GL reads rows of the box's width at the image's stride from the position.
+    const bool inside = size.x == 0 || size.y == 0 ||
+                        (position.x >= 0 && position.y >= 0 &&
+                         static_cast<long long>(position.x) + size.x <= image.Width() &&
+                         static_cast<long long>(position.y) + size.y <= image.Height());
+    if (!inside)
+        Error("Texture upload outside the image: %dx%d pixels from (%d, %d) of a %dx%d image", size.x, size.y,
+              position.x, position.y, image.Width(), image.Height());
+    BindIf(bind);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, image.Stride());
+    glTexSubImage2D(target_, 0, box.min.x, box.min.y, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE,
+                    image.ConstPixel(position.x, position.y));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void GlTexture::Upload(const OldImage& image, const Box2i& box, bool bind) {
+    Upload(image, Vector2<int>(0, 0), box, bind);
+}
+
+void GlTexture::Upload(const OldImage& image, bool bind) { Upload(image, Vector2<int>(0, 0), Box(), bind); }
 
 void GlTexture::CopyFromFrameBuffer(const Vector2<int>& offset, const Box2i& window_box, bool bind) {
     BindIf(bind);

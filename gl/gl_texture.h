@@ -27,6 +27,11 @@ public:
     // format, bound afterwards; with mipmaps, generated levels 0..10 built
     // from the upload. Read failures propagate.
     GlTexture(const String& file_name, bool mipmaps, unsigned int target);
+    // A volume of width x height x depth texels, RGBA8, from the legacy
+    // image file's pixels in memory order. A file with fewer pixels raises
+    // "Image file too small for a 3-D texture: ..." before any GL call. Only
+    // width and height are kept; the internal format stays 0.
+    GlTexture(const Vector3<int>& size, const String& file_name, unsigned int target);
     // When owned, deletes the name; a context sharing the texture must be current.
     ~GlTexture();
     GlTexture(const GlTexture&) = delete;
@@ -74,6 +79,14 @@ public:
     // fewer pixels than the clipped box raises "Image too small for texture
     // upload: ..." before any GL call.
     void Upload(const Image& image, const Box2i& box, bool bind);
+
+    // The legacy image's pixels from the position on into the box, rows at the
+    // image's stride; no clipping to the texture. A region reaching outside
+    // the image raises "Texture upload outside the image: ..." before any GL call.
+    void Upload(const OldImage& image, const Vector2<int>& position, const Box2i& box, bool bind);
+    void Upload(const OldImage& image, const Box2i& box, bool bind);
+    // The texture's own box from the image's corner.
+    void Upload(const OldImage& image, bool bind);
 
     // The box's texels copied from the frame buffer: the window box's corner
     // goes to the texture offset.

@@ -16,6 +16,7 @@
 #include "gl/tests/support/gl_journal.h"
 #include "gl/matrix_builders.h"
 #include "image/image.h"
+#include "imageformats/legacy/old_image.h"
 
 // After GoogleTest, which has names that Xlib's macros would replace.
 #define GL_GLEXT_PROTOTYPES 1
@@ -222,6 +223,89 @@ TEST_F(GlTextureTest, AnUploadReadsTheImageRowsWithoutPaddingAndNeverPastIt) {
     GlJournal journal;
     EXPECT_EQ(MessageOf([&] { texture.Upload(image, Box2i(0, 0, 4, 4), true); }),
               "Image too small for texture upload: 3x2 pixels for a box of 4x4");
+    EXPECT_TRUE(journal.Calls().empty());
+}
+
+TEST_F(GlTextureTest, LegacyImagesUploadRowsAtTheirStride) {
+    GlTexture texture(Vector2<int>(16, 16), GL_RGBA8, GL_TEXTURE_2D, true);
+    std::vector<unsigned char> zeros(16 * 16 * 4, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    OldImage image(8, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int n = 0; n < 4; ++n) image.Pixel(x, y)[n] = static_cast<unsigned char>(1 + x * 29 + y * 13 + n * 61);
+    const OldImage view = image.SubImage(2, 1, 6, 5);  // 4 x 4 at a stride of 8
+
+    GlJournal journal;
+    texture.Upload(view, Vector2<int>(1, 1), Box2i(4, 5, 7, 8), true);
+    EXPECT_EQ(journal.Names(), (std::vector<std::string>{"glBindTexture", "glPixelStorei", "glTexSubImage2D",
+                                                         "glPixelStorei"}));
+    EXPECT_EQ(journal.Calls()[1].arguments, (std::vector<double>{GL_UNPACK_ROW_LENGTH, 8}));
+    EXPECT_EQ(journal.Calls()[2].arguments,
+              (std::vector<double>{GL_TEXTURE_2D, 0, 4, 5, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE,
+                                   double(reinterpret_cast<std::uintptr_t>(view.ConstPixel(1, 1)))}));
+    EXPECT_EQ(journal.Calls()[3].arguments, (std::vector<double>{GL_UNPACK_ROW_LENGTH, 0}));
+    std::vector<unsigned char> texels(16 * 16 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = x >= 4 && x < 7 && y >= 5 && y < 8;
+            const unsigned char* expected = inside ? image.Pixel(x - 4 + 3, y - 5 + 2) : zeros.data();
+            EXPECT_EQ(std::vector<int>(&texels[(y * 16 + x) * 4], &texels[(y * 16 + x) * 4] + 4),
+                      std::vector<int>(expected, expected + 4))
+                << x << ", " << y;
+        }
+
+    // The short forms start at the image's corner; the whole-texture form takes the texture's box.
+    journal.Clear();
+    texture.Upload(image, Box2i(0, 0, 8, 6), false);
+    texture.Upload(image, Box2i(5, 5, 2, 2), false);  // inverted: nothing to send
+    const std::vector<GlCall> uploads = journal.CallsTo("glTexSubImage2D");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].arguments[8], double(reinterpret_cast<std::uintptr_t>(image.ConstPixel(0, 0))));
+    EXPECT_EQ(std::vector<double>(uploads[1].arguments.begin() + 4, uploads[1].arguments.begin() + 6),
+              (std::vector<double>{0, 0}));
+
+    // A region reaching past the image would be read past its memory.
+    journal.Clear();
+    EXPECT_EQ(MessageOf([&] { texture.Upload(image, true); }),
+              "Texture upload outside the image: 16x16 pixels from (0, 0) of a 8x6 image");
+    EXPECT_EQ(MessageOf([&] { texture.Upload(view, Vector2<int>(1, 0), Box2i(0, 0, 4, 4), true); }),
+              "Texture upload outside the image: 4x4 pixels from (1, 0) of a 4x4 image");
+    EXPECT_TRUE(journal.Calls().empty());
+}
+
+TEST_F(GlTextureTest, AVolumeTakesTheLegacyImagesPixelsInMemoryOrder) {
+    testing::ScratchDirectory scratch;
+    OldImage slices(4, 6);  // three 4 x 2 slices
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int n = 0; n < 4; ++n) slices.Pixel(x, y)[n] = static_cast<unsigned char>(3 + x * 31 + y * 17 + n * 53);
+    const std::string path = scratch / "volume.sgi";
+    slices.Save(path);
+
+    GlJournal journal;
+    GlTexture volume(Vector3<int>(4, 2, 3), path, GL_TEXTURE_3D);
+    EXPECT_EQ(journal.Names(), (std::vector<std::string>{"glGenTextures", "glBindTexture", "glTexImage3D",
+                                                         "glTexParameterf", "glTexParameterf", "glTexParameterf",
+                                                         "glTexParameterf"}));
+    const std::vector<double> storage = journal.CallsTo("glTexImage3D")[0].arguments;
+    EXPECT_EQ(std::vector<double>(storage.begin(), storage.end() - 1),
+              (std::vector<double>{GL_TEXTURE_3D, 0, GL_RGBA8, 4, 2, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE}));
+    EXPECT_EQ(volume.Size(), Vector2<int>(4, 2));
+    EXPECT_EQ(volume.InternalFormat(), 0u);
+    EXPECT_EQ(TextureInteger(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    std::vector<unsigned char> texels(4 * 2 * 3 * 4);
+    glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    for (int i = 0; i < 24; ++i) {
+        const unsigned char* pixel = slices.Pixel(i % 4, i / 4);
+        EXPECT_EQ(std::vector<int>(&texels[4 * i], &texels[4 * i] + 4), std::vector<int>(pixel, pixel + 4)) << i;
+    }
+
+    // Four slices would need 32 pixels of the 24 the file holds.
+    journal.Clear();
+    EXPECT_EQ(MessageOf([&] { GlTexture(Vector3<int>(4, 2, 4), path, GL_TEXTURE_3D); }),
+              "Image file too small for a 3-D texture: " + path + " holds 24 pixels, 4x2x4 needs 32");
     EXPECT_TRUE(journal.Calls().empty());
 }
 
