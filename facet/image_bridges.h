@@ -8,11 +8,18 @@
 
 #include "core/colour.h"
 #include "image/image.h"
+#include "imageformats/legacy/old_image.h"
 
 class QPixmap;
 
 namespace Nelo {
 
+// The legacy image: a 32-bit QImage with alpha of the same size.
+QImage ToQImage(const OldImage& image);
+// Any 32-bit QImage is taken as straight (not premultiplied) alpha first;
+// other depths raise "Assert failed: image.depth()==32".
+OldImage ToOldImage(const QImage& image);
+OldImage ToOldImage(const QPixmap& pixmap);
 // Four byte channels. Any 32-bit QImage is taken as straight (not
 // premultiplied) alpha first; other depths raise "Assert failed: image.depth()==32".
 Image ToImage(const QImage& image);

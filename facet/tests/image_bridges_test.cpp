@@ -66,6 +66,77 @@ TEST(ImageBridgesTest, OnlyThirtyTwoBitImagesAreTaken) {
     EXPECT_EQ(ToImage(rgb).Data()[3], 255);
 }
 
+OldImage OldPixels(int width, int height, std::initializer_list<unsigned char> bytes) {
+    OldImage image(width, height);
+    std::copy(bytes.begin(), bytes.end(), image.Pixel(0, 0));
+    return image;
+}
+
+bool SameBytes(const OldImage& a, const OldImage& b) {
+    return a.Size() == b.Size() &&
+           std::equal(a.ConstPixel(0, 0), a.ConstPixel(0, 0) + a.PixelCount(), b.ConstPixel(0, 0));
+}
+
+TEST(ImageBridgesTest, LegacyRowsFlipAndComeBackAsTheyWere) {
+    // Bottom pixel red, top pixel blue.
+    const OldImage image = OldPixels(1, 2, {255, 0, 0, 255, 0, 0, 255, 255});
+    const QImage qimage = ToQImage(image);
+    ASSERT_EQ(qimage.size(), QSize(1, 2));
+    EXPECT_EQ(qimage.depth(), 32);
+    EXPECT_TRUE(qimage.hasAlphaChannel());
+    EXPECT_EQ(qimage.pixel(0, 0), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(qimage.pixel(0, 1), qRgba(255, 0, 0, 255));
+    EXPECT_TRUE(SameBytes(ToOldImage(qimage), image));
+    EXPECT_TRUE(SameBytes(ToOldImage(QPixmap::fromImage(qimage)), image));
+}
+
+TEST(ImageBridgesTest, LegacyBytesGoToTheirChannels) {
+    const OldImage image = OldPixels(2, 1, {10, 20, 30, 40, 1, 2, 3, 255});
+    const QImage qimage = ToQImage(image);
+    const QRgb pixel = qimage.pixel(0, 0);
+    EXPECT_EQ(qAlpha(pixel), 40);
+    EXPECT_EQ(qRed(pixel), 10);
+    EXPECT_EQ(qGreen(pixel), 20);
+    EXPECT_EQ(qBlue(pixel), 30);
+    EXPECT_EQ(qimage.pixel(1, 0), qRgba(1, 2, 3, 255));
+    EXPECT_TRUE(SameBytes(ToOldImage(qimage), image));
+}
+
+TEST(ImageBridgesTest, LegacyImagesComeBackStraightFromPremultipliedPixels) {
+    QImage premultiplied(1, 1, QImage::Format_ARGB32_Premultiplied);
+    premultiplied.setPixel(0, 0, qPremultiply(qRgba(200, 100, 50, 128)));
+    for (const OldImage& image : {ToOldImage(premultiplied), ToOldImage(QPixmap::fromImage(premultiplied))}) {
+        const unsigned char* pixel = reinterpret_cast<const unsigned char*>(image.ConstPixel(0, 0));
+        EXPECT_NEAR(pixel[0], 200, 2);
+        EXPECT_NEAR(pixel[1], 100, 2);
+        EXPECT_NEAR(pixel[2], 50, 2);
+        EXPECT_EQ(pixel[3], 128);
+    }
+    // Smooth scaling, as icons are scaled, keeps a translucent colour.
+    QImage translucent(4, 4, QImage::Format_ARGB32);
+    translucent.fill(qRgba(200, 100, 50, 128));
+    const QImage scaled = translucent.scaled(2, 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const OldImage small = ToOldImage(scaled);
+    ASSERT_EQ(small.Size(), Vector2<int>(2, 2));
+    const unsigned char* pixel = reinterpret_cast<const unsigned char*>(small.ConstPixel(1, 1));
+    EXPECT_NEAR(pixel[0], 200, 2);
+    EXPECT_NEAR(pixel[3], 128, 1);
+}
+
+TEST(ImageBridgesTest, LegacyImagesTakeOnlyThirtyTwoBitImages) {
+    const QImage grey(4, 4, QImage::Format_Grayscale8);
+    EXPECT_EQ(testing::MessageOf([&] { ToOldImage(grey); }), "Assert failed: image.depth()==32");
+    const QImage indexed(2, 2, QImage::Format_Indexed8);
+    EXPECT_EQ(testing::MessageOf([&] { ToOldImage(indexed); }), "Assert failed: image.depth()==32");
+    QImage rgb(2, 1, QImage::Format_RGB32);
+    rgb.fill(qRgb(1, 2, 3));
+    const OldImage opaque = ToOldImage(rgb);
+    const auto* pixel = reinterpret_cast<const unsigned char*>(opaque.ConstPixel(1, 0));
+    EXPECT_EQ(pixel[0], 1);
+    EXPECT_EQ(pixel[2], 3);
+    EXPECT_EQ(pixel[3], 255);
+}
+
 TEST(ImageBridgesTest, ThreeChannelImagesGainOpaqueAlpha) {
     Image rgb(Vector2<int>(1, 1), PixelFormat(3, BYTE_COMPONENT));
     rgb.Data()[0] = 7;
