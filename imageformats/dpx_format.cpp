@@ -72,7 +72,7 @@ void Image::DpxFormat::Read(const String& path, void* object, const Resources& o
     SkipBytes(stream, 800 - 780);
     if (ReadByte(stream) != 50) Error("Unsupported DPX colour type");
     ReadByte(stream);  // transfer characteristic
-    ReadByte(stream);  // colorimetric specification
+    ReadByte(stream);  // colorimetric characteristic
     if (ReadByte(stream) != 10) Error("Unsupported DPX depth");
     std::uint64_t position = 804;
     // Packing and encoding of the element, when the header reaches them:
