@@ -1,8 +1,6 @@
 #include "facet/tests/support/qt_testing.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -16,22 +14,7 @@
 
 #include "facet/qt_string.h"
 
-// After Qt, which has names that Xlib's macros would replace.
-#include <X11/Xlib.h>
-
 namespace Nelo::testing {
-
-// On a loaded machine the shared server now and then refuses a connection; a
-// few tries, half a minute at most, tell that from a missing display.
-void AwaitDisplay() {
-    for (int attempt = 0; attempt < 120; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) {
-            XCloseDisplay(display);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-}
 
 bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
     QElapsedTimer timer;

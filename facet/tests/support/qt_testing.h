@@ -11,14 +11,14 @@
 #include <QtGui/QImage>
 
 #include "core/string.h"
+#include "gl/tests/support/await_display.h"
 
 class QWidget;
 
 namespace Nelo::testing {
 
-// Waits a while for the test display to take a connection: Qt ends the
-// process when its first connection fails.
-void AwaitDisplay();
+// AwaitDisplay (await_display.h) comes first: Qt ends the process when its
+// first connection fails.
 // Processes events until done() holds or the time is up; the last done().
 bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000);
 // Shows the top-level widget at (x, y) and waits until it is exposed.

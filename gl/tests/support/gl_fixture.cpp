@@ -1,30 +1,13 @@
 #include "gl/tests/support/gl_fixture.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include <GL/glx.h>
 
+#include "gl/tests/support/await_display.h"
 #include "gl/tests/support/pin_libraries.h"
 
 namespace Nelo::testing {
-
-namespace {
-
-// On a loaded machine the shared X server now and then refuses a connection;
-// tries for half a minute tell that from a missing display.
-void AwaitDisplay() {
-    for (int attempt = 0; attempt < 120; ++attempt) {
-        if (Display* display = XOpenDisplay(std::getenv("DISPLAY"))) {
-            XCloseDisplay(display);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-}
-
-}  // namespace
 
 void ReleaseCurrentContext() {
     if (Display* display = glXGetCurrentDisplay()) glXMakeContextCurrent(display, None, None, nullptr);
