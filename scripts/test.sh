@@ -13,6 +13,8 @@ cmake --build build/test
 root=$(pwd)
 cd build/test
 # The GL and widget tests share one X server, Xvfb with GLX on Mesa's software
-# renderer; the screen holds the shell's largest layout whole.
+# renderer; the screen holds the shell's largest layout whole. Without
+# -noreset the server resets whenever its last client leaves and refuses
+# the connections that arrive meanwhile.
 LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp" \
-  xvfb-run -a -s "-screen 0 2048x1536x24 +extension GLX" ctest --output-on-failure -j"$(nproc)"
+  xvfb-run -a -s "-screen 0 2048x1536x24 +extension GLX -noreset" ctest --output-on-failure -j"$(nproc)"
