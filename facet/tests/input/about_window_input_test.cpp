@@ -22,15 +22,21 @@ QImage Picture(int width, int height) {
     return picture;
 }
 
+// The box's frame and picture have reached the screen.
+bool FramePainted(const QImage& shot) {
+    return shot.width() > 1 && shot.pixelColor(0, 0) == QColor(Qt::black) &&
+           shot.pixelColor(shot.width() / 2, shot.height() / 2) == BACKGROUND;
+}
+
 TEST(AboutWindowScreenTest, TheScreenShowsFramePictureAndTextAtTheirPlaces) {
     Facet::AboutWindow window(Picture(400, 300), "VIREO\nBUILD");
     ASSERT_TRUE(testing::ShowAt(window, LEFT, TOP));
     EXPECT_EQ(window.frameGeometry(), window.geometry());  // no frame around it
-    const QImage shot =
-        testing::ScreenShot(LEFT, TOP, 400, 300, "about_window_two_lines").convertToFormat(QImage::Format_RGB32);
+    const QColor black(Qt::black);
+    const QImage shot = testing::ScreenShot(LEFT, TOP, 400, 300, "about_window_two_lines", FramePainted)
+                            .convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shot.size(), QSize(400, 300));
 
-    const QColor black(Qt::black);
     EXPECT_EQ(shot.pixelColor(0, 0), black);
     EXPECT_EQ(shot.pixelColor(399, 0), black);
     EXPECT_EQ(shot.pixelColor(0, 299), black);
@@ -53,8 +59,8 @@ TEST(AboutWindowScreenTest, TheScreenShowsFramePictureAndTextAtTheirPlaces) {
 TEST(AboutWindowScreenTest, AnEmptyTextShowsOnlyThePictureAndFrame) {
     Facet::AboutWindow window(Picture(400, 300), "");
     ASSERT_TRUE(testing::ShowAt(window, LEFT, TOP));
-    const QImage shot =
-        testing::ScreenShot(LEFT, TOP, 400, 300, "about_window_empty").convertToFormat(QImage::Format_RGB32);
+    const QImage shot = testing::ScreenShot(LEFT, TOP, 400, 300, "about_window_empty", FramePainted)
+                            .convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(testing::FindTextPixels(shot, BACKGROUND).rows.empty());
     EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::black));
 }

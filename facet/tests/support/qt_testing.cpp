@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QtCore/QDir>
+#include <QtCore/QEvent>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtGui/QGuiApplication>
@@ -26,20 +27,51 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
     return done();
 }
 
+namespace {
+
+// Counts the paint events a widget has finished handling.
+class PaintCounter : public QObject {
+public:
+    int painted = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        // The filter runs before the widget's handler; the paint has happened
+        // by the time the next event is filtered or the queue runs empty, which
+        // the caller's processEvents covers.
+        if (event->type() == QEvent::Paint) ++painted;
+        return false;
+    }
+};
+
+}  // namespace
+
 bool ShowAt(QWidget& widget, int x, int y) {
+    PaintCounter counter;
+    widget.installEventFilter(&counter);
     widget.move(x, y);
     widget.show();
     const bool exposed = QTest::qWaitForWindowExposed(&widget);
-    // Let the first paint reach the screen.
+    // Let the first paint reach the screen: under load the expose can arrive
+    // well before the paint.
+    WaitUntil([&counter] { return counter.painted > 0; });
+    widget.removeEventFilter(&counter);
     QApplication::processEvents();
     QApplication::sync();
     QTest::qWait(50);
     return exposed;
 }
 
-QImage ScreenShot(int x, int y, int width, int height, const String& name) {
+QImage ScreenShot(int x, int y, int width, int height, const String& name,
+                  const std::function<bool(const QImage&)>& ready) {
     QApplication::sync();
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, x, y, width, height).toImage();
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, x, y, width, height).toImage();
+    if (ready) {
+        WaitUntil([&] {
+            if (ready(shot)) return true;
+            QApplication::sync();
+            shot = QGuiApplication::primaryScreen()->grabWindow(0, x, y, width, height).toImage();
+            return ready(shot);
+        });
+    }
     const QString folder = QStringLiteral(NELO_BINARY_DIR "/facet_screenshots");
     QDir().mkpath(folder);
     shot.save(folder + QLatin1Char('/') + Facet::ToQString(name) + QStringLiteral(".png"));

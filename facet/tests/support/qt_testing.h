@@ -24,8 +24,11 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000);
 // Shows the top-level widget at (x, y) and waits until it is exposed.
 bool ShowAt(QWidget& widget, int x, int y);
 // The screen's pixels of the rectangle, as X shows them, also written as
-// <name>.png into the build tree's facet_screenshots folder.
-QImage ScreenShot(int x, int y, int width, int height, const String& name);
+// <name>.png into the build tree's facet_screenshots folder. With ready, takes
+// it again until ready(shot) holds or five seconds have passed, for pictures
+// that reach the screen some time after the widget was shown.
+QImage ScreenShot(int x, int y, int width, int height, const String& name,
+                  const std::function<bool(const QImage&)>& ready = {});
 // What a picture with a one-pixel frame shows inside the frame besides its
 // background colour.
 struct TextPixels {
