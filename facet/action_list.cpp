@@ -1,5 +1,7 @@
 #include "facet/action_list.h"
 
+#include <memory>
+
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -27,7 +29,9 @@ ActionList::~ActionList() {
 
 template <typename ActionType>
 ActionType* ActionList::Adopt(ActionType* action) {
+    std::unique_ptr<ActionType> owned(action);
     actions_.Append(action);
+    owned.release();
     actions_by_name_[action->Name()] = action;
     return action;
 }

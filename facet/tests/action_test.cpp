@@ -60,14 +60,14 @@ String EntryTexts(const HelpBase& help, const String& section, const String& ent
 
 // The menu as text: labels joined by "|", "-" for a separator, a sub-menu as
 // its title and its items in braces.
-String Layout(const QWidget* menu) {
+String Layout(const QWidget* menu, const char* open = "{", const char* close = "}") {
     String text;
     for (const QAction* item : menu->actions()) {
         if (!text.empty()) text += "|";
         if (item->isSeparator()) {
             text += "-";
         } else if (item->menu()) {
-            text += FromQString(item->text()) + "{" + Layout(item->menu()) + "}";
+            text += FromQString(item->text()) + open + Layout(item->menu()) + close;
         } else {
             text += FromQString(item->text());
         }
@@ -75,20 +75,8 @@ String Layout(const QWidget* menu) {
     return text;
 }
 
-// The bar as text: each menu as its title and its items in square brackets.
-String BarLayout(const QMenuBar& bar) {
-    String text;
-    for (const QAction* item : bar.actions()) {
-        if (!text.empty()) text += "|";
-        if (item->isSeparator())
-            text += "-";
-        else if (item->menu())
-            text += FromQString(item->text()) + "[" + Layout(item->menu()) + "]";
-        else
-            text += FromQString(item->text());
-    }
-    return text;
-}
+// The bar as text: its menus' items in square brackets.
+String BarLayout(const QMenuBar& bar) { return Layout(&bar, "[", "]"); }
 
 class ActionTest : public ::testing::Test {
 protected:
