@@ -29,6 +29,7 @@ namespace {
 using testing::ChangeJournal;
 using testing::SceneCamera;
 using testing::StateOf;
+using testing::TranslationOf;
 using V2 = Vector2<float>;
 using V3 = Vector3<float>;
 using Rgb = std::array<int, 3>;
@@ -42,8 +43,6 @@ constexpr Rgb HIGHLIGHT_COLOUR = {255, 255, 0};
 constexpr Rgb AXIS_COLOURS[3] = {{230, 77, 77}, {77, 230, 77}, {77, 77, 230}};
 constexpr Rgb RING_COLOURS[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 constexpr Rgb OUTER_CIRCLE_COLOUR = {0, 153, 153};
-
-V3 TranslationOf(const Matrix& m) { return V3(m[3][0], m[3][1], m[3][2]); }
 
 Matrix GlMatrix(GLenum which) {
     Matrix m;

@@ -23,6 +23,7 @@ using testing::Numbers;
 using testing::RunReference;
 using testing::SceneCamera;
 using testing::StateOf;
+using testing::TranslationOf;
 using V2 = Vector2<float>;
 using V3 = Vector3<float>;
 
@@ -40,8 +41,6 @@ const Matrix ROTATED_PIVOT = RotationZMatrix(40) * RotationXMatrix(25) * Transla
 const Matrix SCALED_PIVOT = UniformScaleMatrix(2) * RotationYMatrix(-60) * TranslationMatrix(0.2f, 0, 0);
 const Matrix TURNED_MATRIX = RotationXMatrix(20) * RotationZMatrix(-35) * TranslationMatrix(0.5f, -0.4f, 0.3f);
 const Matrix MOVED_MATRIX = TranslationMatrix(0.5f, -0.4f, 0.3f);
-
-V3 TranslationOf(const Matrix& m) { return V3(m[3][0], m[3][1], m[3][2]); }
 
 // The window image of the matrix's position.
 V2 CentreImage(const Camera& camera, const Matrix& matrix, const Matrix& pivot) {

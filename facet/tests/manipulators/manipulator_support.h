@@ -51,6 +51,9 @@ Camera SceneCamera(float width, float height, float field_of_view, const Matrix&
 // (relative to elements beyond 1).
 ::testing::AssertionResult NearMatrix(const Matrix& actual, const std::vector<double>& expected, double tolerance);
 
+// The translation of a matrix: a manipulator's position.
+inline Vector3<float> TranslationOf(const Matrix& m) { return Vector3<float>(m[3][0], m[3][1], m[3][2]); }
+
 // The state of the mode: translate (arrows) or rotate (rings).
 ManipulatorState StateOf(bool translate, const Camera& camera);
 
