@@ -94,12 +94,18 @@ TEST(ManipulatorMathsTest, HandlesSpanAFixedNumberOfPixels) {
     };
     const Case cases[] = {{1000, 80}, {300, 30}, {500, 50}, {2000, 80}, {120, 12}};
     const V3 centres[] = {{0, 0, 0}, {1.5f, -0.8f, 2}};
+    std::ostringstream commands;
+    commands.precision(9);
+    std::vector<float> sizes;
     for (const Case& c : cases) {
         for (const V3& centre : centres) {
             SCOPED_TRACE(::testing::Message() << "height " << c.height << ", centre " << centre.x << " " << centre.y
                                               << " " << centre.z);
             const Camera camera = SceneCamera(1.3f * c.height, c.height, 30, TURNED);
             const float size = MatrixManipulator::HandleSize(camera, centre);
+            sizes.push_back(size);
+            commands << CameraCommands(camera) << "handle_size " << centre.x << ' ' << centre.y << ' ' << centre.z
+                     << '\n';
             // An arrow end parallel to the window lies the pixels away from the centre.
             const auto [px, py] = camera.ObjectPixelAxes(centre, IDENTITY_MATRIX);
             const float length = std::sqrt(px.x * px.x + px.y * px.y + px.z * px.z);
@@ -108,14 +114,12 @@ TEST(ManipulatorMathsTest, HandlesSpanAFixedNumberOfPixels) {
             const V3 a = TransformPoint(centre, camera.WorldToScreen());
             const V3 b = TransformPoint(end, camera.WorldToScreen());
             EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y), c.pixels, 0.02);
-
-            const std::vector<std::string> reference =
-                RunReference(CameraCommands(camera) + "handle_size " + std::to_string(centre.x) + " " +
-                             std::to_string(centre.y) + " " + std::to_string(centre.z) + "\n");
-            ASSERT_EQ(reference.size(), 1u);
-            EXPECT_NEAR(size, Numbers(reference[0]).at(0), 1e-5 * size);
         }
     }
+    const std::vector<std::string> reference = RunReference(commands.str());
+    ASSERT_EQ(reference.size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        EXPECT_NEAR(sizes[i], Numbers(reference[i]).at(0), 1e-5 * sizes[i]) << "case " << i;
 }
 
 // A press and a run of drags, each offset from the window image of the
