@@ -151,11 +151,21 @@ std::pair<Vector3<float>, Vector3<float>> Camera::PixelAxes(const Vector3<float>
     directions[3][0] = directions[3][1] = directions[3][2] = 0;
     const Vector3<float> ax = TransformPoint(Vector3<float>(1, 0, 0), directions);
     const Vector3<float> ay = TransformPoint(Vector3<float>(0, 1, 0), directions);
-    const Vector3<float> w0 = TransformPoint(p, object_to_window);
-    const Vector3<float> wx = TransformPoint(Vector3<float>(p.x + ax.x, p.y + ax.y, p.z + ax.z), object_to_window);
-    const Vector3<float> wy = TransformPoint(Vector3<float>(p.x + ay.x, p.y + ay.y, p.z + ay.z), object_to_window);
-    const float sx = 1 / (wx.x - w0.x);
-    const float sy = 1 / (wy.y - w0.y);
+    // The rate at which the image of p + t a moves along the window axis, at
+    // t = 0, in double. These steps are a pixel at about the near plane, so a
+    // difference of window positions far behind it would keep few digits.
+    const auto rate = [&](const Vector3<float>& a, int axis) {
+        double h[4], d[4];
+        for (int j = 0; j < 4; ++j) {
+            h[j] = double(p.x) * object_to_window[0][j] + double(p.y) * object_to_window[1][j] +
+                   double(p.z) * object_to_window[2][j] + object_to_window[3][j];
+            d[j] = double(a.x) * object_to_window[0][j] + double(a.y) * object_to_window[1][j] +
+                   double(a.z) * object_to_window[2][j];
+        }
+        return (d[axis] * h[3] - h[axis] * d[3]) / (h[3] * h[3]);
+    };
+    const float sx = float(1 / rate(ax, 0));
+    const float sy = float(1 / rate(ay, 1));
     return {Vector3<float>(ax.x * sx, ax.y * sx, ax.z * sx), Vector3<float>(ay.x * sy, ay.y * sy, ay.z * sy)};
 }
 

@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libimath-dev zlib1g-dev libsasl2-dev libattr1-dev libncurses-dev
   locales zsh groff-base
+  python3 python3-numpy
   libopenexr-dev libopenjp2-7-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev
   libaudiofile-dev

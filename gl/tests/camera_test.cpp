@@ -290,6 +290,24 @@ TEST(CameraTest, PixelAxesMoveTheImageByOnePixel) {
         EXPECT_EQ(m[0][3] + m[1][3] + m[2][3], 0);
         EXPECT_EQ(m[3][3], 1);
     }
+    // Far behind the near plane the step is still one pixel, at any distance.
+    for (const float distance : {10.0f, 60.0f, 600.0f, 5000.0f}) {
+        Camera far_camera;
+        far_camera.SetSize(Vector2<int>(2000, 1500));
+        far_camera.far = 10000;
+        far_camera.model = RotationYMatrix(20) * TranslationMatrix(0, 0, -distance);
+        const Matrix to_world = far_camera.WorldToScreen();
+        const V3 p(0.3f * distance, -0.1f * distance, 0);
+        const auto [x, y] = Camera::PixelAxes(p, to_world);
+        for (const float steps : {1.0f, 10.0f}) {
+            const V3 w0 = TransformPoint(p, to_world);
+            const V3 wx = TransformPoint(V3(p.x + steps * x.x, p.y + steps * x.y, p.z + steps * x.z), to_world);
+            const V3 wy = TransformPoint(V3(p.x + steps * y.x, p.y + steps * y.y, p.z + steps * y.z), to_world);
+            EXPECT_NEAR(wx.x - w0.x, steps, 1e-3f * steps) << "distance " << distance;
+            EXPECT_NEAR(wx.y - w0.y, 0, 1e-3f * steps) << "distance " << distance;
+            EXPECT_NEAR(wy.y - w0.y, steps, 1e-3f * steps) << "distance " << distance;
+        }
+    }
     // For the default camera looking down -Z at a point ahead, Z points away.
     const Camera ahead;
     const Matrix m = ahead.ScreenAlignedMatrix(V3(0, 0, -5), IdentityMatrix());
