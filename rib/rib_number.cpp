@@ -26,13 +26,9 @@ double SlowConversion(std::string_view text) {
 }  // namespace
 
 int RibPlainToInt(const RibPlainNumber& number) {
-    static constexpr std::uint64_t POWERS[] = {1,           10,           100,           1000,           10000,
-                                               100000,      1000000,      10000000,      100000000,      1000000000,
-                                               10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
-                                               1000000000000000};
     // The digits before the point; an exact number has fewer than 16 digits.
     std::uint64_t whole = number.digits;
-    if (number.fraction > 0) whole = number.fraction < 16 ? whole / POWERS[number.fraction] : 0;
+    if (number.fraction > 0) whole = number.fraction < 16 ? whole / RIB_POWERS_OF_TEN[number.fraction] : 0;
     const std::uint64_t limit = std::uint64_t(INT_MAX) + (number.negative ? 1 : 0);
     if (whole > limit) whole = limit;
     return number.negative ? static_cast<int>(-static_cast<long long>(whole)) : static_cast<int>(whole);

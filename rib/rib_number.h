@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Nelo {
 
 float RibTextToFloat(std::string_view text);
@@ -28,7 +32,32 @@ struct RibPlainNumber {
     bool exact = true;
 };
 
-inline constexpr std::uint64_t RIB_POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// A plain decimal as the scanner hands it out: its parts and its text.
+struct RibPlainToken {
+    RibPlainNumber number;
+    std::string_view text;
+};
+
+inline constexpr std::uint64_t RIB_POWERS_OF_TEN[] = {1,
+                                                      10,
+                                                      100,
+                                                      1000,
+                                                      10000,
+                                                      100000,
+                                                      1000000,
+                                                      10000000,
+                                                      100000000,
+                                                      1000000000,
+                                                      10000000000,
+                                                      100000000000,
+                                                      1000000000000,
+                                                      10000000000000,
+                                                      100000000000000,
+                                                      1000000000000000,
+                                                      10000000000000000,
+                                                      100000000000000000,
+                                                      1000000000000000000,
+                                                      10000000000000000000u};
 
 // How many of the eight characters in chunk (the first in its lowest byte,
 // as loaded on a little-endian machine) are decimal digits before the first
@@ -57,7 +86,12 @@ inline std::uint64_t RibEightDigits(std::uint64_t chunk) {
 inline const char* RibScanPlainNumber(const char* begin, const char* end, RibPlainNumber& number) {
     const char* p = begin;
     number = RibPlainNumber();
-    if (p != end && (*p == '-' || *p == '+')) number.negative = *p++ == '-';
+    if (p != end) {
+        // Without a branch: signs come in no order a predictor could follow.
+        const char c = *p;
+        number.negative = c == '-';
+        p += (c == '-') | (c == '+');
+    }
     // Up to 19 digits fit an unsigned 64-bit integer; more wrap around and
     // leave the number inexact.
     std::uint64_t digits = 0;
@@ -91,6 +125,63 @@ inline const char* RibScanPlainNumber(const char* begin, const char* end, RibPla
     number.exact = count <= 19 && digits <= (std::uint64_t(1) << 53) && number.fraction <= 22;
     return p;
 }
+
+#if defined(__SSE2__)
+// The value of the first length digit characters at text (0 to 16 of them;
+// 16 characters must be readable there).
+inline std::uint64_t RibDigitsValue(const char* text, int length) {
+    std::uint64_t first, second;
+    std::memcpy(&first, text, 8);
+    std::memcpy(&second, text + 8, 8);
+    // Shifts in two halves, as a shift by 64 would be undefined: the bytes
+    // past the digits move out, and RibEightDigits takes the zeros that come
+    // in at the low end as leading zeros.
+    if (length <= 8) {
+        const int half = 32 - 4 * length;
+        return RibEightDigits((first << half) << half);
+    }
+    const int half = 64 - 4 * length;
+    return RibEightDigits(first) * RIB_POWERS_OF_TEN[length - 8] + RibEightDigits((second << half) << half);
+}
+
+// The common case of RibScanPlainNumber and the blanks after it, settled by
+// sixteen characters classified at once: a plain decimal followed by blanks
+// (spaces and tabs) and then another character that is neither NUL nor
+// begins an exponent ("e" or "E" right after the digits), all within the
+// first sixteen characters at begin. Then number is set as RibScanPlainNumber
+// sets it (such a number has at most 15 digits and is exact), stop is where
+// the number ends, and the result is where the blanks end. Else null, and
+// RibScanPlainNumber decides. 32 characters must be readable from begin.
+[[gnu::always_inline]] inline const char* RibScanShortPlainNumber(const char* begin, RibPlainNumber& number, const char*& stop) {
+    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+    const __m128i offset = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+    const unsigned digit = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset)));
+    const unsigned point = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('.'))));
+    const unsigned blank = unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(text, _mm_set1_epi8('\t')))));
+    const unsigned nul = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_setzero_si128())));
+    const unsigned exponent =
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(text, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'))));
+    const char first = begin[0];
+    const int sign = (first == '-') | (first == '+');
+    const int whole = std::countr_one(digit >> sign);
+    const int after_whole = sign + whole;
+    const int has_point = int((point >> after_whole) & 1);
+    // Without a point, no fraction: the mask of -0 keeps none of its count.
+    const int fraction = std::countr_one(digit >> (after_whole + 1)) & -has_point;
+    const int length = after_whole + has_point + fraction;
+    if (length >= 16 || whole + fraction == 0) return nullptr;
+    const int end = length + std::countr_one(blank >> length);
+    if (end >= 16 || (((nul >> end) | (exponent >> length)) & 1)) return nullptr;
+    const std::uint64_t fraction_digits = RibDigitsValue(begin + after_whole + has_point, fraction);
+    number.digits = RibDigitsValue(begin + sign, whole) * RIB_POWERS_OF_TEN[fraction] + fraction_digits;
+    number.fraction = has_point ? fraction : -1;
+    number.negative = first == '-';
+    number.exact = true;
+    stop = begin + length;
+    return begin + end;
+}
+#endif
 
 // Exact numbers only, for both conversions. Clinger's exact path: an integer
 // of at most 2^53 and a power of ten of at most 10^22 are both exact doubles,

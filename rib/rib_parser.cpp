@@ -405,17 +405,18 @@ String RibParser::StripQuotes(const String& text) {
 
 namespace {
 
-// "[", tokens of one kind, "]", each converted and appended.
-template <typename List, typename Convert>
-void ReadArray(RibParser& parser, List& list, int kind, const char* expected, Convert convert) {
+// "[", tokens of one kind, "]", each converted and appended; convert takes
+// a token's text, and for numbers also the parts of a plain one.
+template <int KIND, typename List, typename Convert>
+void ReadArray(RibParser& parser, List& list, const char* expected, Convert convert) {
     list.clear();
     parser.Tokens().NextMatching(RibTokeniser::PUNCTUATION, "[");
     for (;;) {
         std::string_view text;
-        if (kind == RibTokeniser::NUMBER)
-            while (parser.NextPlainView(text)) list.push_back(convert(text));
+        if constexpr (KIND == RibTokeniser::NUMBER)
+            parser.NextPlainNumbers([&](const RibPlainToken& token) { list.push_back(convert(token)); });
         const int found = parser.NextView(text, false);
-        if (found == kind)
+        if (found == KIND)
             list.push_back(convert(text));
         else if (IsPunctuation(found, text, ']'))
             return;
@@ -427,18 +428,18 @@ void ReadArray(RibParser& parser, List& list, int kind, const char* expected, Co
 }  // namespace
 
 void RibParser::ReadIntArray(RibInts& list) {
-    ReadArray(*this, list, RibTokeniser::NUMBER, "Expected number or ]",
-              [this](std::string_view text) { return IntOf(text); });
+    ReadArray<RibTokeniser::NUMBER>(*this, list, "Expected number or ]",
+                                    [this](const auto& token) { return IntOf(token); });
 }
 
 void RibParser::ReadFloatArray(RibFloats& list) {
-    ReadArray(*this, list, RibTokeniser::NUMBER, "Expected number or ]",
-              [this](std::string_view text) { return FloatOf(text); });
+    ReadArray<RibTokeniser::NUMBER>(*this, list, "Expected number or ]",
+                                    [this](const auto& token) { return FloatOf(token); });
 }
 
 void RibParser::ReadLiteralArray(RibTexts& list) {
-    ReadArray(*this, list, RibTokeniser::LITTERAL, "Expected literal or ]",
-              [](std::string_view text) { return StripQuotes(String(text)); });
+    ReadArray<RibTokeniser::LITTERAL>(*this, list, "Expected literal or ]",
+                                      [](std::string_view text) { return StripQuotes(String(text)); });
 }
 
 Matrix RibParser::ReadMatrix() {
@@ -455,6 +456,9 @@ RibBox RibParser::ReadBound() {
 }
 
 namespace {
+
+std::string_view TextOf(std::string_view text) { return text; }
+std::string_view TextOf(const RibPlainToken& token) { return token.text; }
 
 // The shared steps of both parameter readers: the name, then a value that
 // must be a number, a string or a bracketed group. A keyword is never part
@@ -477,7 +481,8 @@ void ReadParameterList(RibParser& parser, List& list, Start start, Single single
         kind = parser.NextView(text, true);
         if (IsPunctuation(kind, text, '[')) {
             for (;;) {
-                while (parser.NextPlainView(text)) inside(*entry, RibTokeniser::NUMBER, text);
+                parser.NextPlainNumbers(
+                    [&](const RibPlainToken& token) { inside(*entry, RibTokeniser::NUMBER, token); });
                 kind = parser.NextView(text, true);
                 if (IsPunctuation(kind, text, ']')) break;
                 if (kind == RibTokeniser::KEYWORD) tokens.SyntaxError("Expected ] not " + String(text));
@@ -497,9 +502,9 @@ void ReadParameterList(RibParser& parser, List& list, Start start, Single single
 void RibParser::ReadParameters(RibParameterList& list) {
     ReadParameterList(
         *this, list, [](RibParameter&) {}, [](RibParameter& entry, std::string_view value) { entry.value = String(value); },
-        [](RibParameter& entry, int, std::string_view element) {
+        [](RibParameter& entry, int, const auto& element) {
             if (!entry.value.empty()) entry.value += ' ';
-            entry.value += element;
+            entry.value += TextOf(element);
         });
 }
 
@@ -507,7 +512,7 @@ void RibParser::ReadGeometryParameters(RibGeometryParameterList& list) {
     ReadParameterList(
         *this, list, [this](RibGeometryParameter& entry) { entry.values = RibArrays::TakeFloats(*this); },
         [this](RibGeometryParameter& entry, std::string_view value) { entry.values.push_back(FloatOf(value)); },
-        [this](RibGeometryParameter& entry, int kind, std::string_view element) {
+        [this](RibGeometryParameter& entry, int kind, const auto& element) {
             if (kind == RibTokeniser::NUMBER) entry.values.push_back(FloatOf(element));
         });
 }

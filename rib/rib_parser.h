@@ -4,6 +4,7 @@
 // each request is checked; what requests mean, and how they nest, is the
 // processor's business. Every message names the file and line.
 
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -55,10 +56,19 @@ public:
     // back and none is recorded, else through Tokens().Next. End of input with
     // must_exist raises as Next does.
     int NextView(std::string_view& text, bool must_exist);
-    // The next token when it is a plain decimal number, straight from the
-    // scanner's shortcut (text as NextView sets it); else false, reading nothing.
-    bool NextPlainView(std::string_view& text) {
-        return !tokens_->HasPushedBack() && !tokens_->IsRecording() && tokeniser_.ScanPlainView(text);
+    // The plain decimal numbers that come next, straight from the scanner's
+    // shortcut a batch at a time: take is called with each in turn (its parts
+    // and its text, a view that holds during the call). Reads nothing while a
+    // token is pushed back or recorded, or when the next token is no plain number.
+    template <typename Take>
+    void NextPlainNumbers(Take take) {
+        if (tokens_->HasPushedBack() || tokens_->IsRecording()) return;
+        const int capacity = static_cast<int>(std::size(plain_batch_));
+        int count;
+        do {
+            count = tokeniser_.ScanPlainNumbers(plain_batch_, capacity);
+            for (int i = 0; i < count; ++i) take(plain_batch_[i]);
+        } while (count == capacity);
     }
     // Hands back the token that NextView just gave.
     void PushBackView(int kind, std::string_view text);
@@ -73,10 +83,17 @@ private:
     // the scanner already took apart where it did.
     float FloatOf(std::string_view text) const;
     int IntOf(std::string_view text) const;
+    static float FloatOf(const RibPlainToken& token) {
+        return token.number.exact ? RibPlainToFloat(token.number) : RibTextToFloat(token.text);
+    }
+    static int IntOf(const RibPlainToken& token) {
+        return token.number.exact ? RibPlainToInt(token.number) : RibTextToInt(token.text);
+    }
 
     RibTokeniser tokeniser_;
     Tokeniser* tokens_;
     Tokeniser::Token held_;  // the token behind NextView's view when it came through Next
+    RibPlainToken plain_batch_[64];  // NextPlainNumbers' numbers from one scan
     RibSimpleProcessor* processor_;
     // Emptied arrays of earlier requests, kept with their capacity so that a
     // file of large meshes does not allocate and fault in fresh memory for

@@ -43,28 +43,29 @@ public:
     }
     int yylex() override;
 
-    // The next token when it is a plain decimal number the scanner can take
-    // apart on its own (see ScanPlainNumber): consumes it, sets text as
-    // ScanView does and returns true; else false, consuming nothing. For
-    // readers of number arrays; bypasses the base as ScanView does.
-    bool ScanPlainView(std::string_view& text) {
-        if (!ScanPlainNumber()) return false;
-        text = std::string_view(YYText(), plain_length_);
-        return true;
-    }
+    // Up to capacity tokens in a row that are plain decimal numbers the
+    // scanner can take apart on its own (see the rules), each with its parts
+    // and its text (without the blanks after it) as a view of the scanner's
+    // buffer that holds until the next scan: how many it took, 0 when the next
+    // token is no such number. The scanner is left as ScanView leaves it after
+    // the last of them. For readers of number arrays; bypasses the pushed-back
+    // tokens and recording of the base as ScanView does.
+    int ScanPlainNumbers(RibPlainToken* tokens, int capacity);
 
     // The parts of the number just scanned when text is its text and the
-    // scanner took it apart on the way (see ScanPlainNumber), else null.
+    // scanner took it apart on the way (see ScanPlainNumbers), else null.
     const RibPlainNumber* PlainNumber(const char* text) const {
         return plain_valid_ && text == YYText() ? &plain_ : nullptr;
     }
 
 private:
     // The next token when it is a plain decimal number, else 0 (see the rules).
-    int ScanPlainNumber();
+    int ScanPlainNumber() {
+        RibPlainToken token;
+        return ScanPlainNumbers(&token, 1) ? NUMBER : END;
+    }
 
     RibPlainNumber plain_;
-    std::size_t plain_length_ = 0;  // of its text, without the blanks after it
     bool plain_valid_ = false;
 };
 

@@ -1,6 +1,10 @@
 #include "rib/rib_parser.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
 
 #include "rib/rib_number.h"
 #include "rib/tests/rib_test_support.h"
@@ -306,6 +310,64 @@ TEST(RibParserTest, LongNumberArraysConvertAsTheirTexts) {
         ASSERT_EQ(arrays.indices[i], RibTextToInt(texts[i])) << texts[i];
     }
     EXPECT_EQ(arrays.text, "Q");
+}
+
+// Every number form, in long arrays across buffer refills and as single
+// values, reads as from_chars converts it (in double precision, then
+// narrowed): signs, leading and trailing points, exponents, 19 and more
+// digits, halfway cases, values beyond the float range, denormals.
+TEST(RibParserTest, NumberFormsConvertAsFromChars) {
+    struct Values : RibSimpleProcessor {
+        RibFloats points, translations;
+        std::vector<int> lines;
+        void Translate(float x, float y, float z) override {
+            translations.insert(translations.end(), {x, y, z});
+            lines.push_back(GetTokeniser()->Line());
+        }
+        void PointsPolygons(const RibInts&, const RibInts&, const RibGeometryParameterList& p) override {
+            points = p[0]->values;
+        }
+    } values;
+    const char* forms[] = {"0",          "-7",        "+7",        "42.",         "-1.",
+                           ".5",         "-.5",       "+.25",      "-0",          "0.000001",
+                           "-0.123456",  "999999999999999",        "1234567.8901234",
+                           "1234567890123456789",     "12345678901234567890",     "-12345678901234567890.5",
+                           "1e5",        "-.5e-3",    "6E2",       "+1.5E+3",     "1.",
+                           "3.4028234663852886e38",   "3.5e38",    "-1e39",       "1e-39",
+                           "1.4e-45",    "7.1e-46",   "1e-46",     "0.000000000000000000000000000000000000000000001",
+                           "1.17549435e-38",          "9007199254740993",         "0.1000000000000000055511151231257827",
+                           "1.00000005960464477539062500",         "16777217",  "-0.000000000000000000001"};
+    const int count = sizeof forms / sizeof forms[0];
+    const char* separators[] = {" ", "\t ", "\n", "  ", " \r\n"};
+    std::vector<float> expected;
+    for (const char* form : forms) {
+        const char* begin = form + (form[0] == '+');  // from_chars takes no plus sign
+        double value = 0;
+        ASSERT_EQ(std::from_chars(begin, form + std::strlen(form), value).ec, std::errc()) << form;
+        expected.push_back(static_cast<float>(value));
+    }
+    String text = "PointsPolygons [1] [0] \"P\" [";
+    const int repeats = 2000;
+    for (int i = 0; i < repeats * count; ++i) text += String(forms[i % count]) + separators[(i / count) % 5];
+    text += "]\n";
+    const int array_lines = int(std::count(text.begin(), text.end(), '\n'));
+    for (const char* form : forms) text += "Translate " + String(form) + " " + form + " " + form + "\n";
+    TemporaryDirectory directory;
+    RibParser parser(directory.Write("forms.rib", text), &values);
+    parser.Parse();
+    ASSERT_EQ(values.points.size(), std::size_t(repeats * count));
+    ASSERT_EQ(values.translations.size(), std::size_t(3 * count));
+    for (std::size_t i = 0; i < values.points.size(); ++i) {
+        const float wanted = expected[i % count];
+        ASSERT_EQ(values.points[i], wanted) << forms[i % count] << " at " << i;
+        ASSERT_EQ(std::signbit(values.points[i]), std::signbit(wanted)) << forms[i % count];
+    }
+    for (std::size_t i = 0; i < values.translations.size(); ++i) {
+        EXPECT_EQ(values.translations[i], expected[i / 3]) << forms[i / 3];
+        EXPECT_EQ(std::signbit(values.translations[i]), std::signbit(expected[i / 3])) << forms[i / 3];
+    }
+    // Lines are counted through the arrays as through everything else.
+    for (int i = 0; i < count; ++i) EXPECT_EQ(values.lines[std::size_t(i)], array_lines + 1 + i) << forms[i];
 }
 
 // A string and a comment of megabytes each go through the reader whole.
