@@ -138,9 +138,7 @@ void Panel::SetContentResources(const Resources* resources) {
 }
 
 PanelFrame::PanelFrame(const WidgetArguments& arguments, PanelSystem* system)
-    : QWidget(arguments.parent), system_(system) {  // PANEL_WINDOW_BASE
-    setObjectName(ToQString(arguments.name));  // PANEL_WINDOW_BASE
-}
+    : Window(arguments), system_(system) {}
 
 PanelFrame::~PanelFrame() = default;
 

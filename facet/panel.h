@@ -12,7 +12,7 @@
 #include "core/owned.h"
 #include "facet/mime_source_factory.h"
 #include "facet/widget_arguments.h"
-// PANEL_WINDOW_BASE #include "facet/window.h"
+#include "facet/window.h"
 
 class QMenu;
 class QMenuBar;
@@ -56,7 +56,7 @@ private:
     TextMimeSource help_pages_;
 };
 
-class PanelFrame : public QWidget {  // PANEL_WINDOW_BASE
+class PanelFrame : public Window {
     Q_OBJECT
 
 public:
