@@ -103,15 +103,16 @@ bool DocumentWindow::Open(const Location& location, bool) {
     return false;
 }
 
-void DocumentWindow::StoreState() {
-    Document& document = RequiredDocument();
-    WriteWidgetGeometry(*this, document.GetResources(), WINDOW);
-    panel_system_.StoreLayout(document.GetResources(), PANELS);
+void DocumentWindow::StoreState(bool layout_first) {
+    Resources& resources = RequiredDocument().GetResources();
+    if (layout_first) panel_system_.StoreLayout(resources, PANELS);
+    WriteWidgetGeometry(*this, resources, WINDOW);
+    if (!layout_first) panel_system_.StoreLayout(resources, PANELS);
 }
 
 void DocumentWindow::Save() {
     Document& document = RequiredDocument();
-    StoreState();
+    StoreState(false);
     document.Save();
 }
 
@@ -120,7 +121,7 @@ void DocumentWindow::SaveAs() {
     const Location directory = document.GetLocation().Parent();
     Location chosen;
     if (!Data::Dialogue::SaveAs(directory, chosen)) return;
-    StoreState();
+    StoreState(true);
     document.SaveAs(chosen);
 }
 

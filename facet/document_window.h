@@ -67,8 +67,9 @@ signals:
 
 private:
     Document& RequiredDocument() const;
-    // "window" and "panels" into the document's resources.
-    void StoreState();
+    // "window" and "panels" into the document's resources (Save writes the
+    // geometry first, Save As the layout).
+    void StoreState(bool layout_first);
 
     OwnedPointer<PanelSystemWindow> central_window_;
     ActionList action_list_;

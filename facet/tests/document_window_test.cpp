@@ -59,19 +59,9 @@ public:
     int saves = 0;
 };
 
-// The lighting application's kind of window: three panel types.
-class PanelWindow : public DocumentWindow {
+// A class of its own, so that its workspaces file is its own.
+class PanelWindow : public testing::TestDocumentWindow {
     Q_OBJECT
-
-public:
-    PanelWindow() { creator_.system = &Panels(); }
-    Panel* CreatePanel(const WidgetArguments& arguments, const std::string& name) override {
-        return creator_.CreatePanel(arguments, name);
-    }
-    std::unique_ptr<Strings> PanelNames() override { return creator_.PanelNames(); }
-
-private:
-    testing::TestCreator creator_{{"view", "objects", "attributes"}};
 };
 
 // Another class: another workspaces file.

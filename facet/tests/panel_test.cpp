@@ -378,7 +378,7 @@ TEST_F(PanelTest, ReadingALayoutRebuildsMainInPlaceAndMakesTheOthers) {
     PanelSystemWindow* three = system_.FloatingWindows().front();
     EXPECT_EQ(three->objectName(), "3");
     EXPECT_TRUE(system_.IsRegistered("3", three));
-    EXPECT_EQ(three->geometry().size(), QSize(300, 200));
+    EXPECT_EQ(three->geometry(), QRect(40, 50, 300, 200));
     EXPECT_EQ(TypeOf(FrameAt(*three, 0)), "attributes");
     std::vector<std::string> names;
     for (const auto& entry : system_.Registry()) names.push_back(entry.first);

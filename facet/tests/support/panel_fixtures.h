@@ -15,6 +15,7 @@
 
 #include "base/resourced.h"
 #include "base/resources.h"
+#include "facet/document_window.h"
 #include "facet/help_base.h"
 #include "facet/panel.h"
 #include "facet/panel_system.h"
@@ -86,6 +87,20 @@ public:
     bool plain;
     Facet::PanelSystem* system = nullptr;
     std::vector<std::string> created;
+};
+
+// A document window that offers the three panel types of the lighting
+// application.
+class TestDocumentWindow : public Facet::DocumentWindow {
+public:
+    TestDocumentWindow() { creator_.system = &Panels(); }
+    Facet::Panel* CreatePanel(const Facet::WidgetArguments& arguments, const std::string& name) override {
+        return creator_.CreatePanel(arguments, name);
+    }
+    std::unique_ptr<Strings> PanelNames() override { return creator_.PanelNames(); }
+
+private:
+    TestCreator creator_{{"view", "objects", "attributes"}};
 };
 
 // The lighting application's built-in layout.
