@@ -34,6 +34,8 @@ public:
     virtual void Revert();
 
     const Location& GetLocation() const { return location_; }
+    // Takes the location without reading or writing; the flags stay.
+    void SetLocation(const Location& location) { location_ = location; }
     Resources& GetResources() { return resources_; }
     const Resources& GetResources() const { return resources_; }
     bool Changed() const { return changed_; }
