@@ -183,6 +183,20 @@ TEST_F(GlWindowCapture, APlainWindowsPosterHolds16CopiesOfItsFrame) {
     EXPECT_EQ(PixelAt(poster, 159, 119), Vector3<int>(255, 255, 0));
 }
 
+TEST_F(GlWindowCapture, APosterThatCannotBeWrittenIsAnError) {
+    auto window = ShownGlWindow<RegionColours>(20, 10, "unwritable poster");
+    std::filesystem::create_directory(scratch_ / "image.tif");
+    Facet::Key* print_key = window->Keys().at(1);
+    ASSERT_EQ(print_key->Name(), "print");
+    const std::string message = testing::MessageOf([&] { print_key->Activate(); });
+    EXPECT_NE(message.find("image.tif"), std::string::npos) << message;
+    EXPECT_EQ(window->regions, 16);
+    // Nothing of it stays: the next poster is written.
+    std::filesystem::remove(scratch_ / "image.tif");
+    print_key->Activate();
+    EXPECT_EQ(Image("image.tif", nullptr, nullptr).Size(), Vector2<int>(80, 40));
+}
+
 TEST_F(GlWindowCapture, PauseResizesThenRecordsAndStops) {
     auto window = ShownGlWindow<Quarters>(640, 480, "movie");
     QTest::keyClick(window.get(), Qt::Key_Pause);

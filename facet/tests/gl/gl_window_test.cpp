@@ -21,6 +21,7 @@
 #include "facet/gl_window.h"
 #include "facet/tests/support/gl_window_testing.h"
 #include "facet/tests/support/qt_testing.h"
+#include "facet/tests/support/window_probe.h"
 
 #include <GL/gl.h>
 
@@ -77,23 +78,28 @@ TEST(GlWindow, MetaObjectListsTheSignalsAndSlotsInOrder) {
 }
 
 
-// Hears drags: each report's event type and position, and the stored event.
-class DragReceiver : public QObject {
-    Q_OBJECT
-public:
-    struct Report {
-        QEvent::Type type;
-        QPoint position;
-        QMouseEvent* last_event;
-        QPoint last_position;
+TEST(GlWindow, ThreeKeysAndNoneInTheKeyHelp) {
+    GlWindow window(Facet::WidgetArguments{nullptr, "keys"});
+    struct Expected {
+        const char* name;
+        Qt::Key key;
+        const char* help_path;
     };
-    std::vector<Report> reports;
-
-public slots:
-    void Dragged(QMouseEvent* event, QMouseEvent* last_event) {
-        reports.push_back({event->type(), event->position().toPoint(), last_event, last_event->position().toPoint()});
+    const Expected expected[] = {{"help", Qt::Key_F1, "_help"},
+                                 {"print", Qt::Key_Print, "_8Window:snapshot"},
+                                 {"movie", Qt::Key_Pause, "_8Window:record movie"}};
+    ASSERT_EQ(window.Keys().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(window.Keys()[i]->Name(), expected[i].name);
+        EXPECT_EQ(window.Keys()[i]->Sequence(), QKeySequence(expected[i].key));
+        EXPECT_EQ(window.Keys()[i]->HelpPath(), expected[i].help_path);
     }
-};
+    const String help = window.KeyHelpHtml(1);
+    for (const char* hidden : {"snapshot", "record movie", "Window", "F1"})
+        EXPECT_EQ(help.find(hidden), String::npos) << hidden;
+    EXPECT_EQ(window.focusPolicy(), Qt::StrongFocus);
+    EXPECT_FALSE(window.InMode());
+}
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint position, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)), button, buttons, Qt::NoModifier);
@@ -102,7 +108,7 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint position, Qt::MouseBut
 
 TEST(GlWindow, ADragReportsThePressAtOnceThenMovesAndTheRelease) {
     auto window = ShownGlWindow<GlWindow>(120, 90, "drag");
-    DragReceiver receiver;
+    testing::WindowProbe receiver;
     // Nothing is reported without a drag.
     SendMouse(window.get(), QEvent::MouseMove, {5, 5}, Qt::NoButton, Qt::LeftButton);
     SendMouse(window.get(), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
@@ -110,7 +116,7 @@ TEST(GlWindow, ADragReportsThePressAtOnceThenMovesAndTheRelease) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 20), QPointF(window->mapToGlobal(QPoint(10, 20))),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     EXPECT_TRUE(window->StartDrag(&receiver, SLOT(Dragged(QMouseEvent*,QMouseEvent*)), &press));
-    ASSERT_EQ(receiver.reports.size(), 1u);
+    ASSERT_EQ(receiver.steps.size(), 1u);
     SendMouse(window.get(), QEvent::MouseMove, {11, 22}, Qt::NoButton, Qt::LeftButton);
     SendMouse(window.get(), QEvent::MouseMove, {15, 30}, Qt::NoButton, Qt::LeftButton);
     SendMouse(window.get(), QEvent::MouseButtonRelease, {16, 31}, Qt::LeftButton, Qt::NoButton);
@@ -125,28 +131,28 @@ TEST(GlWindow, ADragReportsThePressAtOnceThenMovesAndTheRelease) {
                                  {QEvent::MouseMove, {11, 22}},
                                  {QEvent::MouseMove, {15, 30}},
                                  {QEvent::MouseButtonRelease, {16, 31}}};
-    ASSERT_EQ(receiver.reports.size(), std::size(expected));
+    ASSERT_EQ(receiver.steps.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(receiver.reports[i].type, expected[i].type);
-        EXPECT_EQ(receiver.reports[i].position, expected[i].position);
+        EXPECT_EQ(receiver.steps[i].type, expected[i].type);
+        EXPECT_EQ(receiver.steps[i].position, expected[i].position);
         // The one stored copy of the press, never the press itself.
-        EXPECT_EQ(receiver.reports[i].last_event, receiver.reports[0].last_event);
-        EXPECT_NE(receiver.reports[i].last_event, &press);
-        EXPECT_EQ(receiver.reports[i].last_position, QPoint(10, 20));
+        EXPECT_EQ(receiver.steps[i].last_event, receiver.steps[0].last_event);
+        EXPECT_NE(receiver.steps[i].last_event, &press);
+        EXPECT_EQ(receiver.steps[i].last_position, QPoint(10, 20));
     }
 }
 
 TEST(GlWindow, OnlyTheLatestDragReceiverHearsTheMoves) {
     auto window = ShownGlWindow<GlWindow>(120, 90, "receivers");
-    DragReceiver first, second;
+    testing::WindowProbe first, second;
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 2), QPointF(window->mapToGlobal(QPoint(1, 2))),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     window->StartDrag(&first, SLOT(Dragged(QMouseEvent*,QMouseEvent*)), &press);
     window->StartDrag(&second, SLOT(Dragged(QMouseEvent*,QMouseEvent*)), &press);
     SendMouse(window.get(), QEvent::MouseMove, {3, 4}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(first.reports.size(), 1u);
-    EXPECT_EQ(second.reports.size(), 2u);
+    EXPECT_EQ(first.steps.size(), 1u);
+    EXPECT_EQ(second.steps.size(), 2u);
     EXPECT_FALSE(window->StartDrag(&first, "1NoSuchSlot()", &press));
 }
 
@@ -373,5 +379,3 @@ TEST(GlWindow, TheAnimationTimerRunsUntilAStepSaysStop) {
 
 }  // namespace
 }  // namespace Nelo
-
-#include "gl_window_test.moc"
