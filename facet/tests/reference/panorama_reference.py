@@ -559,6 +559,19 @@ def gl_view_cases(c):
                     p.region_box(region, cut), atol=2e-2, rtol=1e-4)
 
 
+def grid_cases(c):
+    """The views of the GL view's grid pictures: where the crossings project."""
+    for name, v in (("flat", view(160, 120, 4, 4)), ("spun 30", view(160, 120, 4, 4, rotate=30)),
+                    ("tilted -45", view(160, 120, 4, 4, tilt=-45))):
+        p = Panorama(320, 240, flip=True)
+        p.view = v
+        c.setup(p)
+        for gx in range(-30, 31, 10):
+            for gy in range(-30, 31, 10):
+                c.check("grid crossing %s (%d, %d)" % (name, gx, gy), "project %d %d" % (gx, gy),
+                        p.project((gx, gy)), atol=2e-3, rtol=1e-5)
+
+
 def culler_cases(c):
     identity = np.eye(4)
     perspective = np.eye(4)
@@ -593,7 +606,7 @@ def main():
     np.seterr(all="ignore")
     c = Checker(sys.argv[1])
     for cases in (mapping_cases, matrix_cases, constrain_cases, show_box_cases, navigation_cases, animation_cases,
-                  gl_view_cases, culler_cases):
+                  gl_view_cases, grid_cases, culler_cases):
         cases(c)
     c.close()
     print("%d checks, %d failures" % (c.checks, c.failures))
