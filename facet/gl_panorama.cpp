@@ -14,6 +14,7 @@
 #include "core/sectioned_text.h"
 #include "facet/culler.h"
 #include "facet/mouse_events.h"
+#include "facet/paint_guard.h"
 #include "facet/panorama_resources.h"
 #include "gl/gl_checks.h"
 
@@ -195,17 +196,19 @@ void GlPanorama::resizeEvent(QResizeEvent* event) {
 }
 
 void GlPanorama::paintGL() {
-    if (pending_) {
-        pending_ = false;
-        PanoramaBase::ShowBox(pending_box_, false);
-    }
-    GlWindow::paintGL();
-    const Vector2<int> size = WindowSize();
-    // The context deletes its culler on the way out, also after an error.
-    GlDrawContext context(size.x, size.y);
-    PrepareDrawContext(context);
-    Draw(context);
-    AddMovieFrame();
+    PaintGuarded([&] {
+        if (pending_) {
+            pending_ = false;
+            PanoramaBase::ShowBox(pending_box_, false);
+        }
+        GlWindow::paintGL();
+        const Vector2<int> size = WindowSize();
+        // The context deletes its culler on the way out, also after an error.
+        GlDrawContext context(size.x, size.y);
+        PrepareDrawContext(context);
+        Draw(context);
+        AddMovieFrame();
+    });
 }
 
 void GlPanorama::PrepareDrawContext(GlDrawContext& context) {

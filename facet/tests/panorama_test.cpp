@@ -2,9 +2,12 @@
 // animation, resizing, resources, the wheel and the help text.
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -268,6 +271,76 @@ TEST(PanoramaViewTest, PanoramaStateKeepsTheVisibleAreaOrTheOffsetAndScale) {
     area.SetFloat("state->hy", 200);
     ReadPanoramaState(kept, area, "state");
     EXPECT_EQ(kept.CurrentView(), (View{{0, 0}, {0.5f, 0.5f}}));
+}
+
+TEST(PanoramaViewTest, AltMiddleAnchorsADragButStartsNone) {
+    ProbePanorama view;
+    view.BeginDrag({0, 0});
+    view.ZoomDrag({0, 0}, {20, 0});
+    ASSERT_EQ(view.DragTotal(), Vector2<int>(20, 0));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 40), QPointF(30, 40), Qt::MiddleButton,
+                      Qt::MiddleButton, Qt::AltModifier);
+    QApplication::sendEvent(&view, &press);
+    EXPECT_EQ(view.DragTotal(), Vector2<int>(0, 0)) << "a new drag was begun";
+    EXPECT_EQ(view.PressEvent(), nullptr);
+}
+
+// The helpers draw into a picture of 20 x 20 white pixels.
+QImage Drawn(const std::function<void(QPainter&)>& draw) {
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    draw(painter);
+    painter.end();
+    return picture;
+}
+
+TEST(PanoramaViewTest, DrawingHelpersPlaceCanvasBoxesAndPictures) {
+    ProbePanorama view;
+    view.SetView(View{{1, 2}, {1, 1}});
+    const QColor black(Qt::black), white(Qt::white);
+    const QImage outline = Drawn([&](QPainter& p) { view.DrawBoxOutline(&p, PanoramaMarker{true, {1, 1}, {5, 6}}); });
+    // Window corners (2, 3) and (6, 8), both drawn.
+    for (const QPoint corner : {QPoint(2, 3), QPoint(6, 3), QPoint(2, 8), QPoint(6, 8), QPoint(4, 3)})
+        EXPECT_EQ(outline.pixelColor(corner), black) << corner.x() << ", " << corner.y();
+    for (const QPoint outside : {QPoint(7, 8), QPoint(6, 9), QPoint(4, 5), QPoint(1, 3)})
+        EXPECT_EQ(outline.pixelColor(outside), white) << outside.x() << ", " << outside.y();
+    const QImage hidden = Drawn([&](QPainter& p) { view.DrawBoxOutline(&p, PanoramaMarker{false, {1, 1}, {5, 6}}); });
+    EXPECT_EQ(hidden.pixelColor(2, 3), white);
+
+    QPixmap pixmap(2, 2);
+    {
+        QPainter p(&pixmap);
+        p.fillRect(0, 0, 1, 1, Qt::red);
+        p.fillRect(1, 0, 1, 1, Qt::green);
+        p.fillRect(0, 1, 1, 1, Qt::blue);
+        p.fillRect(1, 1, 1, 1, Qt::yellow);
+    }
+    const QImage stretched = Drawn([&](QPainter& p) { view.DrawPixmap(&p, pixmap, {3, 4}, {7, 8}); });
+    // From window (4, 6) to (8, 10): each pixmap pixel covers 2 x 2.
+    EXPECT_EQ(stretched.pixelColor(4, 6), QColor(Qt::red));
+    EXPECT_EQ(stretched.pixelColor(7, 6), QColor(Qt::green));
+    EXPECT_EQ(stretched.pixelColor(4, 9), QColor(Qt::blue));
+    EXPECT_EQ(stretched.pixelColor(7, 9), QColor(Qt::yellow));
+    EXPECT_EQ(stretched.pixelColor(8, 10), white);
+    EXPECT_EQ(stretched.pixelColor(3, 5), white);
+}
+
+TEST(PanoramaViewTest, ABevelHasAnOutlineLitAndShadedRingsAndAFill) {
+    ProbePanorama view;
+    QColor shades[7];
+    for (int i = 0; i < 7; ++i) shades[i] = QColor(30 * i, 100, 200);
+    const QImage bevel = Drawn([&](QPainter& p) { view.DrawBevel(&p, shades, {2, 2}, {14, 12}, 0, 2, true); });
+    EXPECT_EQ(bevel.pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_EQ(bevel.pixelColor(13, 11), QColor(Qt::black));
+    EXPECT_EQ(bevel.pixelColor(14, 12), QColor(Qt::white));
+    EXPECT_EQ(bevel.pixelColor(6, 3), shades[5]) << "outer ring, top";
+    EXPECT_EQ(bevel.pixelColor(3, 6), shades[5]) << "outer ring, left";
+    EXPECT_EQ(bevel.pixelColor(6, 4), shades[4]) << "inner ring, top";
+    EXPECT_EQ(bevel.pixelColor(12, 6), shades[1]) << "outer ring, right";
+    EXPECT_EQ(bevel.pixelColor(6, 10), shades[1]) << "outer ring, bottom";
+    EXPECT_EQ(bevel.pixelColor(6, 9), shades[2]) << "inner ring, bottom";
+    EXPECT_EQ(bevel.pixelColor(7, 7), shades[3]) << "fill";
 }
 
 TEST(PanoramaViewTest, HelpTellsTheNavigation) {

@@ -220,6 +220,25 @@ TEST(GlPanoramaTest, RenderRegionLoadsTheOrthoRegionTimesTheCanvasMatrix) {
     }
 }
 
+TEST(GlPanoramaTest, AnOverflowingCanvasMatrixIsRefusedAndThePaintCarriesOn) {
+    auto view = ShownGlWindow<GridPanorama>(200, 100, "gl_panorama_overflow");
+    view->ChangeView(Vector2f(std::nanf(""), 0), Vector2f(1, 1));
+    view->MakeCurrent();
+    try {
+        view->RenderRegion(Box2f(0, 0, 1, 1));
+        ADD_FAILURE() << "a NaN offset";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "GL matrix overflow");
+    }
+    // The paint reports the error and ends; the culler goes with the context.
+    const int draws = view->draws;
+    view->grabFramebuffer();
+    EXPECT_EQ(view->draws, draws);
+    view->ChangeView(Vector2f(0, 0), Vector2f(1, 1));
+    view->grabFramebuffer();
+    EXPECT_EQ(view->draws, draws + 1);
+}
+
 TEST(GlPanoramaTest, ResourcesHoldTheViewAndThePanoramaState) {
     auto view = ShownGlWindow<GridPanorama>(200, 100, "gl_panorama_resources");
     view->SetView(View{{20, 80}, {2, 2}, 10, -30, 5, 0.5f});
