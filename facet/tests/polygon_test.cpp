@@ -80,7 +80,9 @@ TEST(Polygon, AddPointKeepsDistinctPointsFurtherThanTheMinimumDistance) {
         polygon.AddPoint({10, 0}, 0);
         polygon.AddPoint(c.point, c.min_distance);
         EXPECT_EQ(polygon.Outline().points.size(), c.points_after);
-        if (c.points_after == 3) EXPECT_EQ(polygon.Outline().points.back(), c.point);
+        if (c.points_after == 3) {
+            EXPECT_EQ(polygon.Outline().points.back(), c.point);
+        }
     }
 }
 
