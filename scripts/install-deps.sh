@@ -11,6 +11,7 @@ packages=(
   libaudiofile-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libgl-dev libglu1-mesa-dev libglx-dev libx11-dev
   qt6-base-dev qt6-5compat-dev xdotool
+  python3 python3-numpy
 )
 missing=()
 for p in "${packages[@]}"; do
