@@ -52,6 +52,9 @@ Vector2f SpinNavigation::Unit(const Vector2f& pixels) const {
 SpinNavigation::Drag SpinNavigation::Press(const NavigationEvent& press, int button, int window_width,
                                            int window_height, const Camera& window_camera) {
     Stop();
+    // A throw measures this drag only: samples of an earlier drag that ended
+    // less than 0.1 s ago would restart a spin on a click meant to stop it.
+    samples.clear();
     width = window_width;
     height = window_height;
     if (button == NAVIGATION_LEFT) {

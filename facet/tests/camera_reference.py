@@ -167,6 +167,7 @@ class Controller:
 
     def press(self, button, x, y, state, after, time):
         self.stop()
+        self.samples = []  # a throw measures one drag only
         if button == LEFT:
             self.reference = self.unit(x, y)
             self.drag = self.rotate

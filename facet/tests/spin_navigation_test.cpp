@@ -124,6 +124,8 @@ TEST(SpinNavigationTest, ScriptsMatchTheReference) {
         {"dolly with Shift and right", DragScript(RIGHT, SHIFT, {{200, 150}, {195, 151}})},
         {"zoom", DragScript(MIDDLE, SHIFT, {{200, 150}, {210, 150}, {230, 100}})},
         {"throw", DragScript(LEFT, 0, {{200, 150}, {204, 150}, {208, 151}, {212, 152}}) + "idle 0.05 0.05\n"},
+        {"click right after a throw",
+         DragScript(LEFT, 0, {{200, 150}, {220, 150}, {240, 150}}) + "press 1 10 10 1024 1025 0.05\ndrag 10 10 1025 1024 0.06\n"},
         {"spin with Ctrl", DragScript(LEFT, CTRL, {{200, 150}, {220, 140}}) + "idle 0.1 0.1\nidle 0.03 0.04\n"},
         {"speed with Ctrl", DragScript(RIGHT, CTRL, {{200, 150}, {210, 160}}) + "idle 0.2 0.3\n"},
         {"wheel", "wheel 120 0\nwheel -360 0\nwheel 240 256\n"},
@@ -254,6 +256,9 @@ TEST(SpinNavigationTest, ReleaseWithoutMotionStartsNoSpin) {
     };
     const Case cases[] = {
         {"press and release on the spot", DragScript(LEFT, 0, {{200, 150}, {200, 150}})},
+        {"a click right after a throw",
+         DragScript(LEFT, 0, {{200, 150}, {220, 150}, {240, 150}}) + "press 1 10 10 1024 1025 0.05\n" +
+             "drag 10 10 1025 1024 0.06\n"},
         {"a pause longer than the sample window",
          "press 1 200 150 1024 1025 0\ndrag 230 150 1025 1025 0.02\ndrag 230 150 1025 1024 0.5\n"},
     };
