@@ -18,8 +18,8 @@ class Camera;
 
 namespace Nelo::Facet {
 
-// Button and modifier bits of a mouse event's state, with the values of the
-// Qt 3 button state that the drag helpers report.
+// Button and modifier bits of a mouse event's state, with the values of Qt 3's
+// button state.
 enum NavigationState : unsigned {
     NAVIGATION_LEFT = 0x001,
     NAVIGATION_RIGHT = 0x002,
