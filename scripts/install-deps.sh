@@ -10,7 +10,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libtiff-dev
   libaudiofile-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libgl-dev libglu1-mesa-dev libglx-dev libx11-dev
-  qt6-base-dev qt6-5compat-dev xdotool
+  qt6-base-dev qt6-5compat-dev libqt6opengl6-dev xdotool
   python3 python3-numpy
 )
 missing=()

@@ -152,6 +152,12 @@ TEST(FacetApplicationTest, NumbersKeepTheDecimalPointUnderAGermanLocale) {
     EXPECT_EQ(Format("%.1f", 2.5), "2.5");
 }
 
+// Drags rely on Qt merging the pointer moves that queue up while a slow drag
+// receiver works; the application keeps that on.
+TEST(FacetApplicationTest, QtMergesPointerMotion) {
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+}
+
 TEST(FacetApplicationTest, MainRunsTheEventLoopAndReturnsItsStatus) {
     QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(App().Main(), 7);
