@@ -5,8 +5,9 @@
 #include <QtGui/QWheelEvent>
 
 #include "core/sectioned_text.h"
-#include "gl/camera.h"
+#include "facet/camera_window.h"
 #include "facet/mouse_events.h"
+#include "gl/camera.h"
 
 namespace Nelo::Facet {
 
@@ -100,7 +101,13 @@ SpinNavigation::Drag SpinController::BeginDrag(const QMouseEvent& press, int wid
     return drag;
 }
 
-void SpinController::MousePress(GlCameraWindow*, QMouseEvent*) {}
+void SpinController::MousePress(GlCameraWindow* window, QMouseEvent* event) {
+    const SpinNavigation::Drag drag = BeginDrag(*event, window->width(), window->height(), window->WindowCamera());
+    if (drag == SpinNavigation::Drag::ROTATE)
+        window->StartDrag(this, "1Move(QMouseEvent *,QMouseEvent *)", event);
+    else if (drag == SpinNavigation::Drag::PAN)
+        window->StartDrag(this, "1Pan(QMouseEvent *,QMouseEvent *)", event);
+}
 
 void SpinController::Move(QMouseEvent* event, QMouseEvent* last_event) {
     navigation_.mirror = mirror_;
@@ -119,7 +126,9 @@ void SpinController::Pan(QMouseEvent* event, QMouseEvent* last_event) {
 
 void SpinController::Wheel(GlCameraWindow*, QWheelEvent* event) {
     const unsigned state = NavigationBits(StateBefore(*event));
-    navigation_.Wheel(event->angleDelta().y(), state, field_of_view_);
+    // Qt turns the wheel sideways while Alt is held.
+    const QPoint delta = event->angleDelta();
+    navigation_.Wheel(delta.y() != 0 ? delta.y() : delta.x(), state, field_of_view_);
     event->accept();
     emit CameraChanged();
 }
