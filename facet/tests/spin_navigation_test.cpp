@@ -16,6 +16,7 @@ using Facet::NavigationEvent;
 using Facet::SpinNavigation;
 using testing::ALT;
 using testing::CTRL;
+using testing::DragScript;
 using testing::LEFT;
 using testing::MIDDLE;
 using testing::RIGHT;
@@ -71,26 +72,6 @@ struct Driver {
 std::string Lines(std::initializer_list<std::string> lines) {
     std::string script;
     for (const std::string& line : lines) script += line + "\n";
-    return script;
-}
-
-// Press, moves and release of one button with Alt (and the extra modifiers);
-// positions at times 0, 0.02, 0.04, ...
-std::string DragScript(unsigned button, unsigned modifiers, std::initializer_list<std::pair<int, int>> points) {
-    const unsigned held = ALT | modifiers;
-    std::string script;
-    double time = 0;
-    std::size_t i = 0;
-    for (const auto& [x, y] : points) {
-        const bool first = i == 0, last = i + 1 == points.size();
-        const unsigned state = first ? held : held | button;
-        const unsigned after = last && !first ? held : held | button;
-        script += first ? "press " + std::to_string(button) + " " : std::string("drag ");
-        script += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(state) + " " +
-                  std::to_string(after) + " " + std::to_string(time) + "\n";
-        time += 0.02;
-        ++i;
-    }
     return script;
 }
 

@@ -30,6 +30,7 @@ using Facet::CameraController;
 using Facet::GlCameraWindow;
 using Facet::SpinController;
 using testing::ALT;
+using testing::DragScript;
 using testing::LEFT;
 using testing::MIDDLE;
 using testing::RIGHT;
@@ -78,22 +79,6 @@ void Play(QWidget& widget, const std::string& script) {
             SendWheel(widget, int(n[0]), Modifiers(unsigned(n[1])));
         }
     }
-}
-
-std::string Drag(unsigned button, unsigned modifiers, std::initializer_list<std::pair<int, int>> points) {
-    const unsigned held = ALT | modifiers;
-    std::string script;
-    std::size_t i = 0;
-    for (const auto& [x, y] : points) {
-        const bool first = i == 0, last = i + 1 == points.size();
-        const unsigned state = first ? held : held | button;
-        const unsigned after = last && !first ? held : held | button;
-        script += first ? "press " + std::to_string(button) + " " : std::string("drag ");
-        script += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(state) + " " +
-                  std::to_string(after) + " 0\n";
-        ++i;
-    }
-    return script;
 }
 
 void ExpectMatrixNear(const Matrix& actual, const Matrix& expected, float tolerance) {
@@ -160,14 +145,14 @@ TEST_F(CameraWindowTest, DragsMatchTheReference) {
         std::string script;
     };
     const Case cases[] = {
-        {"rotation", Drag(LEFT, 0, {{200, 150}, {203, 151}, {207, 155}, {207, 155}})},
-        {"tracking", Drag(RIGHT, 0, {{200, 150}, {204, 147}, {209, 146}})},
-        {"dolly", Drag(MIDDLE, 0, {{200, 150}, {205, 150}, {212, 140}})},
-        {"dolly with Shift and right", Drag(RIGHT, SHIFT, {{100, 50}, {93, 52}})},
-        {"zoom", Drag(MIDDLE, SHIFT, {{200, 150}, {210, 150}})},
+        {"rotation", DragScript(LEFT, 0, {{200, 150}, {203, 151}, {207, 155}, {207, 155}})},
+        {"tracking", DragScript(RIGHT, 0, {{200, 150}, {204, 147}, {209, 146}})},
+        {"dolly", DragScript(MIDDLE, 0, {{200, 150}, {205, 150}, {212, 140}})},
+        {"dolly with Shift and right", DragScript(RIGHT, SHIFT, {{100, 50}, {93, 52}})},
+        {"zoom", DragScript(MIDDLE, SHIFT, {{200, 150}, {210, 150}})},
         {"wheel", "wheel 120 0\nwheel 120 256\n"},
-        {"in turn", Drag(LEFT, 0, {{50, 50}, {60, 55}, {60, 55}}) + Drag(RIGHT, 0, {{60, 55}, {80, 40}}) +
-                        Drag(MIDDLE, 0, {{80, 40}, {70, 45}}) + "wheel -240 0\n"},
+        {"in turn", DragScript(LEFT, 0, {{50, 50}, {60, 55}, {60, 55}}) + DragScript(RIGHT, 0, {{60, 55}, {80, 40}}) +
+                        DragScript(MIDDLE, 0, {{80, 40}, {70, 45}}) + "wheel -240 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,11 +170,11 @@ TEST_F(CameraWindowTest, WheelNotchesAndZoomDrag) {
     EXPECT_NEAR(View().model[3][2], -4.7f, 1e-6f);
     SendWheel(*window_, 120, Qt::ShiftModifier);
     EXPECT_NEAR(View().field_of_view, 27, 1e-5f);
-    Play(*window_, Drag(MIDDLE, SHIFT, {{200, 150}, {210, 150}}));
+    Play(*window_, DragScript(MIDDLE, SHIFT, {{200, 150}, {210, 150}}));
     EXPECT_NEAR(View().field_of_view, 26, 1e-5f);
-    Play(*window_, Drag(MIDDLE, SHIFT, {{0, 150}, {399, 150}}));
+    Play(*window_, DragScript(MIDDLE, SHIFT, {{0, 150}, {399, 150}}));
     EXPECT_EQ(View().field_of_view, 0.1f);
-    Play(*window_, Drag(MIDDLE, SHIFT, {{399, 150}, {0, 150}, {0, 150}}));
+    Play(*window_, DragScript(MIDDLE, SHIFT, {{399, 150}, {0, 150}, {0, 150}}));
     EXPECT_EQ(View().field_of_view, 40.0f);
     for (int i = 0; i < 60; ++i) SendWheel(*window_, -120, Qt::ShiftModifier);
     EXPECT_EQ(View().field_of_view, 179);
@@ -211,12 +196,12 @@ TEST_F(CameraWindowTest, PlainPressNeverReachesTheControllerAndTheWheelAlways) {
 }
 
 TEST_F(CameraWindowTest, PressAndReleaseWithoutMotionStartsNoSpin) {
-    Play(*window_, Drag(LEFT, 0, {{200, 150}, {200, 150}}));
+    Play(*window_, DragScript(LEFT, 0, {{200, 150}, {200, 150}}));
     EXPECT_FALSE(Spin().Spinning());
 }
 
 TEST_F(CameraWindowTest, ThrowSpinsUntilTheNextAltPress) {
-    Play(*window_, Drag(LEFT, 0, {{200, 150}, {205, 150}, {210, 150}, {215, 150}}));
+    Play(*window_, DragScript(LEFT, 0, {{200, 150}, {205, 150}, {210, 150}, {215, 150}}));
     ASSERT_TRUE(Spin().Spinning());
     const Matrix thrown = Spin().ViewMatrix();
     QSignalSpy changes(&Spin(), &CameraController::CameraChanged);
@@ -229,7 +214,7 @@ TEST_F(CameraWindowTest, ThrowSpinsUntilTheNextAltPress) {
 }
 
 TEST_F(CameraWindowTest, FrozenClockPausesTheSpin) {
-    Play(*window_, Drag(LEFT, 0, {{200, 150}, {205, 150}, {210, 150}, {215, 150}}));
+    Play(*window_, DragScript(LEFT, 0, {{200, 150}, {205, 150}, {210, 150}, {215, 150}}));
     ASSERT_TRUE(Spin().Spinning());
     FreezeClock();
     // The first step after the freeze may still take the time up to it.
@@ -257,11 +242,11 @@ TEST_F(CameraWindowTest, NullControllerFailsAndInputIsIgnored) {
     EXPECT_EQ(window_->Controller(), nullptr);
     EXPECT_EQ(testing::MessageOf([&] { View(); }), "Tried to dereference NULL pointer");
     EXPECT_EQ(testing::MessageOf([&] { window_->CameraPreset(1); }), "Tried to dereference NULL pointer");
-    Play(*window_, Drag(LEFT, 0, {{200, 150}, {220, 150}}) + "wheel 120 0\n");
+    Play(*window_, DragScript(LEFT, 0, {{200, 150}, {220, 150}}) + "wheel 120 0\n");
 }
 
 TEST_F(CameraWindowTest, CameraPresetsDoNothing) {
-    Play(*window_, Drag(LEFT, 0, {{200, 150}, {220, 160}, {220, 160}}));
+    Play(*window_, DragScript(LEFT, 0, {{200, 150}, {220, 160}, {220, 160}}));
     const Matrix before = Spin().ViewMatrix();
     for (int i = 0; i < 4; ++i) window_->CameraPreset(i);
     EXPECT_EQ(Spin().ViewMatrix(), before);
@@ -285,7 +270,7 @@ protected:
 };
 
 TEST_F(CameraFilesTest, SaveWritesTheNavigatedViewAndLoadGivesItBack) {
-    Play(*window_, Drag(LEFT, 0, {{200, 150}, {230, 140}, {230, 140}}) + "wheel 240 0\n");
+    Play(*window_, DragScript(LEFT, 0, {{200, 150}, {230, 140}, {230, 140}}) + "wheel 240 0\n");
     const Matrix navigated = Spin().ViewMatrix();
     window_->SaveCamera(2);
     const String path = home_.Path() + "/.Nelo::Facet::GlCameraWindow_view_2";
@@ -313,7 +298,7 @@ TEST_F(CameraFilesTest, LoadedSizeKeepsTheWidgetsSize) {
 }
 
 TEST_F(CameraFilesTest, ResourcesHoldTheWindowCameraNotTheNavigatedView) {
-    Play(*window_, Drag(LEFT, 0, {{200, 150}, {230, 140}, {230, 140}}) + "wheel 120 256\n");
+    Play(*window_, DragScript(LEFT, 0, {{200, 150}, {230, 140}, {230, 140}}) + "wheel 120 256\n");
     Resources resources;
     window_->GetResources(resources);
     Resources* keys = nullptr;
@@ -342,7 +327,7 @@ TEST_F(CameraFilesTest, ResourcesHoldTheWindowCameraNotTheNavigatedView) {
 TEST_F(CameraFilesTest, NoDecimalCommaUnderAGermanLocale) {
     testing::ScopedLocale locale(LC_ALL, "de_DE.UTF-8");
     if (!locale.Active()) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
-    Play(*window_, Drag(RIGHT, 0, {{200, 150}, {213, 141}}) + "wheel 100 256\n");
+    Play(*window_, DragScript(RIGHT, 0, {{200, 150}, {213, 141}}) + "wheel 100 256\n");
     window_->SaveCamera(4);
     const std::string text = Contents(home_.Path() + "/.Nelo::Facet::GlCameraWindow_view_4");
     EXPECT_NE(text.find("field_of_view=27.5"), std::string::npos) << text;

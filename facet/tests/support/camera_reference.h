@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <array>
+#include <initializer_list>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +34,27 @@ struct ReferenceState {
         return m;
     }
 };
+
+// Press, moves and release of one button with Alt (and the extra modifiers),
+// the positions time_step seconds apart from 0.
+inline std::string DragScript(unsigned button, unsigned modifiers, std::initializer_list<std::pair<int, int>> points,
+                              double time_step = 0.02) {
+    const unsigned held = ALT | modifiers;
+    std::string script;
+    double time = 0;
+    std::size_t i = 0;
+    for (const auto& [x, y] : points) {
+        const bool first = i == 0, last = i + 1 == points.size();
+        const unsigned state = first ? held : held | button;
+        const unsigned after = last && !first ? held : held | button;
+        script += first ? "press " + std::to_string(button) + " " : std::string("drag ");
+        script += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(state) + " " +
+                  std::to_string(after) + " " + std::to_string(time) + "\n";
+        time += time_step;
+        ++i;
+    }
+    return script;
+}
 
 // One line of a script, split into its name and numbers.
 struct ScriptLine {
