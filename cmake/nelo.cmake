@@ -58,7 +58,9 @@ function(nelo_tests target)
     NELO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(properties ENVIRONMENT "NELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(ARG_RESOURCE_LOCK)
-    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    # The lock's name is also a label, so that a run can give these tests an
+    # X server of their own (scripts/test.sh).
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK} LABELS ${ARG_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
@@ -69,7 +71,9 @@ endfunction()
 # A test program from tests/input/*.cpp for the tests that take screenshots,
 # send input with xdotool or grab the keyboard, mouse or screen. All tests
 # share one X server without a window manager, so these hold the one ctest
-# resource lock "x_input" and never run beside each other.
+# resource lock "x_input" and never run beside each other; scripts/test.sh
+# runs them on an X server where no other test shows windows, which would
+# otherwise cover theirs and take their pointer events.
 function(nelo_input_tests target)
   nelo_tests(${target} ${ARGN} DIRECTORY tests/input RESOURCE_LOCK x_input)
 endfunction()

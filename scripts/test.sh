@@ -15,6 +15,12 @@ cd build/test
 # The GL and widget tests share one X server, Xvfb with GLX on Mesa's software
 # renderer; the screen holds the shell's largest layout whole. Without
 # -noreset the server resets whenever its last client leaves and refuses
-# the connections that arrive meanwhile.
-LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp" \
-  xvfb-run -a -s "-screen 0 2048x1536x24 +extension GLX -noreset" ctest --output-on-failure -j"$(nproc)"
+# the connections that arrive meanwhile. The tests that move the pointer,
+# type or take screenshots (label x_input) get a server of their own
+# afterwards: another program's window there would cover theirs.
+export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp"
+server="-screen 0 2048x1536x24 +extension GLX -noreset"
+status=0
+xvfb-run -a -s "$server" ctest --output-on-failure -j"$(nproc)" -LE x_input || status=$?
+xvfb-run -a -s "$server" ctest --output-on-failure -j"$(nproc)" -L x_input || status=$?
+exit "$status"

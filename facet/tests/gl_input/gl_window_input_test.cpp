@@ -18,21 +18,11 @@ namespace {
 
 using Facet::GlWindow;
 using testing::WindowProbe;
+using testing::PointInto;
+using testing::PointAway;
 using testing::Xdotool;
 
 QString Number(int value) { return QString::number(value); }
-
-// Moves the pointer to the window's point; waits until the window saw it.
-bool PointInto(QWidget& window, QPoint at) {
-    const QPoint global = window.mapToGlobal(at);
-    return Xdotool({"mousemove", Number(global.x()), Number(global.y())}) &&
-           testing::WaitUntil([&] { return window.underMouse(); });
-}
-
-void PointAway() {
-    Xdotool({"mousemove", "2000", "1500"});
-    QTest::qWait(20);
-}
 
 TEST(GlWindowInputTest, TheFocusFollowsThePointerIntoGlWindows) {
     auto first = testing::ShownGlWindow<GlWindow>(200, 150, "first", 100, 500);

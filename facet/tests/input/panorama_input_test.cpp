@@ -20,6 +20,7 @@ namespace Nelo {
 namespace {
 
 using namespace Facet;
+using testing::PointAway;
 using testing::Xdotool;
 using View = PanoramaBase::View;
 
@@ -49,11 +50,6 @@ public:
 bool MoveTo(QWidget& window, int x, int y) {
     const QPoint global = window.mapToGlobal(QPoint(x, y));
     return Xdotool({"mousemove", Number(global.x()), Number(global.y())});
-}
-
-void PointAway() {
-    Xdotool({"mousemove", "2000", "1500"});
-    QTest::qWait(20);
 }
 
 // The columns of the shot's row that are white.

@@ -21,6 +21,8 @@ namespace Nelo {
 namespace {
 
 using testing::WindowProbe;
+using testing::PointInto;
+using testing::PointAway;
 using testing::Xdotool;
 
 const char* const DRAG_SLOT = SLOT(Dragged(QMouseEvent*,QMouseEvent*));
@@ -40,19 +42,6 @@ protected:
         for (QObject* receiver : receivers) StartDrag(receiver, DRAG_SLOT, event);
     }
 };
-
-// Moves the pointer to the window's point; waits until the window saw it.
-bool PointInto(QWidget& window, QPoint at) {
-    const QPoint global = window.mapToGlobal(at);
-    return Xdotool({"mousemove", Number(global.x()), Number(global.y())}) &&
-           testing::WaitUntil([&] { return window.underMouse(); });
-}
-
-// Moves the pointer out of the way of the next test.
-void PointAway() {
-    Xdotool({"mousemove", "2000", "1500"});
-    QTest::qWait(20);
-}
 
 Facet::Key* HelpedKey(WindowProbe& probe) {
     return new Facet::Key("zoom", QKeySequence(Qt::Key_Z), &probe, SLOT(Activated()), "View:zoom:zoom in");

@@ -112,4 +112,15 @@ bool Xdotool(const QStringList& arguments) {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+bool PointInto(QWidget& window, QPoint at) {
+    const QPoint global = window.mapToGlobal(at);
+    return Xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())}) &&
+           WaitUntil([&] { return window.underMouse(); });
+}
+
+void PointAway() {
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("2000"), QStringLiteral("1500")});
+    QTest::qWait(20);
+}
+
 }  // namespace Nelo::testing

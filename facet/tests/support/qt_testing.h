@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include <QtCore/QPoint>
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
@@ -42,5 +43,10 @@ TextPixels FindTextPixels(const QImage& image, const QColor& background);
 
 // Runs xdotool with the arguments; true when it ran and succeeded.
 bool Xdotool(const QStringList& arguments);
+// Moves the pointer to the window's point with xdotool; true once the window
+// has seen it.
+bool PointInto(QWidget& window, QPoint at);
+// Moves the pointer out of the way of the next test.
+void PointAway();
 
 }  // namespace Nelo::testing
