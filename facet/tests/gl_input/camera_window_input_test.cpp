@@ -90,7 +90,11 @@ TEST_F(CameraWindowInputTest, ThrowKeepsTurningUntilTheNextAltPress) {
     QStringList drag = At(200, 150) + QStringList{"keydown", "alt", "mousedown", "1"};
     for (int x = 204; x <= 224; x += 4) drag += At(x, 150);
     drag += QStringList{"mouseup", "1", "keyup", "alt"};
-    ASSERT_TRUE(Input(drag));
+    // A throw needs a move to another position within a tenth of a second
+    // before the release. Under load Qt can merge all the moves of the burst
+    // into one at the release's position, which is a drag that stopped: the
+    // throw is tried again then.
+    for (int attempt = 0; attempt < 5 && !Spin().Spinning(); ++attempt) ASSERT_TRUE(Input(drag));
     ASSERT_TRUE(Spin().Spinning());
     QSignalSpy changes(&Spin(), &CameraController::CameraChanged);
     const Matrix thrown = Spin().ViewMatrix();

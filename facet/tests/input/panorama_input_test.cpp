@@ -108,14 +108,16 @@ TEST_F(PanoramaInputTest, AltRightDragZoomsWithThePointerHeldAndHidden) {
     ASSERT_TRUE(testing::WaitUntil([&] { return view_.PressEvent() != nullptr; }));
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
-    for (int step = 0; step < 2; ++step) {
+    // Steps of different lengths: Qt drops a move to the position of the
+    // move before when it has merged the pointer's return in between.
+    for (const char* step : {"50", "30"}) {
         const float before = view_.CurrentView().scale.x;
-        ASSERT_TRUE(Xdotool({"mousemove_relative", "--", "50", "0"}));
+        ASSERT_TRUE(Xdotool({"mousemove_relative", "--", step, "0"}));
         ASSERT_TRUE(testing::WaitUntil([&] { return view_.CurrentView().scale.x > before; }));
         // The pointer goes back to where the zoom began.
         EXPECT_TRUE(testing::WaitUntil([&] { return QCursor::pos() == press; })) << step;
     }
-    EXPECT_NEAR(view_.CurrentView().scale.x, std::exp2(0.5), 0.05);
+    EXPECT_NEAR(view_.CurrentView().scale.x, std::exp2(0.4), 0.05);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
     ASSERT_TRUE(Xdotool({"mouseup", "3"}));
     ASSERT_TRUE(testing::WaitUntil([&] { return QGuiApplication::overrideCursor() == nullptr; }));
