@@ -201,7 +201,12 @@ TEST_F(CameraWindowTest, PressAndReleaseWithoutMotionStartsNoSpin) {
 }
 
 TEST_F(CameraWindowTest, ThrowSpinsUntilTheNextAltPress) {
+    // A throw measures the moves of the last tenth of a second. The clock
+    // stands still while the drag plays, so that a loaded machine, slow to
+    // draw each step, still throws.
+    FreezeClock();
     Play(*window_, DragScript(LEFT, 0, {{200, 150}, {205, 150}, {210, 150}, {215, 150}}));
+    UnfreezeClock();
     ASSERT_TRUE(Spin().Spinning());
     const Matrix thrown = Spin().ViewMatrix();
     QSignalSpy changes(&Spin(), &CameraController::CameraChanged);
@@ -214,9 +219,11 @@ TEST_F(CameraWindowTest, ThrowSpinsUntilTheNextAltPress) {
 }
 
 TEST_F(CameraWindowTest, FrozenClockPausesTheSpin) {
+    // Frozen from before the throw, which then never misses its tenth of a
+    // second on a loaded machine.
+    FreezeClock();
     Play(*window_, DragScript(LEFT, 0, {{200, 150}, {205, 150}, {210, 150}, {215, 150}}));
     ASSERT_TRUE(Spin().Spinning());
-    FreezeClock();
     // The first step after the freeze may still take the time up to it.
     QMetaObject::invokeMethod(&Spin(), "Idle");
     const Matrix paused = Spin().ViewMatrix();

@@ -9,6 +9,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
 
+#include "core/clock.h"
 #include "core/tests/scratch_directory.h"
 #include "facet/camera_controller.h"
 #include "facet/camera_window.h"
@@ -94,7 +95,14 @@ TEST_F(CameraWindowInputTest, ThrowKeepsTurningUntilTheNextAltPress) {
     // before the release. Under load Qt can merge all the moves of the burst
     // into one at the release's position, which is a drag that stopped: the
     // throw is tried again then.
-    for (int attempt = 0; attempt < 5 && !Spin().Spinning(); ++attempt) ASSERT_TRUE(Input(drag));
+    // The clock stands still meanwhile, so that a loaded machine, slow to
+    // draw each step, still throws.
+    for (int attempt = 0; attempt < 5 && !Spin().Spinning(); ++attempt) {
+        FreezeClock();
+        const bool sent = Input(drag);
+        UnfreezeClock();
+        ASSERT_TRUE(sent);
+    }
     ASSERT_TRUE(Spin().Spinning());
     QSignalSpy changes(&Spin(), &CameraController::CameraChanged);
     const Matrix thrown = Spin().ViewMatrix();
