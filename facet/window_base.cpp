@@ -37,6 +37,18 @@ constexpr Qt3Modifier QT3_MODIFIERS[] = {
     {0x100000, Qt::MetaModifier},
 };
 
+// The modifier keys and the modifier that each sets on its own press: X11
+// reports that modifier as held already, so a lone modifier key would never
+// match its binding. Super is the Meta modifier there.
+struct ModifierKey {
+    Qt::Key key;
+    Qt::KeyboardModifier modifier;
+};
+constexpr ModifierKey MODIFIER_KEYS[] = {
+    {Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_Alt, Qt::AltModifier},
+    {Qt::Key_Meta, Qt::MetaModifier},   {Qt::Key_Super_L, Qt::MetaModifier},    {Qt::Key_Super_R, Qt::MetaModifier},
+};
+
 // The modifier names that the key help writes as markers, in that order.
 struct KeyMarker {
     const char* name;
@@ -52,11 +64,16 @@ struct ItemLetter {
 constexpr ItemLetter MODIFIER_LETTERS[] = {{'A', "[ALT]"}, {'C', "[CTRL]"}, {'S', "[SHIFT]"}, {'W', "[WINDOWS]"}};
 constexpr ItemLetter BUTTON_LETTERS[] = {{'L', "[LEFT]"}, {'M', "[MIDDLE]"}, {'R', "[RIGHT]"}};
 
-// The head up to and including the last ':' (empty without one) and the rest.
+// The head up to and including the last ':' and the rest. The head names its
+// section and entry in full ("_9" for those it leaves out), so that a ':' in
+// what follows it, a key text such as ":", cannot be taken for the end of a
+// name when the line is filed.
 std::pair<String, String> SplitHead(const String& text) {
     const std::size_t colon = text.rfind(':');
-    if (colon == String::npos) return {String(), text};
-    return {text.substr(0, colon + 1), text.substr(colon + 1)};
+    if (colon == String::npos) return {"_9:_9:", text};
+    String head = text.substr(0, colon + 1);
+    if (head.find(':') == colon) head += "_9:";
+    return {head, text.substr(colon + 1)};
 }
 
 String Portable(const QKeySequence& sequence) { return FromQString(sequence.toString(QKeySequence::PortableText)); }
@@ -92,7 +109,9 @@ String ModeItemMarkers(const String& letters) {
 }
 
 QKeySequence PressedSequence(const QKeyEvent& event) {
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    for (const ModifierKey& own : MODIFIER_KEYS)
+        if (event.key() == own.key) modifiers &= ~Qt::KeyboardModifiers(own.modifier);
     return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(event.key())));
 }
 
@@ -111,6 +130,14 @@ QKeyCombination KeyFromQt3(int code) {
 WindowBase::WindowBase() = default;
 
 WindowBase::~WindowBase() {
+    // A window that goes while a mode lasts leaves it, so that the pointer
+    // and the keyboard are free again and the mode's cursor is gone. The
+    // window is half destroyed by now: nothing is emitted, and its
+    // connections go with it.
+    if (InMode()) {
+        active_mode_ = -1;
+        ReleaseMode();
+    }
     bubble_.Set(nullptr, true);
     for (Mode* mode : modes_) delete mode;
     for (Key* key : keys_) delete key;
@@ -197,6 +224,10 @@ void WindowBase::LeaveMode() {
     EmitModeLeft(modes_[static_cast<std::size_t>(active_mode_)]);
     active_mode_ = -1;
     QObject::disconnect(widget_, MODE_MOUSE_PRESSED, nullptr, nullptr);
+    ReleaseMode();
+}
+
+void WindowBase::ReleaseMode() noexcept {
     widget_->releaseKeyboard();
     widget_->releaseMouse();
     QGuiApplication::restoreOverrideCursor();

@@ -87,7 +87,8 @@ String KeyHelpText(const QKeySequence& sequence);
 // The modifier markers of a mode's help item from its letters (see Mode).
 String ModeItemMarkers(const String& letters);
 // The sequence that a key press gives: its key with its modifiers, the
-// keypad flag left out.
+// keypad flag left out, and for a modifier key without the modifier that it
+// sets itself.
 QKeySequence PressedSequence(const QKeyEvent& event);
 // A key code of Qt 3 (the key in the low 16 bits, special keys from 0x1000,
 // Shift 0x200000, Ctrl 0x400000, Alt 0x800000, Meta 0x100000) as Qt's key
@@ -154,6 +155,9 @@ public:
     virtual bool StartDrag(const QObject* receiver, const char* slot, QMouseEvent* press) = 0;
 
 private:
+    // Releases the keyboard and the mouse and takes the mode's cursor off.
+    void ReleaseMode() noexcept;
+
     std::vector<Key*> keys_;
     std::vector<Mode*> modes_;
     int active_mode_ = -1;

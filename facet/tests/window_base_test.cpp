@@ -140,6 +140,49 @@ TEST(WindowBaseTest, KeyTextsAndTheSequenceOfAPress) {
     EXPECT_EQ(Facet::PressedSequence(keypad), QKeySequence(Qt::Key_8));
 }
 
+TEST(WindowBaseTest, AModifierKeyAloneMatchesItsOwnPress) {
+    // X11 reports a modifier key's press with its own modifier held; the
+    // binding of the key alone must match it all the same.
+    struct Case {
+        QKeySequence binding;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool matches;
+    };
+    const Case cases[] = {
+        {QKeySequence(Qt::Key_Shift), Qt::Key_Shift, Qt::ShiftModifier, true},
+        {QKeySequence(Qt::Key_Shift), Qt::Key_Shift, Qt::NoModifier, true},
+        {QKeySequence(Qt::Key_Alt), Qt::Key_Alt, Qt::AltModifier, true},
+        {QKeySequence(Qt::Key_Control), Qt::Key_Control, Qt::ControlModifier, true},
+        {QKeySequence(Qt::Key_Meta), Qt::Key_Meta, Qt::MetaModifier, true},
+        {QKeySequence(Qt::Key_Super_L), Qt::Key_Super_L, Qt::MetaModifier, true},
+        // Only the key's own modifier is left out.
+        {QKeySequence(Qt::Key_Shift), Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier, false},
+        {QKeySequence(Qt::CTRL | Qt::Key_Shift), Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier, true},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Alt), Qt::Key_Alt, Qt::AltModifier | Qt::ShiftModifier, true},
+        {QKeySequence(Qt::Key_Alt), Qt::Key_Alt, Qt::AltModifier | Qt::ShiftModifier, false},
+        {QKeySequence(Qt::Key_Alt), Qt::Key_Shift, Qt::ShiftModifier | Qt::AltModifier, false},
+        // Other keys keep every modifier held.
+        {QKeySequence(Qt::Key_X), Qt::Key_X, Qt::ShiftModifier, false},
+        {QKeySequence(Qt::SHIFT | Qt::Key_X), Qt::Key_X, Qt::ShiftModifier, true},
+        {QKeySequence(Qt::ALT | Qt::Key_F1), Qt::Key_F1, Qt::AltModifier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.binding.toString().toStdString() + " by " + QKeySequence(c.key).toString().toStdString() + " " +
+                     std::to_string(c.modifiers.toInt()));
+        Facet::Window window(nullptr);
+        WindowProbe probe;
+        QObject::connect(&window, &Facet::Window::ModeEntered, &probe, &WindowProbe::Entered);
+        window.AddKey(NewKey("k", c.binding, &probe, SLOT(Activated()), "A:b"));
+        window.AddMode(NewMode(c.binding, "A:m:x"));
+        Press(window, c.key, c.modifiers);
+        EXPECT_EQ(probe.activated, c.matches ? 1 : 0);
+        EXPECT_EQ(probe.entered.size(), c.matches ? 1u : 0u);
+        Release(window, c.key);
+        EXPECT_FALSE(window.InMode());
+    }
+}
+
 TEST(WindowBaseTest, Qt3KeyCodesBecomeQtKeysAndModifiers) {
     struct Case {
         int code;
@@ -251,6 +294,52 @@ TEST(WindowBaseTest, TheModeCursorGoesOnTopOfAnOverrideCursorAndComesOff) {
     QGuiApplication::restoreOverrideCursor();
 }
 
+TEST(WindowBaseTest, AWindowDestroyedInAModeLeavesItQuietly) {
+    // The window is half destroyed when its window base goes: the mode ends
+    // there without a ModeLeft, and frees the pointer, the keyboard and the
+    // cursor all the same.
+    for (bool with_press_receiver : {false, true}) {
+        SCOPED_TRACE(with_press_receiver);
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+        WindowProbe probe;
+        auto* window = new HelpfulWindow(nullptr);
+        QObject::connect(window, &Facet::Window::ModeLeft, &probe, &WindowProbe::Left);
+        Mode* mode = NewMode(QKeySequence(Qt::Key_Space), "View:spin:turn", Qt::SizeAllCursor);
+        if (with_press_receiver) {
+            mode->press_receiver = &probe;
+            mode->press_slot = SLOT(ModePressed(QMouseEvent*));
+        }
+        window->AddMode(mode);
+        Press(*window, Qt::Key_Space, Qt::NoModifier);
+        ASSERT_TRUE(window->InMode());
+        EXPECT_EQ(QWidget::keyboardGrabber(), window);
+        EXPECT_EQ(QWidget::mouseGrabber(), window);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeAllCursor);
+
+        delete window;
+        EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        // Exactly the mode's cursor came off.
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QGuiApplication::restoreOverrideCursor();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(probe.left.empty());
+        EXPECT_EQ(probe.mode_presses, 0);
+    }
+    // A window that goes outside a mode takes no cursor off.
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    {
+        Facet::Window window(nullptr);
+        window.AddMode(NewMode(QKeySequence(Qt::Key_Space), "View:spin:turn"));
+        Press(window, Qt::Key_Space, Qt::NoModifier);
+        Release(window, Qt::Key_Space);
+    }
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QGuiApplication::restoreOverrideCursor();
+}
+
 TEST(WindowBaseTest, KeyHelpListsKeysWithMarkersUnderTheirSections) {
     struct Case {
         const char* help_path;
@@ -264,6 +353,11 @@ TEST(WindowBaseTest, KeyHelpListsKeysWithMarkersUnderTheirSections) {
         {"Edit:paste", QKeySequence(Qt::ALT | Qt::Key_V), "Edit:_9:<code>[ALT]V</code>[S][S]paste"},
         {"no section", QKeySequence(Qt::Key_N), "_9:_9:<code>N</code>[S][S]no section"},
         {"View:Presets:1:first", QKeySequence(Qt::Key_1), "View:Presets:1:<code>1</code>[S][S]first"},
+        // A ':' in the key text stays in the text, under the head's names.
+        {"Edit:command line", QKeySequence(Qt::Key_Colon), "Edit:_9:<code>:</code>[S][S]command line"},
+        {"Edit:cmd:command line", QKeySequence(Qt::Key_Colon), "Edit:cmd:<code>:</code>[S][S]command line"},
+        {"command line", QKeySequence(Qt::Key_Colon), "_9:_9:<code>:</code>[S][S]command line"},
+        {"Edit:ex", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Colon), "Edit:_9:<code>[CTRL][SHIFT]:</code>[S][S]ex"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.help_path);
@@ -309,6 +403,11 @@ TEST(WindowBaseTest, ModeHelpGivesOneLinePerItemWithItsMarkers) {
         {"View:bare:no key|R", QKeySequence(), "View:bare:<code>[NONE]</code>[S][S]no key</p><p>[T]<code>[RIGHT]</code>[S][S]"},
         {"View:plain", QKeySequence(Qt::Key_P), "View:_9:<code>P</code>[S][S]plain"},
         {"View:empty item:x|", QKeySequence(Qt::Key_E), "View:empty item:<code>E</code>[S][S]x</p><p>[T]<code></code>[S][S]"},
+        // A ':' in the key text or in an item stays in the text.
+        {"View:colon", QKeySequence(Qt::Key_Colon), "View:_9:<code>:</code>[S][S]colon"},
+        {"View:turn|L_drag: freely", QKeySequence(Qt::Key_T),
+         "View:_9:<code>T</code>[S][S]turn</p><p>[T]<code>[LEFT]</code>[S][S]drag: freely"},
+        {"turn|L_drag", QKeySequence(Qt::Key_Colon), "_9:_9:<code>:</code>[S][S]turn</p><p>[T]<code>[LEFT]</code>[S][S]drag"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.help);

@@ -101,6 +101,24 @@ TEST(GlWindow, ThreeKeysAndNoneInTheKeyHelp) {
     EXPECT_FALSE(window.InMode());
 }
 
+TEST(GlWindow, AWindowDestroyedInAModeFreesPointerKeyboardAndCursor) {
+    auto* window = new GlWindow(Facet::WidgetArguments{nullptr, "mode"});
+    testing::WindowProbe probe;
+    QObject::connect(window, &GlWindow::ModeLeft, &probe, &testing::WindowProbe::Left);
+    auto* mode = new Facet::Mode;
+    mode->key = QKeySequence(Qt::Key_Space);
+    mode->cursor = QCursor(Qt::SizeAllCursor);
+    window->AddMode(mode);
+    EXPECT_TRUE(QMetaObject::invokeMethod(window, "EnterMode", Q_ARG(int, 0)));
+    ASSERT_TRUE(window->InMode());
+    EXPECT_EQ(QWidget::mouseGrabber(), window);
+    delete window;
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(probe.left.empty());
+}
+
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint position, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
