@@ -34,6 +34,17 @@ function(nelo_library target)
   set_property(GLOBAL APPEND PROPERTY NELO_LIBRARIES ${target})
 endfunction()
 
+# nelo_test_code(<target>...)
+# Test programs and their support code compile without optimisation in debug
+# builds. The sanitizers check them all the same; the long test functions
+# compile in about two thirds of the time they take at -O1, while the code
+# under test keeps the build's flags.
+function(nelo_test_code)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  endforeach()
+endfunction()
+
 # nelo_tests(<target> [LINK <libs...>] [DIRECTORY <dir>] [RESOURCE_LOCK <name>])
 # One test program per folder from tests/*.cpp (or <dir>/*.cpp), registered
 # with CTest; every test of the program gets the same properties.
@@ -51,6 +62,7 @@ function(nelo_tests target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+  nelo_test_code(${target})
   file(GLOB scanners CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIRECTORY}/*.l)
   nelo_flex_sources(${target} ${scanners})
   target_compile_definitions(${target} PRIVATE
