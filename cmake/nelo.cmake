@@ -52,7 +52,7 @@ endfunction()
 # GoogleTest's headers (and in facet/ Qt's) are parsed once a batch rather
 # than once a file. Helpers local to a test file therefore need names of their
 # own within the program (or a namespace named after the file).
-set(NELO_TEST_UNITY_BATCH 8)
+set(NELO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per translation unit of a unity build")
 
 # nelo_tests(<target> [LINK <libs...>] [DIRECTORY <dir>] [RESOURCE_LOCK <name>]
 #            [OWN_UNIT <files...>])
