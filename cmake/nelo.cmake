@@ -15,6 +15,9 @@ function(nelo_flex_sources target)
     get_filename_component(stem ${source} NAME_WE)
     set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_scanners/${stem}_lexer.cpp)
     flex_target(${target}_${stem} ${path} ${output})
+    # A scanner defines its lexer class by including FlexLexer.h a second
+    # time under another name: it cannot share a unity build's unit.
+    set_source_files_properties(${output} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_sources(${target} PRIVATE ${output})
   endforeach()
   target_include_directories(${target} PRIVATE ${FLEX_INCLUDE_DIRS})
@@ -34,14 +37,35 @@ function(nelo_library target)
   set_property(GLOBAL APPEND PROPERTY NELO_LIBRARIES ${target})
 endfunction()
 
-# nelo_tests(<target> [LINK <libs...>] [DIRECTORY <dir>] [RESOURCE_LOCK <name>])
+# nelo_test_code(<target>...)
+# Test programs and their support code compile without optimisation in debug
+# builds. The sanitizers check them all the same; the long test functions
+# compile in about two thirds of the time they take at -O1, while the code
+# under test keeps the build's flags.
+function(nelo_test_code)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  endforeach()
+endfunction()
+
+# Test files compile in batches, one translation unit per batch, so that
+# GoogleTest's headers (and in facet/ Qt's) are parsed once a batch rather
+# than once a file. Helpers local to a test file therefore need names of their
+# own within the program (or a namespace named after the file).
+set(NELO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per translation unit of a unity build")
+
+# nelo_tests(<target> [LINK <libs...>] [DIRECTORY <dir>] [RESOURCE_LOCK <name>]
+#            [OWN_UNIT <files...>])
 # One test program per folder from tests/*.cpp (or <dir>/*.cpp), registered
-# with CTest; every test of the program gets the same properties.
+# with CTest; every test of the program gets the same properties. OWN_UNIT
+# names the files of <dir> that cannot share a translation unit with the
+# others, e.g. those that include Xlib, whose macros (None, Bool, Status...)
+# break the code that follows them.
 function(nelo_tests target)
   if(NOT NELO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DIRECTORY;RESOURCE_LOCK" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIRECTORY;RESOURCE_LOCK" "LINK;OWN_UNIT" ${ARGN})
   if(NOT ARG_DIRECTORY)
     set(ARG_DIRECTORY tests)
   endif()
@@ -50,7 +74,16 @@ function(nelo_tests target)
     return()
   endif()
   add_executable(${target} ${sources})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NELO_TEST_UNITY_BATCH})
+  foreach(file IN LISTS ARG_OWN_UNIT)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIRECTORY}/${file})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "nelo_tests(${target}): OWN_UNIT ${file} is not in ${ARG_DIRECTORY}")
+    endif()
+    set_source_files_properties(${path} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+  nelo_test_code(${target})
   file(GLOB scanners CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIRECTORY}/*.l)
   nelo_flex_sources(${target} ${scanners})
   target_compile_definitions(${target} PRIVATE

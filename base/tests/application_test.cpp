@@ -24,6 +24,7 @@
 
 namespace Nelo {
 namespace {
+namespace application_test {
 
 using testing::ProgramResult;
 using testing::RunProgram;
@@ -464,5 +465,6 @@ TEST(ApplicationProgram, ColourCodesOnATerminal) {
         << report.error;
 }
 
+}  // namespace application_test
 }  // namespace
 }  // namespace Nelo

@@ -12,6 +12,7 @@
 
 namespace Nelo {
 namespace {
+namespace arguments_test {
 
 Strings Words(const std::vector<const char*>& words) {
     Strings list;
@@ -282,5 +283,6 @@ TEST(ArgumentsDocuments, BuildInformationTable) {
     EXPECT_EQ(CompilerVersion(), String(__GNUC__) + "." + String(__GNUC_MINOR__) + "." + String(__GNUC_PATCHLEVEL__));
 }
 
+}  // namespace arguments_test
 }  // namespace
 }  // namespace Nelo

@@ -14,6 +14,7 @@
 
 namespace Nelo {
 namespace {
+namespace build_rules_test {
 
 using testing::ScratchDirectory;
 
@@ -49,5 +50,6 @@ TEST(BuildRulesTest, ScannersBuildWithUnixMakefiles) {
     EXPECT_TRUE(std::filesystem::exists(scratch / "build/scanners_scanners/words_lexer.cpp")) << ReadFile(log);
 }
 
+}  // namespace build_rules_test
 }  // namespace
 }  // namespace Nelo

@@ -12,6 +12,7 @@
 
 namespace Nelo {
 namespace {
+namespace resources_text_test {
 
 using testing::Block;
 using testing::Failure;
@@ -266,5 +267,6 @@ TEST(ResourcesTextTest, NumbersIgnoreTheProcessLocale) {
     EXPECT_EQ(x, 2.5f);
 }
 
+}  // namespace resources_text_test
 }  // namespace
 }  // namespace Nelo

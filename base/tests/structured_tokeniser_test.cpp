@@ -11,6 +11,7 @@
 
 namespace Nelo {
 namespace {
+namespace structured_tokeniser_test {
 
 using Token = Tokeniser::Token;
 using K = StructuredTokeniser::Kind;
@@ -197,5 +198,6 @@ TEST(StructuredTokeniser, ReadFailureRaisesAnException) {
     }
 }
 
+}  // namespace structured_tokeniser_test
 }  // namespace
 }  // namespace Nelo

@@ -14,6 +14,7 @@
 
 namespace Nelo {
 namespace {
+namespace tokeniser_test {
 
 using Token = Tokeniser::Token;
 using K = TestTokeniser::Kind;
@@ -178,9 +179,9 @@ TEST(TokeniserTest, SyntaxExceptionCarriesPosition) {
 
 TEST(TokeniserTest, SyntaxWarningPrintsLocatedTextLiterally) {
     TestTokeniser tokeniser("x", false);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     tokeniser.SyntaxWarning("odd %s");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: odd %s (String: x : 1,0)\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: odd %s (String: x : 1,0)\n");
     EXPECT_EQ(tokeniser.Next(true).text, "x");
 }
 
@@ -335,5 +336,6 @@ TEST(TokeniserTest, PrintTokensDumpsTheRestOfTheInput) {
     EXPECT_EQ(tokeniser.Next(false).type, 0);
 }
 
+}  // namespace tokeniser_test
 }  // namespace
 }  // namespace Nelo

@@ -12,6 +12,7 @@
 
 namespace Nelo {
 namespace {
+namespace colour_test {
 
 using C3 = Colour3<float>;
 
@@ -205,5 +206,6 @@ TEST(ColourTest, ColourNamesAreDistinctInTextOrder) {
     for (std::size_t i = 1; i < names.Number(); ++i) EXPECT_LT(*names[i - 1], *names[i]);
 }
 
+}  // namespace colour_test
 }  // namespace
 }  // namespace Nelo

@@ -9,6 +9,7 @@
 
 namespace Nelo {
 namespace {
+namespace enumeration_test {
 
 String Listing(const Enumeration& e) {
     String result;
@@ -111,5 +112,6 @@ TEST(NameIndexTest, LookupSetAndNames) {
     EXPECT_EQ(NameIndexLookup(&upper, "red"), -1);
 }
 
+}  // namespace enumeration_test
 }  // namespace
 }  // namespace Nelo

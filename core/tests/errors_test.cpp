@@ -65,18 +65,18 @@ TEST(ErrorsTest, CopiedSyntaxExceptionKeepsLocationAndOriginal) {
 }
 
 TEST(ErrorsTest, WarningPrintsAndContinues) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     Warning("x=%d", 5);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: x=5\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: x=5\n");
 }
 
 TEST(ErrorsTest, ReportListsEveryMessageOnItsLine) {
     Exception e("A");
     e.AddMessage("");
     e.AddMessage("B");
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     ReportFatalException(e);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fatal exception: A\n\nB\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Fatal exception: A\n\nB\n");
 }
 
 TEST(ErrorsDeathTest, CrashVariableAborts) {
@@ -125,13 +125,13 @@ TEST(FamilyObjectTest, OwnedChildrenDieWithParentOthersAreDetached) {
         moved->SetParent(nullptr, false);
         delete moved;
         EXPECT_EQ(Counted::destroyed, 1);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_THROW(root.DeleteChildren(), Exception);
-        testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(Counted::destroyed, 3);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Still objects at destruction: 1\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: Still objects at destruction: 1\n");
     EXPECT_EQ(kept->Parent(), nullptr);
     delete kept;
 }

@@ -9,6 +9,7 @@
 
 namespace Nelo {
 namespace {
+namespace matrix_test {
 
 using V3 = Vector3<float>;
 
@@ -241,5 +242,6 @@ TEST(MatrixTest, Trackball) {
     EXPECT_NEAR(turned.z, start.z, 1e-5f);
 }
 
+}  // namespace matrix_test
 }  // namespace
 }  // namespace Nelo

@@ -9,6 +9,7 @@
 
 namespace Nelo {
 namespace {
+namespace memory_stream_test {
 
 using Testing::MessageOf;
 
@@ -192,5 +193,6 @@ TEST(MemoryStreamTest, LongLinesComeInPieces) {
     EXPECT_EQ(progress.lines[0].size(), 2048u);
 }
 
+}  // namespace memory_stream_test
 }  // namespace
 }  // namespace Nelo

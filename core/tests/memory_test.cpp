@@ -21,6 +21,7 @@
 
 namespace Nelo {
 namespace {
+namespace memory_test {
 
 using Testing::Hex;
 using Testing::MessageOf;
@@ -363,5 +364,6 @@ TEST_F(MemoryFileTest, CopyFromAnUnreadableSourceKeepsTheDestination) {
     }
 }
 
+}  // namespace memory_test
 }  // namespace
 }  // namespace Nelo

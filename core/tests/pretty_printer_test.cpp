@@ -29,6 +29,7 @@ extern char** environ;
 
 namespace Nelo {
 namespace {
+namespace pretty_printer_test {
 
 
 const String PLAIN = PrettyPrinter::Mode("");
@@ -554,5 +555,6 @@ TEST_F(TerminalPrinterTest, StandardOutputOnAPipeIsPlain) {
     EXPECT_EQ(std::string(buffer, std::size_t(std::max<ssize_t>(n, 0))), "\t\tx\n");
 }
 
+}  // namespace pretty_printer_test
 }  // namespace
 }  // namespace Nelo

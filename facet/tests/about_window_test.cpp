@@ -11,6 +11,7 @@
 
 namespace Nelo {
 namespace {
+namespace about_window_test {
 
 const QColor BACKGROUND(40, 80, 120);
 
@@ -102,5 +103,6 @@ TEST(AboutWindowTest, TextStartsAtTheLeftMarginInWhite) {
     EXPECT_TRUE(text.white);
 }
 
+}  // namespace about_window_test
 }  // namespace
 }  // namespace Nelo

@@ -17,6 +17,7 @@
 
 namespace Nelo {
 namespace {
+namespace camera_controller_test {
 
 using Facet::CameraController;
 using Facet::DragEvent;
@@ -216,5 +217,6 @@ TEST(SpinControllerTest, CameraPresetDoesNothing) {
     EXPECT_EQ(changes.count(), 0);
 }
 
+}  // namespace camera_controller_test
 }  // namespace
 }  // namespace Nelo

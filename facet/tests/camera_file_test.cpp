@@ -13,6 +13,7 @@
 
 namespace Nelo {
 namespace {
+namespace camera_file_test {
 
 using Facet::CameraFilePath;
 using Facet::LoadCameraFile;
@@ -127,5 +128,6 @@ TEST(CameraKeysTest, TreeSetsPresentKeysAndKeepsTheSize) {
     EXPECT_EQ(camera.height, 300);
 }
 
+}  // namespace camera_file_test
 }  // namespace
 }  // namespace Nelo

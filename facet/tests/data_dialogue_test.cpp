@@ -23,6 +23,7 @@
 
 namespace Nelo {
 namespace {
+namespace data_dialogue_test {
 
 using Facet::Data::Dialogue;
 using Facet::Data::IconView;
@@ -284,5 +285,6 @@ TEST_F(DataDialogueTest, ADocumentInTheRootGetsAListableFolder) {
     EXPECT_GT(view.Number(), 0);
 }
 
+}  // namespace data_dialogue_test
 }  // namespace
 }  // namespace Nelo

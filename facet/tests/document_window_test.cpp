@@ -35,6 +35,7 @@
 
 namespace Nelo {
 namespace {
+namespace document_window_test {
 
 using namespace Facet;
 using testing::FlushDeletes;
@@ -282,6 +283,7 @@ TEST_F(DocumentWindowTest, HelpStoresThePageThenAsksTheApplication) {
     EXPECT_EQ(page->toString(), QString("<p>&nbsp;</p>").repeated(6));
 }
 
+}  // namespace document_window_test
 }  // namespace
 }  // namespace Nelo
 

@@ -16,6 +16,7 @@
 
 namespace Nelo {
 namespace {
+namespace file_data_system_test {
 
 using testing::MessageOf;
 
@@ -331,5 +332,6 @@ TEST_F(FileDataSystemTest, StreamsReadAndWriteTheFile) {
               "Could not open input stream: " + root + "/none/x");
 }
 
+}  // namespace file_data_system_test
 }  // namespace
 }  // namespace Nelo

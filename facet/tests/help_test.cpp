@@ -25,6 +25,7 @@
 
 namespace Nelo {
 namespace {
+namespace help_test {
 
 using Facet::HelpHtml;
 
@@ -397,5 +398,6 @@ TEST(FacetApplicationInstanceTest, FailsUnlessTheApplicationIsAFacetOne) {
     EXPECT_EQ(message(), "This is not a Facet application");
 }
 
+}  // namespace help_test
 }  // namespace
 }  // namespace Nelo

@@ -24,6 +24,7 @@
 
 namespace Nelo {
 namespace {
+namespace panel_test {
 
 using namespace Facet;
 using testing::FlushDeletes;
@@ -640,5 +641,6 @@ TEST_F(PanelTest, WriteThenReadKeepsNestingNamesTypesAndStates) {
     EXPECT_EQ(copy->Write()->ToString(), text);
 }
 
+}  // namespace panel_test
 }  // namespace
 }  // namespace Nelo

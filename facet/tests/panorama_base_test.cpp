@@ -12,6 +12,7 @@
 
 namespace Nelo {
 namespace {
+namespace panorama_base_test {
 
 using namespace Facet;
 using View = PanoramaBase::View;
@@ -441,5 +442,6 @@ TEST_F(PanoramaAnimationTest, KeysWithTangentsFollowTheHermiteCurve) {
     EXPECT_NEAR(panorama.AnimatedView().offset.x, 10 * h00 + 40 * h01 + 20 * h10 + 30 * h11, 1e-4);
 }
 
+}  // namespace panorama_base_test
 }  // namespace
 }  // namespace Nelo

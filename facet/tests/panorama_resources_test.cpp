@@ -10,6 +10,7 @@
 
 namespace Nelo {
 namespace {
+namespace panorama_resources_test {
 
 using namespace Facet;
 using View = PanoramaBase::View;
@@ -99,5 +100,6 @@ TEST(PanoramaResourcesTest, TheCornersAreTheCanvasUnderTheWindow) {
     EXPECT_EQ(ReadPanoramaBox(panorama, partial, "panorama"), Box2f(50, 20, 90, 30));
 }
 
+}  // namespace panorama_resources_test
 }  // namespace
 }  // namespace Nelo

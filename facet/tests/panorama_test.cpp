@@ -21,6 +21,7 @@
 
 namespace Nelo {
 namespace {
+namespace panorama_test {
 
 using namespace Facet;
 using View = PanoramaBase::View;
@@ -360,5 +361,6 @@ TEST(PanoramaViewTest, HelpTellsTheNavigation) {
     EXPECT_NE(all.find("<code>[RIGHT]</code>[S][S]zoom"), String::npos);
 }
 
+}  // namespace panorama_test
 }  // namespace
 }  // namespace Nelo

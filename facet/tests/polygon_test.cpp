@@ -154,7 +154,7 @@ TEST(Polygon, InsideTestsOnSuppliedTriangles) {
         {{0.5f, -0.01f}, false},  // below them
     };
     for (const Case& c : points) {
-        SCOPED_TRACE(testing::Message() << c.point.x << ", " << c.point.y);
+        SCOPED_TRACE(::testing::Message() << c.point.x << ", " << c.point.y);
         EXPECT_EQ(polygon.Contains(c.point), c.inside);
     }
 
@@ -170,7 +170,7 @@ TEST(Polygon, InsideTestsOnSuppliedTriangles) {
         {{0.1f, 0.1f, 0.9f, 1.2f}, false},  // only the top corners outside
     };
     for (const BoxCase& c : boxes) {
-        SCOPED_TRACE(testing::Message() << c.box.min.x << " " << c.box.min.y << " " << c.box.max.x << " " << c.box.max.y);
+        SCOPED_TRACE(::testing::Message() << c.box.min.x << " " << c.box.min.y << " " << c.box.max.x << " " << c.box.max.y);
         EXPECT_EQ(polygon.Contains(c.box), c.inside);
     }
 }

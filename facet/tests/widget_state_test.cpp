@@ -17,6 +17,7 @@
 
 namespace Nelo {
 namespace {
+namespace widget_state_test {
 
 using namespace Facet;
 
@@ -215,5 +216,6 @@ TEST(SplitterSizesTest, NestedSplittersAreWrittenParentsFirstAndReadBack) {
     EXPECT_EQ(written.Text("split->box-outer-inner"), "50 " + std::to_string(rest));
 }
 
+}  // namespace widget_state_test
 }  // namespace
 }  // namespace Nelo

@@ -24,6 +24,7 @@
 
 namespace Nelo {
 namespace {
+namespace window_test {
 
 using testing::AnimatedWindow;
 using testing::WindowProbe;
@@ -308,5 +309,6 @@ TEST(WindowTest, TheMetaObjectHasTheSlotsAndSignals) {
     EXPECT_NE(dynamic_cast<Facet::WindowBase*>(&window), nullptr);
 }
 
+}  // namespace window_test
 }  // namespace
 }  // namespace Nelo

@@ -22,6 +22,7 @@
 
 namespace Nelo {
 namespace {
+namespace camera_test {
 
 using testing::MessageOf;
 using V2 = Vector2<float>;
@@ -639,5 +640,6 @@ TEST(CameraResourcesTest, AModelOfFewerThanSixteenNumbersRaisesItsAssertion) {
     }
 }
 
+}  // namespace camera_test
 }  // namespace
 }  // namespace Nelo

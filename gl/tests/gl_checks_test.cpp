@@ -20,6 +20,7 @@
 
 namespace Nelo {
 namespace {
+namespace gl_checks_test {
 
 using testing::GlJournal;
 using testing::MessageOf;
@@ -270,5 +271,6 @@ TEST_F(GlMatrixLoadTest, WindowTransformsDrawInWindowPixels) {
     CheckGlError("");
 }
 
+}  // namespace gl_checks_test
 }  // namespace
 }  // namespace Nelo

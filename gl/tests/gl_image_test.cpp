@@ -21,6 +21,7 @@
 
 namespace Nelo {
 namespace {
+namespace gl_image_test {
 
 using testing::GlCall;
 using testing::GlJournal;
@@ -325,5 +326,6 @@ TEST_F(GlImageUploadTest, TheOverlapFormTakesTheSmallerOfImageAndTexture) {
     }
 }
 
+}  // namespace gl_image_test
 }  // namespace
 }  // namespace Nelo

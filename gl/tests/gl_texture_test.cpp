@@ -25,6 +25,7 @@
 
 namespace Nelo {
 namespace {
+namespace gl_texture_test {
 
 using testing::GlCall;
 using testing::GlJournal;
@@ -448,5 +449,6 @@ TEST_F(GlTextureTest, TheCameraMatrixMapsItsViewVolumeOntoZeroToOne) {
     }
 }
 
+}  // namespace gl_texture_test
 }  // namespace
 }  // namespace Nelo

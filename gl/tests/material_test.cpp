@@ -14,6 +14,7 @@
 
 namespace Nelo {
 namespace {
+namespace material_test {
 
 using namespace testing;
 
@@ -130,5 +131,6 @@ TEST_F(MaterialTest, TheNamesComeInByteOrderAndEachFindsItsOwnRow) {
     for (int i = 0; i < MATERIAL_PRESET_COUNT; ++i) EXPECT_EQ(rows[std::size_t(i)], i);
 }
 
+}  // namespace material_test
 }  // namespace
 }  // namespace Nelo

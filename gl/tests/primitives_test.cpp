@@ -12,6 +12,7 @@
 
 namespace Nelo {
 namespace {
+namespace primitives_test {
 
 using namespace testing;
 using V2 = Vector2<float>;
@@ -262,5 +263,6 @@ TEST_F(PrimitivesTest, TheGridOpensOneEmptyBatchOnlyWhenEnabledWithAPositiveStep
     });
 }
 
+}  // namespace primitives_test
 }  // namespace
 }  // namespace Nelo

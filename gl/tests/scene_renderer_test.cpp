@@ -21,6 +21,7 @@
 
 namespace Nelo {
 namespace {
+namespace scene_renderer_test {
 
 using testing::FIXTURE_BUFFER_SIZE;
 using testing::GlJournal;
@@ -512,5 +513,6 @@ TEST_F(SceneRendererTest, ADisplayListOwnsItsNameAndReplaysUnderTheCurrentMatric
     CheckGlError("");
 }
 
+}  // namespace scene_renderer_test
 }  // namespace
 }  // namespace Nelo

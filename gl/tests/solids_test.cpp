@@ -14,6 +14,7 @@
 
 namespace Nelo {
 namespace {
+namespace solids_test {
 
 using namespace testing;
 using V2 = Vector2<float>;
@@ -348,5 +349,6 @@ TEST_F(SolidsTest, ThePointDiagramDrawsItsColouredStrips) {
     EXPECT_TRUE(RecordDrawCalls([&] { GlDrawPointDiagram(seven); }).empty());
 }
 
+}  // namespace solids_test
 }  // namespace
 }  // namespace Nelo

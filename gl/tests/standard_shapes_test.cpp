@@ -19,6 +19,7 @@
 
 namespace Nelo {
 namespace {
+namespace standard_shapes_test {
 
 using namespace testing;
 using V2 = Vector2<float>;
@@ -334,5 +335,6 @@ TEST_F(StandardShapesTest, AShapeNumberOutsideTheTableRaisesAndThePlacedMatrixIs
     }
 }
 
+}  // namespace standard_shapes_test
 }  // namespace
 }  // namespace Nelo

@@ -14,6 +14,7 @@
 
 namespace Nelo {
 namespace {
+namespace stroke_test {
 
 using namespace testing;
 using V2 = Vector2<float>;
@@ -195,5 +196,6 @@ TEST_F(StrokeTest, StylesCheckTheirKinds) {
     EXPECT_EQ(style._round_step, 0.5f);
 }
 
+}  // namespace stroke_test
 }  // namespace
 }  // namespace Nelo

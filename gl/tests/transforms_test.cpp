@@ -9,6 +9,7 @@
 
 namespace Nelo {
 namespace {
+namespace transforms_test {
 
 using V2 = Vector2<float>;
 using V3 = Vector3<float>;
@@ -202,5 +203,6 @@ TEST(GlTransformsTest, RegionAndViewport) {
     ExpectPoints(std::begin(cases), std::end(cases));
 }
 
+}  // namespace transforms_test
 }  // namespace
 }  // namespace Nelo

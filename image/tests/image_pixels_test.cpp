@@ -11,6 +11,7 @@
 
 namespace Nelo {
 namespace {
+namespace image_pixels_test {
 
 using testing::BYTE_RGBA;
 using testing::FLOAT_GREY;
@@ -194,5 +195,6 @@ TEST(ImageRegions, GetSetAndGetImage) {
     EXPECT_EQ(virtual_image.GetImage(Box2i(0, 0, 2, 2))->Data(), image.Data());
 }
 
+}  // namespace image_pixels_test
 }  // namespace
 }  // namespace Nelo

@@ -4,6 +4,7 @@
 
 namespace Nelo {
 namespace {
+namespace jpeg_format_test {
 
 using namespace testing;
 
@@ -129,5 +130,6 @@ TEST(JpegFormat, FileAndStreamWritesAgree) {
               "Could not save to JPEG (" + scratch / "no/such/dir.jpg" + ")");
 }
 
+}  // namespace jpeg_format_test
 }  // namespace
 }  // namespace Nelo

@@ -15,6 +15,7 @@
 
 namespace Nelo {
 namespace {
+namespace maya_format_test {
 
 using namespace testing;
 
@@ -221,5 +222,6 @@ TEST(MayaFormat, WritingIsUnimplemented) {
     EXPECT_EQ(MessageOf([&] { format.Write("x.iff", &image, Resources(), nullptr); }), "Unimplemented");
 }
 
+}  // namespace maya_format_test
 }  // namespace
 }  // namespace Nelo

@@ -6,6 +6,7 @@
 
 namespace Nelo {
 namespace {
+namespace png_format_test {
 
 using namespace testing;
 
@@ -135,5 +136,6 @@ TEST(PngFormat, FileAndStreamWritesAgree) {
     EXPECT_EQ(Contents(path).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
+}  // namespace png_format_test
 }  // namespace
 }  // namespace Nelo

@@ -15,6 +15,7 @@
 
 namespace Nelo {
 namespace {
+namespace sgi_format_test {
 
 using namespace testing;
 
@@ -197,5 +198,6 @@ TEST(SgiFormat, ShortVerbatimPlanesAreRefusedBeforeAllocating) {
     EXPECT_EQ(image.Data(), nullptr);
 }
 
+}  // namespace sgi_format_test
 }  // namespace
 }  // namespace Nelo

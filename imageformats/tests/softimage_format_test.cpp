@@ -14,6 +14,7 @@
 
 namespace Nelo {
 namespace {
+namespace softimage_format_test {
 
 using namespace testing;
 
@@ -136,5 +137,6 @@ TEST(SoftimageFormat, MalformedRunsAreRefused) {
     }
 }
 
+}  // namespace softimage_format_test
 }  // namespace
 }  // namespace Nelo

@@ -15,6 +15,7 @@
 
 namespace Nelo {
 namespace {
+namespace targa_format_test {
 
 using namespace testing;
 
@@ -171,5 +172,6 @@ TEST(DemFormat, RowsOfTheFileFromTheTop) {
     EXPECT_EQ(MessageOf([&] { Read<DemFormat>(path, &stream); }), "Assert failed: stream==NULL");
 }
 
+}  // namespace targa_format_test
 }  // namespace
 }  // namespace Nelo

@@ -6,6 +6,7 @@
 
 namespace Nelo {
 namespace {
+namespace tiff_format_test {
 
 using namespace testing;
 
@@ -208,5 +209,6 @@ TEST(TiffFormat, StreamFailuresComeBackAfterTheLibraryGivesUp) {
     ::testing::internal::GetCapturedStderr();
 }
 
+}  // namespace tiff_format_test
 }  // namespace
 }  // namespace Nelo

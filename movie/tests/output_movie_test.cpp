@@ -15,6 +15,7 @@
 
 namespace Nelo {
 namespace {
+namespace output_movie_test {
 
 using testing::MessageOf;
 
@@ -234,5 +235,6 @@ TEST(ImageSequenceTest, WriterErrorsLeaveTheNumber) {
     EXPECT_TRUE(std::filesystem::exists(scratch / "missing/f.0.jpg"));
 }
 
+}  // namespace output_movie_test
 }  // namespace
 }  // namespace Nelo

@@ -14,6 +14,7 @@
 
 namespace Nelo {
 namespace {
+namespace quicktime_format_test {
 
 using testing::BigEndianAt;
 using testing::ChunkOffsets;
@@ -273,5 +274,6 @@ TEST_F(QuicktimeFormatTest, ALongRecordingDecodesIdentically) {
     EXPECT_TRUE(decoded == pictures) << "decoded " << decoded.size() << " bytes of " << pictures.size();
 }
 
+}  // namespace quicktime_format_test
 }  // namespace
 }  // namespace Nelo

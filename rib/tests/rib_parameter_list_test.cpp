@@ -64,7 +64,7 @@ TEST(RibParameterListTest, CopiesAreDeep) {
     EXPECT_EQ(assigned[1]->value, "2");
 }
 
-class RibDumpTest : public testing::Test {
+class RibDumpTest : public ::testing::Test {
 protected:
     RibDumpTest() { stream.rdbuf(&buffer); }
     std::stringbuf buffer;

@@ -220,9 +220,9 @@ TEST(RibParserTest, UnknownRequestsAreSkippedWithWarnings) {
         directory.Write("warn.rib", c.text);
         LoggingProcessor processor;
         CountingParser parser(path, &processor);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         parser.Parse();
-        String warnings = testing::internal::GetCapturedStderr();
+        String warnings = ::testing::internal::GetCapturedStderr();
         String expected = c.warnings;
         ReplaceAll(expected, "@", "File: " + path);
         EXPECT_EQ(warnings, expected) << c.text;
@@ -417,9 +417,9 @@ TEST(RibParserTest, SimpleProcessorAcceptsAWholeScene) {
     String path = directory.Write("scene.rib", scene);
     RibSimpleProcessor simple;
     CountingParser simple_parser(path, &simple);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     simple_parser.Parse();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(simple_parser.requests_done, 77);
     // The graphics state takes it too, ending with its stacks balanced.
     RibProcessor state;

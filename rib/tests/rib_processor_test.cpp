@@ -15,14 +15,14 @@ public:
 
     void Parse(const String& text) {
         RibParser parser(directory_.Write("scene.rib", text), &processor);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         try {
             parser.Parse();
         } catch (...) {
-            warnings = testing::internal::GetCapturedStderr();
+            warnings = ::testing::internal::GetCapturedStderr();
             throw;
         }
-        warnings = testing::internal::GetCapturedStderr();
+        warnings = ::testing::internal::GetCapturedStderr();
     }
     // The message of the error the text raises, located through "@".
     String Error(const String& text) {

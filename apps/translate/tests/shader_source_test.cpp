@@ -13,6 +13,7 @@
 
 namespace Nelo {
 namespace {
+namespace shader_source_test {
 
 using testing::MessageOf;
 
@@ -280,5 +281,6 @@ TEST_F(ShaderSourceTest, StandardGlobals) {
     for (const char* name : {"C", "ci", "Ps", "", "Cs Os"}) EXPECT_FALSE(ShaderSource::IsStandardGlobal(name)) << name;
 }
 
+}  // namespace shader_source_test
 }  // namespace
 }  // namespace Nelo

@@ -18,6 +18,7 @@
 
 namespace Nelo {
 namespace {
+namespace translator_test {
 
 using testing::CurrentDirectoryChange;
 using testing::ProgramResult;
@@ -333,5 +334,6 @@ TEST_F(TranslatorTest, BuiltInSwitches) {
     EXPECT_TRUE(Entries(work_).empty());
 }
 
+}  // namespace translator_test
 }  // namespace
 }  // namespace Nelo

@@ -25,6 +25,7 @@
 
 namespace Nelo {
 namespace {
+namespace camera_window_test {
 
 using Facet::CameraController;
 using Facet::GlCameraWindow;
@@ -350,5 +351,6 @@ TEST_F(CameraFilesTest, NoDecimalCommaUnderAGermanLocale) {
     EXPECT_EQ(keys->Text("model").find(','), String::npos) << keys->Text("model");
 }
 
+}  // namespace camera_window_test
 }  // namespace
 }  // namespace Nelo

@@ -96,7 +96,7 @@ protected:
         EXPECT_EQ(two_side, 0);
         EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
         for (int i = 0; i < 8; ++i) {
-            SCOPED_TRACE(testing::Message() << "GL_LIGHT" << i);
+            SCOPED_TRACE(::testing::Message() << "GL_LIGHT" << i);
             const bool used = static_cast<std::size_t>(i) < c.lights.size();
             EXPECT_EQ(glIsEnabled(GL_LIGHT0 + static_cast<GLenum>(i)), used ? GL_TRUE : GL_FALSE);
             if (!used) continue;

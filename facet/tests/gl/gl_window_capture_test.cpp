@@ -27,6 +27,7 @@
 
 namespace Nelo {
 namespace {
+namespace gl_window_capture_test {
 
 using Facet::GlWindow;
 using testing::ShownGlWindow;
@@ -272,5 +273,6 @@ TEST_F(GlWindowCapture, ClosingARecordingWindowCompletesTheMovie) {
     ExpectClockRuns();
 }
 
+}  // namespace gl_window_capture_test
 }  // namespace
 }  // namespace Nelo

@@ -27,6 +27,7 @@
 
 namespace Nelo {
 namespace {
+namespace gl_window_test {
 
 using Facet::GlWindow;
 using testing::ShownGlWindow;
@@ -395,5 +396,6 @@ TEST(GlWindow, TheAnimationTimerRunsUntilAStepSaysStop) {
     ASSERT_TRUE(testing::WaitUntil([&] { return window.steps >= 5; }));
 }
 
+}  // namespace gl_window_test
 }  // namespace
 }  // namespace Nelo

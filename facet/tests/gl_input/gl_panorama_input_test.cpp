@@ -18,6 +18,7 @@
 
 namespace Nelo {
 namespace {
+namespace gl_panorama_input_test {
 
 using namespace Facet;
 using testing::Xdotool;
@@ -129,5 +130,6 @@ TEST_F(GlPanoramaInputTest, WithoutAltOrInAnInputModeThePressGoesToTheWindow) {
     EXPECT_EQ(view_->PressEvent(), nullptr);
 }
 
+}  // namespace gl_panorama_input_test
 }  // namespace
 }  // namespace Nelo

@@ -15,6 +15,7 @@
 
 namespace Nelo {
 namespace {
+namespace gl_window_input_test {
 
 using Facet::GlWindow;
 using testing::WindowProbe;
@@ -91,5 +92,6 @@ TEST(GlWindowInputTest, PressesInAModeGoToItsReceiverOrStartItsDrag) {
     PointAway();
 }
 
+}  // namespace gl_window_input_test
 }  // namespace
 }  // namespace Nelo

@@ -11,6 +11,7 @@
 
 namespace Nelo {
 namespace {
+namespace about_window_input_test {
 
 const QColor BACKGROUND(40, 80, 120);
 constexpr int LEFT = 100;
@@ -95,5 +96,6 @@ TEST(AboutWindowScreenTest, APressEndsARunningExecAccepted) {
     EXPECT_TRUE(clicked);
 }
 
+}  // namespace about_window_input_test
 }  // namespace
 }  // namespace Nelo

@@ -18,6 +18,7 @@
 
 namespace Nelo {
 namespace {
+namespace panorama_input_test {
 
 using namespace Facet;
 using testing::PointAway;
@@ -144,5 +145,6 @@ TEST_F(PanoramaInputTest, APressWithoutAltGoesToTheWindow) {
     EXPECT_EQ(view_.PressEvent(), nullptr);
 }
 
+}  // namespace panorama_input_test
 }  // namespace
 }  // namespace Nelo

@@ -19,6 +19,7 @@
 
 namespace Nelo {
 namespace {
+namespace window_input_test {
 
 using testing::WindowProbe;
 using testing::PointInto;
@@ -258,5 +259,6 @@ TEST(WindowInputTest, ASlowReceiverGetsTheNewestPositionAfterABurstOfMoves) {
     PointAway();
 }
 
+}  // namespace window_input_test
 }  // namespace
 }  // namespace Nelo

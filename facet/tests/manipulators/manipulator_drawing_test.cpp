@@ -25,6 +25,7 @@
 
 namespace Nelo {
 namespace {
+namespace manipulator_drawing_test {
 
 using testing::ChangeJournal;
 using testing::SceneCamera;
@@ -379,5 +380,6 @@ TEST_F(ManipulatorDrawingTest, AMatrixHoldingANanRaisesGlMatrixOverflow) {
     }
 }
 
+}  // namespace manipulator_drawing_test
 }  // namespace
 }  // namespace Nelo

@@ -14,6 +14,7 @@
 
 namespace Nelo {
 namespace {
+namespace manipulator_maths_test {
 
 using testing::CameraCommands;
 using testing::ChangeJournal;
@@ -388,5 +389,6 @@ TEST(ManipulatorMathsTest, ChangedCarriesTheNameAndTheNewMatrix) {
     }
 }
 
+}  // namespace manipulator_maths_test
 }  // namespace
 }  // namespace Nelo

@@ -11,6 +11,7 @@
 
 namespace Nelo {
 namespace {
+namespace manipulator_picking_test {
 
 using testing::ChangeJournal;
 using testing::SceneCamera;
@@ -197,5 +198,6 @@ TEST(ManipulatorQtTest, ARefusedConnectionRaisesNamingTheSignalAndTheSlot) {
     }
 }
 
+}  // namespace manipulator_picking_test
 }  // namespace
 }  // namespace Nelo

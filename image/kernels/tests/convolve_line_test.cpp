@@ -74,7 +74,7 @@ TEST(ConvolveLine, EveryPairMatchesAClampedCorrelationInSinglePrecision) {
         for (const Format& d : Reference::AllFormats()) {
             for (const Reference::TestLayout& layout : Reference::LAYOUTS) {
                 for (const Case& c : cases) {
-                    SCOPED_TRACE(testing::Message() << "source " << s.channels << "x" << s.component << ", destination "
+                    SCOPED_TRACE(::testing::Message() << "source " << s.channels << "x" << s.component << ", destination "
                                                     << d.channels << "x" << d.component << ", " << layout.name << ", "
                                                     << c.what);
                     LaidOutLine source(s, c.count, layout, 0x5a);

@@ -47,7 +47,7 @@ TEST(DecimateLine, EveryPairMatchesADirectCorrelationWithClampedEnds) {
         for (const Format& f : Reference::AllFormats()) {
             for (const Reference::TestLayout& layout : Reference::LAYOUTS) {
                 for (const Case& c : cases) {
-                    SCOPED_TRACE(testing::Message() << "source " << s.channels << "x" << s.component << ", destination "
+                    SCOPED_TRACE(::testing::Message() << "source " << s.channels << "x" << s.component << ", destination "
                                                     << f.channels << "x" << f.component << ", " << layout.name
                                                     << ", count " << c.count << ", d " << c.d);
                     LaidOutLine source(s, c.count, layout, 0x5a);

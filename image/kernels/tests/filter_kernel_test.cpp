@@ -8,6 +8,7 @@
 
 namespace Nelo {
 namespace {
+namespace filter_kernel_test {
 
 // A filter of the given radius that is 1 inside |t| < 0.5 and 0 elsewhere.
 class BoxFilter : public FilterFunction {
@@ -124,5 +125,6 @@ TEST(FilterKernel, SamplesAFilterOverEachPixel) {
     EXPECT_NEAR(triangle.weights[2], 0.125, 1e-6);
 }
 
+}  // namespace filter_kernel_test
 }  // namespace
 }  // namespace Nelo

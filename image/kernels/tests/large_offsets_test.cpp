@@ -23,7 +23,7 @@ namespace {
 // A reservation of a little over 4 GB of which only three pages are touched:
 // the ByteGrey pixels at 0, INT_MAX and 2 INT_MAX. Each case starts from the
 // far line (40, 50, 60) and the near, packed line (10, 20, 30).
-class LargeOffsets : public testing::Test {
+class LargeOffsets : public ::testing::Test {
 protected:
     static constexpr std::size_t FAR = 2 * std::size_t(INT_MAX);
     static constexpr std::size_t SPAN = FAR + 64;

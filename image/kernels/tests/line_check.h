@@ -18,7 +18,7 @@ using PixelModel = std::function<void(const unsigned char* before, unsigned char
 inline void CheckInPlaceKernel(const Format& f, const InPlaceKernel& kernel, const PixelModel& model,
                                unsigned seed, int count = 200) {
     const char* where = "";
-    SCOPED_TRACE(testing::Message() << "format " << f.channels << "x" << f.component);
+    SCOPED_TRACE(::testing::Message() << "format " << f.channels << "x" << f.component);
     int changed = 0;
     for (int extra : {0, 4, 3, -1}) {
         const int size = f.PixelSize();

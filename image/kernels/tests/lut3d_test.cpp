@@ -11,6 +11,7 @@
 
 namespace Nelo {
 namespace {
+namespace lut3d_test {
 
 using C3 = Colour3<float>;
 
@@ -157,5 +158,6 @@ TEST(Lut3dLine, EveryFormatMatchesTheReferenceModel) {
     }
 }
 
+}  // namespace lut3d_test
 }  // namespace
 }  // namespace Nelo

@@ -18,6 +18,7 @@
 
 namespace Nelo {
 namespace {
+namespace multi_array_file_test {
 
 using C3 = Colour3<float>;
 
@@ -237,5 +238,6 @@ TEST_F(MultiArrayFile, TruncatedBinaryRaises) {
     }
 }
 
+}  // namespace multi_array_file_test
 }  // namespace
 }  // namespace Nelo

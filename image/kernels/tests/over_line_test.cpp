@@ -12,6 +12,7 @@
 
 namespace Nelo {
 namespace {
+namespace over_line_test {
 
 using Reference::Format;
 
@@ -191,5 +192,6 @@ TEST(OverLine, NothingHappensForEmptyCountsOrUnknownFormats) {
     }
 }
 
+}  // namespace over_line_test
 }  // namespace
 }  // namespace Nelo

@@ -11,6 +11,7 @@
 
 namespace Nelo {
 namespace {
+namespace pixel_test {
 
 // Pixels written as lists of component values, compared the same way.
 template <PixelType P>
@@ -226,5 +227,6 @@ TEST(Pixel, OverSourceAlphaColourAndClear) {
     for (int i = 16; i < 20; ++i) EXPECT_EQ(memory[i], 0xee);
 }
 
+}  // namespace pixel_test
 }  // namespace
 }  // namespace Nelo

@@ -31,7 +31,7 @@ TEST(ResampleLine, EveryPairMatchesTheWeightedSumOfItsSpans) {
     for (const Format& s : Reference::AllFormats()) {
         for (const Format& f : Reference::AllFormats()) {
             for (const Reference::TestLayout& layout : Reference::LAYOUTS) {
-                SCOPED_TRACE(testing::Message() << "source " << s.channels << "x" << s.component << ", destination "
+                SCOPED_TRACE(::testing::Message() << "source " << s.channels << "x" << s.component << ", destination "
                                                 << f.channels << "x" << f.component << ", " << layout.name);
                 LaidOutLine source(s, count, layout, 0x5a);
                 const std::vector<unsigned char> values = Reference::TestLine(s, count, s.PixelSize(), ++seed);

@@ -8,6 +8,7 @@
 
 namespace Nelo {
 namespace {
+namespace resample_table_test {
 
 constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 constexpr float INFINITE = std::numeric_limits<float>::infinity();
@@ -51,7 +52,7 @@ void ExpectTable(const ResampleTable& table, const std::vector<ExpectedSpan>& ex
     ASSERT_EQ(table.spans.size(), expected.size());
     std::size_t at = 0;
     for (std::size_t k = 0; k < expected.size(); ++k) {
-        SCOPED_TRACE(testing::Message() << "span " << k);
+        SCOPED_TRACE(::testing::Message() << "span " << k);
         EXPECT_EQ(table.spans[k].first, expected[k].first);
         ASSERT_EQ(table.spans[k].count, expected[k].count);
         ASSERT_EQ(int(expected[k].weights.size()), expected[k].count);
@@ -166,7 +167,7 @@ TEST(ResampleTables, HoldTheirInvariants) {
         for (float scale : {0.3f, 1.0f, 2.5f, 7.0f}) {
             const int count = std::max(1, int(float(n) / scale));
             for (bool gaussian : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "n " << n << ", scale " << scale << (gaussian ? ", Gaussian" : ""));
+                SCOPED_TRACE(::testing::Message() << "n " << n << ", scale " << scale << (gaussian ? ", Gaussian" : ""));
                 const ResampleTable table = gaussian
                                                 ? MakeGaussianResampleTable(count, scale, n, std::max(scale * 2.6f, 2.0f), 0.0001f)
                                                 : MakeResampleTable(filter, count, scale, n, std::max(scale * 2.0f, 1.01f));
@@ -223,5 +224,6 @@ TEST(MakeResampleTable, FilterPositionsRoundOnlyTheQuotient) {
     EXPECT_GT(differing, 0);  // the case tells the two roundings apart
 }
 
+}  // namespace resample_table_test
 }  // namespace
 }  // namespace Nelo

@@ -19,6 +19,7 @@
 
 namespace Nelo {
 namespace {
+namespace old_image_formats_test {
 
 using testing::MessageOf;
 using testing::Rgba;
@@ -345,5 +346,6 @@ TEST(OldImageFormats, FilesThatCannotBeOpenedOrWrittenAreNamed) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "longstoimage: can't open output file\n");
 }
 
+}  // namespace old_image_formats_test
 }  // namespace
 }  // namespace Nelo

@@ -11,6 +11,7 @@
 
 namespace Nelo {
 namespace {
+namespace old_image_test {
 
 using testing::Rgba;
 
@@ -235,5 +236,6 @@ TEST(OldImage, AverageTakesTheTruncatedMeanOverTheFirstImagesSize) {
     EXPECT_THROW(OldImage::Average({}), Exception);
 }
 
+}  // namespace old_image_test
 }  // namespace
 }  // namespace Nelo

@@ -17,6 +17,7 @@
 
 namespace Nelo {
 namespace {
+namespace sgi_image_test {
 
 using Bytes = std::vector<unsigned char>;
 using testing::Rgba;
@@ -354,5 +355,6 @@ TEST(SgiRoutines, SizesBeyondTheHeaderFieldsRaise) {
     EXPECT_THROW(longstoimage(&pixel, 1, 1, 5, stream, 1), Exception);
 }
 
+}  // namespace sgi_image_test
 }  // namespace
 }  // namespace Nelo

@@ -104,7 +104,7 @@ public:
     }
 };
 
-class RslCallTest : public testing::Test {
+class RslCallTest : public ::testing::Test {
 protected:
     RslCallTest() {
         for (auto [type, name] : {std::pair{"float", "a"}, {"float", "b"}, {"color", "Cs"}, {"vector", "v"},

@@ -13,6 +13,7 @@
 
 namespace Nelo {
 namespace {
+namespace rsl_parser_test {
 
 Rsl::Language& TheLanguage() {
     static Rsl::Language language;
@@ -228,5 +229,6 @@ TEST(RslParserTest, ParserWithoutTokeniserFails) {
     }
 }
 
+}  // namespace rsl_parser_test
 }  // namespace
 }  // namespace Nelo

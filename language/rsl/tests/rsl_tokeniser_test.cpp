@@ -10,6 +10,7 @@
 
 namespace Nelo {
 namespace {
+namespace rsl_tokeniser_test {
 
 struct Scanned {
     int type;
@@ -239,5 +240,6 @@ TEST(RslTokeniserFileTest, UnreadableInputIsAnExceptionNotAnExit) {
     }
 }
 
+}  // namespace rsl_tokeniser_test
 }  // namespace
 }  // namespace Nelo

@@ -10,6 +10,7 @@
 
 namespace Nelo {
 namespace {
+namespace header_atoms_test {
 
 using QuickTime::Atom;
 using QuickTime::Collection;
@@ -228,5 +229,6 @@ TEST(HeaderAtomReadTest, AVersion1MovieHeaderWarnsAndTheNextAtomReads) {
     EXPECT_EQ(Testing::DataOf(static_cast<QuickTime::UnknownAtom*>(collection.children[1])->data), "x");
 }
 
+}  // namespace header_atoms_test
 }  // namespace
 }  // namespace Nelo

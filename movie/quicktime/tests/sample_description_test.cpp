@@ -9,6 +9,7 @@
 
 namespace Nelo::QuickTime {
 namespace {
+namespace sample_description_test {
 
 using Item = SampleDescriptionAtom::Item;
 using SoundItem = SampleDescriptionAtom::SoundItem;
@@ -292,5 +293,6 @@ TEST(SampleDescriptionPrintTest, ItemsPrintUnderTheAtomHeading) {
                   at24 + "00000000:    72 61  77 20   64 61  74 61" + std::string(35, ' ') + "raw data\n");
 }
 
+}  // namespace sample_description_test
 }  // namespace
 }  // namespace Nelo::QuickTime
