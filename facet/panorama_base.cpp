@@ -125,29 +125,26 @@ Vector2f PanoramaBase::WindowToCanvasOnPlane(const Vector2<int>& w) const {
     return CutWithPlane(Vector3<float>(x, y, 1), Vector3<float>(x, y, -1), CanvasToWindowMatrix().inverse());
 }
 
-Matrix PanoramaBase::OffsetJacobian(const View& view, const Vector3<float>& canvas, const Vector2<int>& size,
-                                    bool flip_y) {
+Matrix PanoramaBase::OffsetDifferences(const View& view, const Vector3<float>& canvas, const Vector2<int>& size,
+                                       bool flip_y, float step, float scale) {
     const Vector3<float> p0 = TransformPoint(canvas, CanvasToWindowMatrix(view, size, flip_y));
     View moved = view;
-    moved.offset.x += 10;
+    moved.offset.x += step;
     const Vector3<float> p1 = TransformPoint(canvas, CanvasToWindowMatrix(moved, size, flip_y));
     moved = view;
-    moved.offset.y += 10;
+    moved.offset.y += step;
     const Vector3<float> p2 = TransformPoint(canvas, CanvasToWindowMatrix(moved, size, flip_y));
-    return Matrix((p1.x - p0.x) * 0.1f, (p1.y - p0.y) * 0.1f, 0, 0, (p2.x - p0.x) * 0.1f, (p2.y - p0.y) * 0.1f, 0, 0,
-                  0, 0, 1, 0, p0.x, p0.y, 0, 1);
+    return Matrix((p1.x - p0.x) * scale, (p1.y - p0.y) * scale, 0, 0, (p2.x - p0.x) * scale, (p2.y - p0.y) * scale, 0,
+                  0, 0, 0, 1, 0, p0.x, p0.y, 0, 1);
+}
+
+Matrix PanoramaBase::OffsetJacobian(const View& view, const Vector3<float>& canvas, const Vector2<int>& size,
+                                    bool flip_y) {
+    return OffsetDifferences(view, canvas, size, flip_y, 10, 0.1f);
 }
 
 Matrix PanoramaBase::OffsetStep(const Vector2f& c) const {
-    const Vector3<float> canvas = Point(c);
-    const Vector3<float> p0 = TransformPoint(canvas, CanvasToWindowMatrix());
-    View moved = view_;
-    moved.offset.x += 0.1f;
-    const Vector3<float> p1 = TransformPoint(canvas, CanvasToWindowMatrix(moved, window_size_, flip_y_));
-    moved = view_;
-    moved.offset.y += 0.1f;
-    const Vector3<float> p2 = TransformPoint(canvas, CanvasToWindowMatrix(moved, window_size_, flip_y_));
-    return Matrix(p1.x - p0.x, p1.y - p0.y, 0, 0, p2.x - p0.x, p2.y - p0.y, 0, 0, 0, 0, 1, 0, p0.x, p0.y, 0, 1);
+    return OffsetDifferences(view_, Point(c), window_size_, flip_y_, 0.1f, 1);
 }
 
 Matrix PanoramaBase::FrameAt(const Vector2f& c) const {

@@ -185,6 +185,11 @@ public:
     bool keep_visible_height = false;
 
 private:
+    // The window movement of the canvas point when the offset moves by step
+    // in x and in y, times scale: forward differences of the mapping.
+    static Matrix OffsetDifferences(const View& view, const Vector3<float>& canvas, const Vector2<int>& window_size,
+                                    bool flip_y, float step, float scale);
+
     View view_;
     // Owned: deleted when replaced, ended or destroyed.
     OwnedPointer<ViewAnimation> animation_{nullptr, true};
