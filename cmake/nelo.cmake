@@ -23,16 +23,35 @@ function(nelo_flex_sources target)
   target_include_directories(${target} PRIVATE ${FLEX_INCLUDE_DIRS})
 endfunction()
 
-# nelo_library(<target> [LINK <libs...>])
+# nelo_library(<target> [FOLDERS <sub>...] [LINK <libs...>] [SOURCES <files...>])
 # Builds every .cpp of the calling folder into one static library whose
-# headers are included as "<folder>/<file>.h" from the source root.
+# headers are included as "<folder>/<file>.h" from the source root. With
+# FOLDERS the sources come from those sub-folders instead, one folder a
+# concern, and their headers are included as "<folder>/<sub>/<file>.h".
 function(nelo_library target)
-  cmake_parse_arguments(ARG "" "" "LINK;SOURCES" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LINK;SOURCES;FOLDERS" ${ARGN})
+  set(patterns)
+  if(ARG_FOLDERS)
+    foreach(folder IN LISTS ARG_FOLDERS)
+      if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+        message(FATAL_ERROR "nelo_library(${target}): no folder ${folder}")
+      endif()
+      list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/)
+    endforeach()
+  else()
+    set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/)
+  endif()
+  set(sources)
+  set(scanners)
+  foreach(prefix IN LISTS patterns)
+    file(GLOB found CONFIGURE_DEPENDS ${prefix}*.cpp)
+    list(APPEND sources ${found})
+    file(GLOB found CONFIGURE_DEPENDS ${prefix}*.l)
+    list(APPEND scanners ${found})
+  endforeach()
   add_library(${target} STATIC ${sources} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${ARG_LINK})
-  file(GLOB scanners CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.l)
   nelo_flex_sources(${target} ${scanners})
   set_property(GLOBAL APPEND PROPERTY NELO_LIBRARIES ${target})
 endfunction()
@@ -56,7 +75,8 @@ set(NELO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per translation unit of a u
 
 # nelo_tests(<target> [LINK <libs...>] [DIRECTORY <dir>] [RESOURCE_LOCK <name>]
 #            [OWN_UNIT <files...>])
-# One test program per folder from tests/*.cpp (or <dir>/*.cpp), registered
+# One test program per folder from tests/*.cpp (or <dir>/*.cpp, such as
+# <sub>/tests for a library built from sub-folders), registered
 # with CTest; every test of the program gets the same properties. OWN_UNIT
 # names the files of <dir> that cannot share a translation unit with the
 # others, e.g. those that include Xlib, whose macros (None, Bool, Status...)
@@ -86,8 +106,11 @@ function(nelo_tests target)
   nelo_test_code(${target})
   file(GLOB scanners CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIRECTORY}/*.l)
   nelo_flex_sources(${target} ${scanners})
+  # Fixtures live in the data/ folder of the nearest tests folder: tests/data
+  # for tests/ and tests/input, <sub>/tests/data for <sub>/tests.
+  string(REGEX REPLACE "^((.*/)?tests)(/.*)?$" "\\1" tests_folder ${ARG_DIRECTORY})
   target_compile_definitions(${target} PRIVATE
-    NELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    NELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${tests_folder}/data"
     NELO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(properties ENVIRONMENT "NELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(ARG_RESOURCE_LOCK)
@@ -100,13 +123,18 @@ function(nelo_tests target)
     PROPERTIES ${properties})
 endfunction()
 
-# nelo_input_tests(<target> [LINK <libs...>])
-# A test program from tests/input/*.cpp for the tests that take screenshots,
+# nelo_input_tests(<target> [DIRECTORY <dir>] [LINK <libs...>])
+# A test program from tests/input/*.cpp (or <dir>/*.cpp, such as
+# <sub>/tests/input) for the tests that take screenshots,
 # send input with xdotool or grab the keyboard, mouse or screen. All tests
 # share one X server without a window manager, so these hold the one ctest
 # resource lock "x_input" and never run beside each other; scripts/test.sh
 # runs them on an X server where no other test shows windows, which would
 # otherwise cover theirs and take their pointer events.
 function(nelo_input_tests target)
-  nelo_tests(${target} ${ARGN} DIRECTORY tests/input RESOURCE_LOCK x_input)
+  cmake_parse_arguments(ARG "" "DIRECTORY" "" ${ARGN})
+  if(NOT ARG_DIRECTORY)
+    set(ARG_DIRECTORY tests/input)
+  endif()
+  nelo_tests(${target} ${ARG_UNPARSED_ARGUMENTS} DIRECTORY ${ARG_DIRECTORY} RESOURCE_LOCK x_input)
 endfunction()
