@@ -47,7 +47,7 @@ int RxOption(const char* name, void* result, int length, int* type, int* count) 
     return 0;
 }
 
-static void Fail(const char* what, const char* detail) {
+_Noreturn static void Fail(const char* what, const char* detail) {
     fprintf(stderr, "shadeop_host: %s %s\n", what, detail ? detail : "");
     exit(2);
 }
