@@ -18,11 +18,6 @@ namespace {
 // written from its values directly.
 constexpr std::size_t BUFFER_SIZE = 64 * 1024;
 
-void Report(const std::string& line) {
-    const std::string text = line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
 // Six letters or digits, for a file name of our own beside the target.
 std::string RandomTail() {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -88,6 +83,11 @@ const Channel* ShortChannel(const ChannelSet& set, std::size_t points) {
         if (channel.values.size() / channel.Components() < points) return &channel;
     }
     return nullptr;
+}
+
+void Report(const std::string& line) {
+    const std::string text = line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 std::string Printable(const std::string& text) {

@@ -60,6 +60,9 @@ std::optional<std::vector<GridSize>> Grids(std::span<const float> control);
 // channel); null when every channel is long enough.
 const Channel* ShortChannel(const ChannelSet& set, std::size_t points);
 
+// Writes the line and a newline on standard error.
+void Report(const std::string& line);
+
 // Text of a name for a message line: bytes below 32 and 127 are written as
 // "\xNN", so that a message stays on its line.
 std::string Printable(const std::string& text);

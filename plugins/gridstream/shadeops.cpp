@@ -27,11 +27,6 @@ using namespace Vireo::GeoStream;
 
 constexpr int STRING_TYPE = 2;
 
-void Report(const std::string& line) {
-    const std::string text = line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
 // The channels collected since the last start call, and the file they go to.
 class State : public ChannelSet {
 public:

@@ -12,13 +12,14 @@
 #include <optional>
 #include <vector>
 
+#include "core/tests/scratch_directory.h"
 #include "plugins/gridstream/tests/grid_stream_support.h"
 
 namespace geo_stream_test {
 
 using grid_stream_support::Bytes;
 using grid_stream_support::Contents;
-using grid_stream_support::Scratch;
+using Scratch = Nelo::testing::ScratchDirectory;
 using namespace Vireo::GeoStream;
 
 const float NAN_VALUE = std::nanf("");

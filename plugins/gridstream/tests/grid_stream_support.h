@@ -1,36 +1,16 @@
 #pragma once
-// Helpers of the grid-stream tests: a scratch folder, file contents, and
-// expected bytes built field by field.
+// Helpers of the grid-stream tests: file contents, and expected bytes built
+// field by field.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 namespace grid_stream_support {
-
-// An empty folder of its own, removed with everything in it.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vireo_stream_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no scratch folder";
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline std::string Contents(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

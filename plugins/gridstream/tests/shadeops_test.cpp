@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/tests/scratch_directory.h"
 #include "plugins/gridstream/tests/grid_stream_support.h"
 
 namespace {
@@ -31,7 +32,7 @@ extern "C" int RxOption(const char* name, void* result, int length, int* type, i
 namespace shadeops_test {
 
 using grid_stream_support::Contents;
-using grid_stream_support::Scratch;
+using Scratch = Nelo::testing::ScratchDirectory;
 
 float Call(int (*function)(void*, int, void**), const char* name, std::vector<float> value) {
     float result = -1;
