@@ -19,7 +19,10 @@ SANITIZERS = re.compile(r'^(__odr_asan|__asan|__ubsan|__sanitizer|__lsan)|^lib(a
 
 
 def output(*command):
-    return subprocess.run(command, check=True, capture_output=True, text=True).stdout.splitlines()
+    try:
+        return subprocess.run(command, check=True, capture_output=True, text=True).stdout.splitlines()
+    except FileNotFoundError:
+        sys.exit('install %s' % ('libc-bin' if command[0] == 'ldd' else 'binutils'))
 
 
 def names(lines):

@@ -2,8 +2,6 @@
 // Helpers of the grid-stream tests: file contents, and expected bytes built
 // field by field.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <fstream>

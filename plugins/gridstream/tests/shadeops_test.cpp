@@ -100,6 +100,34 @@ TEST(ShadeopsDeathTest, ThreadsTakeTurns) {
     for (int count : next) EXPECT_EQ(count, EACH);
 }
 
+// Calls without their arguments end the process before anything is read.
+void CallWithout(int (*function)(void*, int, void**), int argc, bool name, bool value) {
+    float result = 0, number = 1;
+    char* text = name ? const_cast<char*>("x") : nullptr;
+    void* argv[3] = {&result, &text, value ? &number : nullptr};
+    function(nullptr, argc, argc ? argv : nullptr);
+    std::exit(0);
+}
+
+TEST(ShadeopsDeathTest, CallsWithoutTheirArgumentsAreRefused) {
+    Scratch scratch;
+    option_file = scratch / "arguments";
+    struct Case {
+        int (*function)(void*, int, void**);
+        int argc;
+        bool name, value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {kw_vireo_stream_start, 0, false, false, "^bad arguments: kw_vireo_stream_start\n$"},
+        {kw_vireo_stream_single, 2, true, true, "^bad arguments: kw_vireo_stream_single\n$"},
+        {kw_vireo_stream_single, 3, false, true, "^bad arguments: kw_vireo_stream_single\n$"},
+        {kw_vireo_stream_triple, 3, true, false, "^bad arguments: kw_vireo_stream_triple\n$"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(CallWithout(c.function, c.argc, c.name, c.value), ::testing::ExitedWithCode(1), c.line);
+}
+
 // drand48's largest values round up to 1 as floats; the result stays below.
 TEST(ShadeopsDeathTest, ResultStaysBelowOne) {
     Scratch scratch;
