@@ -359,8 +359,9 @@ TEST(ResourcesTest, KeysDeeperThanTheReadersFollowAreRefused) {
         {"AddResources", [](Resources& tree, const String& key) { tree.AddResources(key, new Resources); }},
     };
     const int arrows = NestingGuard::MAX_DEPTH - 1;
-    for (const auto& [name, call] : calls) {
-        SCOPED_TRACE(name);
+    for (const auto& row : calls) {
+        SCOPED_TRACE(row.first);
+        const Call& call = row.second;
         for (const int parts : {arrows + 1, 60000, 200000}) {
             const String key = Repeat("a->", parts) + "x";
             Resources tree("kept=1", true);
@@ -369,13 +370,14 @@ TEST(ResourcesTest, KeysDeeperThanTheReadersFollowAreRefused) {
                 << parts;
             EXPECT_EQ(tree.ToString(), "kept=1") << parts;
         }
-        // The deepest key that reads back is taken.
+        // The deepest key that a reader takes is taken.
         const String deepest = Repeat("a->", arrows) + "x";
         Resources tree;
         EXPECT_NO_THROW(call(tree, deepest));
         const Resources copy(tree);
         EXPECT_TRUE(testing::SameTree(copy, tree));
     }
+    // And what it makes is written and read back.
     Resources tree;
     tree.SetText(Repeat("a->", arrows) + "x", "1");
     const Resources read(tree.ToString(), true);
