@@ -43,20 +43,14 @@ void BM_DeleteOwnedChildren(benchmark::State& state, bool others_first) {
     state.SetComplexityN(static_cast<std::int64_t>(count));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
-BENCHMARK_CAPTURE(BM_DeleteOwnedChildren, others_first, true)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-BENCHMARK_CAPTURE(BM_DeleteOwnedChildren, others_last, false)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+
+// Doubling sizes, up to 40,000 children of each kind.
+void Sizes(benchmark::internal::Benchmark* family) {
+    for (int count : {5000, 10000, 20000, 40000}) family->Arg(count);
+    family->Unit(benchmark::kMillisecond)->Complexity();
+}
+BENCHMARK_CAPTURE(BM_DeleteOwnedChildren, others_first, true)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_DeleteOwnedChildren, others_last, false)->Apply(Sizes);
 
 }  // namespace
 
