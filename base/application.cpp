@@ -149,11 +149,11 @@ void Application::LoadSettings(const String& path, bool optional) {
 void Application::LoadSettingsLines(const String& path) {
     String expanded = ExpandHomeDirectory(path);
     if (!Exists(expanded)) return;
-    TextLines lines(expanded);
     Resources read;
-    // A key can fail, e.g. "a->b" after "a" was given a text: the user learns
-    // which file to mend.
+    // The file can fail to read, and a key can fail, e.g. "a->b" after "a"
+    // was given a text: the user learns which file to mend.
     try {
+        const TextLines lines(expanded);
         // The tree counts as a reader's top level, each path key as its levels below it.
         NestingGuard top(expanded, 1);
         for (const String* line : lines) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/resources_streams.h"
 #include "core/errors.h"
 #include "core/memory.h"
 
@@ -45,6 +46,13 @@ std::vector<std::unique_ptr<Resource>> CopyEntries(const Resources& tree) {
     return copies;
 }
 
+// A key reaches no deeper than a reader follows below the top level of a
+// file, so that every tree can be written, read back, copied and destroyed
+// without exhausting the stack.
+void CheckKeyDepth(const String& key) {
+    if (PathLevels(key) > NestingGuard::MAX_DEPTH - 1) Error("Resources nested too deeply: %s", key.c_str());
+}
+
 // isalnum in the "C" locale, whatever locale the process has selected.
 bool IsAsciiAlphanumeric(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -69,6 +77,7 @@ Resources& Resources::operator=(const Resources& other) {
 
 void Resources::AppendIndexed(Resource* entry) {
     std::unique_ptr<Resource> held(entry);
+    CheckKeyDepth(entry->key);
     entries_.Append(held.get());
     held.release();
     index_[entry->key] = entry;
@@ -96,6 +105,8 @@ void Resources::AppendCopies(const Resources& other) {
 }
 
 bool Resources::Locate(const String& key, Resource*& out, bool create) {
+    // Nothing is made for a key that is too deep.
+    if (create) CheckKeyDepth(key);
     // Part by part, without copying the rest of the key at each level.
     Resources* tree = this;
     std::size_t start = 0;

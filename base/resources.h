@@ -39,7 +39,10 @@ public:
     bool IsEmpty() const { return entries_.Empty(); }
 
     // Lookup by key or "->" path. FindOrAdd with create builds every missing
-    // part of the path and always succeeds.
+    // part of the path. A key with more "->" than a reader follows below the
+    // top level of a file (NestingGuard::MAX_DEPTH - 1) is refused, before
+    // anything is made, with "Resources nested too deeply: " + the key: by
+    // FindOrAdd with create, the setters and the adders.
     bool Find(const String& key, Resource*& out) const;
     bool FindOrAdd(const String& key, Resource*& out, bool create);
 

@@ -1,7 +1,5 @@
 #include "core/family_object.h"
 
-#include <algorithm>
-
 #include "core/errors.h"
 
 namespace Nelo {
@@ -14,20 +12,21 @@ FamilyObject::~FamilyObject() {
 }
 
 void FamilyObject::SetParent(FamilyObject* parent, bool owned) {
-    if (parent_) parent_->children_.erase(this);
+    if (parent_) {
+        parent_->owned_children_.erase(this);
+        parent_->other_children_.erase(this);
+    }
     parent_ = parent;
-    if (parent_) parent_->children_[this] = owned;
+    if (parent_) (owned ? parent_->owned_children_ : parent_->other_children_).insert(this);
 }
 
 void FamilyObject::DeleteOwnedChildren() {
     // A child's destructor may delete or re-parent its siblings, so no
-    // position in the map survives a deletion: take the first owned child,
+    // position in the set survives a deletion: take the first owned child,
     // detach it and delete it, until none is left.
-    for (;;) {
-        auto owned = std::find_if(children_.begin(), children_.end(), [](const auto& entry) { return entry.second; });
-        if (owned == children_.end()) return;
-        FamilyObject* child = owned->first;
-        children_.erase(owned);
+    while (!owned_children_.empty()) {
+        FamilyObject* child = *owned_children_.begin();
+        owned_children_.erase(owned_children_.begin());
         child->parent_ = nullptr;
         delete child;
     }
@@ -35,15 +34,15 @@ void FamilyObject::DeleteOwnedChildren() {
 
 void FamilyObject::DeleteChildren() {
     DeleteOwnedChildren();
-    if (!children_.empty()) Error("Still objects at destruction: %d", static_cast<int>(children_.size()));
+    if (!other_children_.empty()) Error("Still objects at destruction: %d", static_cast<int>(other_children_.size()));
 }
 
 void FamilyObject::DeleteChildrenOrDetach() noexcept {
     DeleteOwnedChildren();
-    if (children_.empty()) return;
-    Warning("Still objects at destruction: %d", static_cast<int>(children_.size()));
-    for (auto& [child, owned] : children_) child->parent_ = nullptr;
-    children_.clear();
+    if (other_children_.empty()) return;
+    Warning("Still objects at destruction: %d", static_cast<int>(other_children_.size()));
+    for (FamilyObject* child : other_children_) child->parent_ = nullptr;
+    other_children_.clear();
 }
 
 std::uint64_t Ided::NewId() {

@@ -2,7 +2,7 @@
 // Object bases: parent/child ownership trees, unique identities and observers.
 
 #include <cstdint>
-#include <map>
+#include <set>
 
 #include "core/string.h"
 
@@ -20,7 +20,7 @@ public:
 
     void SetParent(FamilyObject* parent, bool owned);
     FamilyObject* Parent() const { return parent_; }
-    std::size_t NumberOfChildren() const { return children_.size(); }
+    std::size_t NumberOfChildren() const { return owned_children_.size() + other_children_.size(); }
 
     // Deletes the owned children; raises "Still objects at destruction: N"
     // when children that are not owned remain.
@@ -33,7 +33,10 @@ private:
     void DeleteOwnedChildren();
 
     FamilyObject* parent_ = nullptr;
-    std::map<FamilyObject*, bool> children_;
+    // The children by address, the owned ones apart from the others, so that
+    // deleting the owned ones never walks past the others.
+    std::set<FamilyObject*> owned_children_;
+    std::set<FamilyObject*> other_children_;
 };
 
 // A unique 64-bit identity for the life of the process; the first is 1.

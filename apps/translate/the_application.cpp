@@ -123,11 +123,10 @@ int TheApplication::Main() {
     SetEnvironmentPrefix("kw_vireo");
     LoadSettingsLines("~/.kw_vireo");
     const Strings files = Split(Parameter("filename"), " ");
-    for (const Variant& variant : VARIANTS) MakeDirectories(variant.directory);
-
-    // Before anything is written: a later file's source may be an earlier one's variant.
+    // Before anything is made: a later file's source may be an earlier one's variant.
     const auto base_name = [](const String& file) { return String(file.substr(file.rfind('/') + 1)); };
     for (const String* name : files) RefuseOwnVariant(*name, base_name(*name));
+    for (const Variant& variant : VARIANTS) MakeDirectories(variant.directory);
 
     int compiles = 0;
     int failures = 0;

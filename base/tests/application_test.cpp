@@ -200,20 +200,24 @@ TEST_F(ApplicationSettingsFile, DeepKeysFailLikeDeepResourceFiles) {
     }
 }
 
-// A key that the tree cannot take fails with the settings file named.
+// A key that the tree cannot take, or a file that cannot be read, fails with
+// the settings file named after the cause.
 TEST_F(ApplicationSettingsFile, FailuresNameTheFile) {
-    const char* const contents[] = {
-        "a:1\na->b:2\n",
-        "renderer->threads->count:4\nrenderer:x\nrenderer->threads:4\n",
+    const std::string folder = scratch_ / "folder";
+    std::filesystem::create_directories(folder);
+    const std::pair<std::string, std::string> cases[] = {
+        {scratch_.Write("broken", "a:1\na->b:2\n"), "Resource does not point to resources: a"},
+        {scratch_.Write("nested", "renderer->threads->count:4\nrenderer:x\nrenderer->threads:4\n"),
+         "Resource does not point to resources: renderer"},
+        {folder, "Could not load file (" + folder + "): Is a directory"},
     };
-    for (const char* content : contents) {
-        SCOPED_TRACE(content);
-        const std::string path = scratch_.Write("broken", content);
+    for (const auto& [path, cause] : cases) {
+        SCOPED_TRACE(path);
         try {
             application_.LoadSettingsLines(path);
             ADD_FAILURE() << "no failure";
         } catch (const Exception& exception) {
-            EXPECT_EQ(exception.Messages().back(), "Could not read settings file: " + path);
+            EXPECT_EQ(exception.Messages(), (std::vector<String>{cause, "Could not read settings file: " + path}));
         }
     }
 }

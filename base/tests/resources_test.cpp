@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
+#include "base/resources_streams.h"
 #include "base/tests/resources_testing.h"
 #include "core/errors.h"
 #include "core/memory.h"
@@ -335,6 +337,52 @@ TEST(ResourcesTest, LongPathsAreWalkedWithoutRecursion) {
     EXPECT_TRUE(tree.FindOrAdd(path + "->y", found, true));
     EXPECT_EQ(tree.Text(path + "->y"), "");
     EXPECT_EQ(tree.Text(path + "x"), "1");
+}
+
+// A key can reach as deep as a reader follows below the top level of a file,
+// and no deeper: every tree that code builds can be written and read back,
+// and no tree is too deep to copy or destroy.
+TEST(ResourcesTest, KeysDeeperThanTheReadersFollowAreRefused) {
+    using Call = std::function<void(Resources&, const String&)>;
+    const std::pair<const char*, Call> calls[] = {
+        {"SetText", [](Resources& tree, const String& key) { tree.SetText(key, "1"); }},
+        {"SetFloat", [](Resources& tree, const String& key) { tree.SetFloat(key, 1.5f); }},
+        {"SetMemory", [](Resources& tree, const String& key) { tree.SetMemory(key, testing::Block("ab")); }},
+        {"SetResources", [](Resources& tree, const String& key) { tree.SetResources(key, new Resources); }},
+        {"FindOrAdd",
+         [](Resources& tree, const String& key) {
+             Resource* found = nullptr;
+             tree.FindOrAdd(key, found, true);
+         }},
+        {"AddText", [](Resources& tree, const String& key) { tree.AddText(key, "1"); }},
+        {"Add", [](Resources& tree, const String& key) { tree.Add(new Resource(key, "1")); }},
+        {"AddResources", [](Resources& tree, const String& key) { tree.AddResources(key, new Resources); }},
+    };
+    const int arrows = NestingGuard::MAX_DEPTH - 1;
+    for (const auto& row : calls) {
+        SCOPED_TRACE(row.first);
+        const Call& call = row.second;
+        for (const int parts : {arrows + 1, 60000, 200000}) {
+            const String key = Repeat("a->", parts) + "x";
+            Resources tree("kept=1", true);
+            const String message = Failure([&] { call(tree, key); });
+            EXPECT_EQ(message, String("Resources nested too deeply: " + key).substr(0, MESSAGE_BUFFER_SIZE - 1))
+                << parts;
+            EXPECT_EQ(tree.ToString(), "kept=1") << parts;
+        }
+        // The deepest key that a reader takes is taken.
+        const String deepest = Repeat("a->", arrows) + "x";
+        Resources tree;
+        EXPECT_NO_THROW(call(tree, deepest));
+        const Resources copy(tree);
+        EXPECT_TRUE(testing::SameTree(copy, tree));
+    }
+    // And what it makes is written and read back.
+    Resources tree;
+    tree.SetText(Repeat("a->", arrows) + "x", "1");
+    const Resources read(tree.ToString(), true);
+    EXPECT_TRUE(testing::SameTree(read, tree));
+    EXPECT_EQ(read.Text(Repeat("a->", arrows) + "x"), "1");
 }
 
 }  // namespace

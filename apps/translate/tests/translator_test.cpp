@@ -258,7 +258,8 @@ TEST_F(TranslatorTest, RefusesASourceThatIsItsOwnVariant) {
             EXPECT_EQ(ReadFile(work_ + "/" + source), original) << source;
         EXPECT_EQ(Entries(work_ + "/plain"), (std::set<std::string>{"glass.sl", "target.sl"})) << message;
         EXPECT_EQ(Entries(work_ + "/trick"), std::set<std::string>{"x.sl"}) << message;
-        EXPECT_EQ(Entries(work_ + "/lighting_aov"), std::set<std::string>{}) << message;
+        // No variant directory is made for a run that is refused.
+        EXPECT_FALSE(std::filesystem::exists(work_ + "/lighting_aov")) << message;
         EXPECT_FALSE(std::filesystem::exists(Log()));
     }
 }
@@ -303,6 +304,19 @@ TEST_F(TranslatorTest, SettingsLinesMayEndInCrLf) {
     ProgramResult result = Run({"example.sl"});
     EXPECT_EQ(result.status, 0) << result.error;
     EXPECT_EQ(result.out, "settings plain/example\nsettings trick/example\nsettings lighting_aov/example\n");
+}
+
+// Settings that cannot be read stop the run before anything is made, with
+// the cause and the settings file named.
+TEST_F(TranslatorTest, StopsAtSettingsItCannotRead) {
+    Source("example.sl", "example.sl");
+    std::filesystem::create_directories(scratch_ / ".kw_vireo");
+    ProgramResult result = Run({"-shader_compiler", "true", "example.sl"});
+    EXPECT_EQ(result.status, 1);
+    const std::string settings = scratch_ / ".kw_vireo";
+    EXPECT_EQ(result.error, "Fatal exception: Could not load file (" + settings +
+                                "): Is a directory\nCould not read settings file: " + settings + "\n");
+    EXPECT_EQ(Entries(work_), std::set<std::string>{"example.sl"});
 }
 
 TEST_F(TranslatorTest, WithoutFilesMakesTheDirectoriesOnly) {
