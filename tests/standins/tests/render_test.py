@@ -188,14 +188,14 @@ class RecordTest(unittest.TestCase):
 
 class FaultTest(unittest.TestCase):
     def test_delay_holds_the_reply_back(self):
-        with StandIn("--delay-ms", "400") as standin:
+        with StandIn("--delay-ms", "1000") as standin:
             standin.connection.sendall(tile_request(2, 2))
-            ready, _, _ = select.select([standin.connection], [], [], 0.1)
+            ready, _, _ = select.select([standin.connection], [], [], 0.2)
             self.assertEqual(ready, [])
             self.assertEqual(len(receive_exactly(standin.connection, 16)), 16)
 
     def test_chunks_come_apart(self):
-        with StandIn("--chunk", "100", "--chunk-delay-ms", "300") as standin:
+        with StandIn("--chunk", "100", "--chunk-delay-ms", "500") as standin:
             standin.connection.sendall(tile_request(10, 10))
             first = standin.connection.recv(1000)
             self.assertEqual(len(first), 100)
