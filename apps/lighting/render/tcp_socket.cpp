@@ -26,9 +26,7 @@ int NewSocket() {
 
 }  // namespace
 
-TcpSocket::TcpSocket(const char* host, int port, bool listen, const Pause& pause) {
-    Open(host, port, listen, pause);
-}
+TcpSocket::TcpSocket(const char* host, int port, bool listen, const Pause& pause) { Open(host, port, listen, pause); }
 
 TcpSocket::TcpSocket(const char* host, const char* service, bool listen, const Pause& pause) {
     const servent* entry = getservbyname(service, "tcp");
@@ -113,8 +111,8 @@ void TcpSocket::Write(const void* data, int length) {
     ssize_t sent = send(descriptor_, data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
     if (sent == -1) SystemError("Could not write to %s", description_.c_str());
     if (sent != length)
-        Error("Did not write required number of bytes to %s (attempted %d, completed %d)", description_.c_str(),
-              length, static_cast<int>(sent));
+        Error("Did not write required number of bytes to %s (attempted %d, completed %d)", description_.c_str(), length,
+              static_cast<int>(sent));
 }
 
 int TcpSocket::Read(void* buffer, int size) {

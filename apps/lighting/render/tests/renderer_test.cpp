@@ -117,8 +117,8 @@ TEST_F(RendererTest, OutputOfARendererThatHasEndedIsStillLogged) {
 TEST_F(RendererTest, DestructorKillsTheRenderer) {
     for (const char* options : {"", "--exit-after-ms 1000"}) {
         SCOPED_TRACE(options);
-        auto renderer = std::make_unique<Renderer>(Format("render --port %s %s %s", Port().c_str(), options,
-                                                          folder_.Rib().c_str()));
+        auto renderer = std::make_unique<Renderer>(
+            Format("render --port %s %s %s", Port().c_str(), options, folder_.Rib().c_str()));
         auto accepted = AcceptStandIn(listener_);
         ASSERT_TRUE(accepted);
         pid_t pid = 0;

@@ -129,6 +129,15 @@ inline bool ReadUntilClosed(TcpSocket& socket) {
     return false;
 }
 
+// Reads until a read raises: its message, empty when none does in time.
+inline std::string ReadFailure(TcpSocket& socket) {
+    char buffer[256];
+    std::string message;
+    for (auto deadline = Clock::now() + STANDIN_PATIENCE; message.empty() && Clock::now() < deadline; Nap())
+        message = FailureOf([&] { socket.Read(buffer, sizeof buffer); });
+    return message;
+}
+
 // Messages packed at the offsets of the wire layouts, little-endian (the
 // machines this runs on are).
 inline void Put(std::string& message, std::size_t offset, std::int32_t value) {

@@ -17,9 +17,9 @@ namespace {
 
 using testing::AcceptStandIn;
 using testing::MessageOf;
+using testing::RampByte;
 using testing::ReadExactly;
 using testing::ReadUntilClosed;
-using testing::RampByte;
 using testing::Send;
 using testing::SetVariableMessage;
 using testing::StandInFolder;
@@ -31,8 +31,8 @@ using Trick::Renderer;
 class SocketWithStandIn : public ::testing::Test {
 protected:
     void Connect(const String& options) {
-        renderer_ = std::make_unique<Renderer>(Format("render --port %d %s %s", listener_.Port(), options.c_str(),
-                                                      folder_.Rib().c_str()));
+        renderer_ = std::make_unique<Renderer>(
+            Format("render --port %d %s %s", listener_.Port(), options.c_str(), folder_.Rib().c_str()));
         accepted_ = AcceptStandIn(listener_);
         ASSERT_TRUE(accepted_) << "the stand-in did not connect";
     }
@@ -132,9 +132,8 @@ TEST(TcpSocketTest, ConnectingIsTriedAHundredTimes) {
 }
 
 TEST(TcpSocketTest, UnknownServiceIsRefused) {
-    EXPECT_EQ(MessageOf([] { TcpSocket socket(nullptr, "no_such_vireo_service", true); })
-                  .rfind("Service not known (no_such_vireo_service): ", 0),
-              0u);
+    String message = MessageOf([] { TcpSocket socket(nullptr, "no_such_vireo_service", true); });
+    EXPECT_EQ(message.rfind("Service not known (no_such_vireo_service): ", 0), 0u) << message;
 }
 
 TEST_F(SocketWithStandIn, AcceptGivesNullWhenNothingIsPending) {
@@ -158,13 +157,8 @@ TEST_F(SocketWithStandIn, ReadTellsNothingYetFromAnOrderlyClose) {
 
 TEST_F(SocketWithStandIn, ReadOfAResetConnectionFails) {
     Connect("--reset-after 0");
-    char buffer[64];
-    String message;
-    for (auto deadline = testing::Clock::now() + testing::STANDIN_PATIENCE;
-         message.empty() && testing::Clock::now() < deadline; testing::Nap())
-        message = testing::FailureOf([&] { accepted_->Read(buffer, sizeof buffer); });
-    EXPECT_EQ(message, "Could not read from accepted TcpSocket listening on <all networks> (0): "
-                       "Connection reset by peer");
+    EXPECT_EQ(testing::ReadFailure(*accepted_),
+              "Could not read from accepted TcpSocket listening on <all networks> (0): Connection reset by peer");
     EXPECT_FALSE(accepted_->Closed());
 }
 
@@ -174,9 +168,11 @@ TEST_F(SocketWithStandIn, WriteToAPeerThatNeverReadsFails) {
     Connect("--no-read");
     const std::string request = TileRequestMessage(64, 64, 0, {-1, -1, 1, 1});
     String message;
-    for (int i = 0; i < 1 << 22 && message.empty(); ++i) message = testing::FailureOf([&] { Send(*accepted_, request); });
+    for (int i = 0; i < 1 << 22 && message.empty(); ++i)
+        message = testing::FailureOf([&] { Send(*accepted_, request); });
     const String description = "accepted TcpSocket listening on <all networks> (0)";
-    const String short_write = "Did not write required number of bytes to " + description + " (attempted 80, completed ";
+    const String short_write =
+        "Did not write required number of bytes to " + description + " (attempted 80, completed ";
     if (message.rfind(short_write, 0) == 0) {
         int completed = std::atoi(message.c_str() + short_write.size());
         EXPECT_GT(completed, 0);

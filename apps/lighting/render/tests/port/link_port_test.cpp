@@ -36,13 +36,8 @@ TEST(LinkPortTest, ResetIsReportedWithTheListenersDescription) {
     Trick::Renderer renderer("render " + folder.Rib());
     auto accepted = AcceptStandIn(listener);
     ASSERT_TRUE(accepted);
-    String message;
-    char buffer[16];
-    for (auto deadline = testing::Clock::now() + testing::STANDIN_PATIENCE;
-         message.empty() && testing::Clock::now() < deadline; testing::Nap())
-        message = testing::FailureOf([&] { accepted->Read(buffer, sizeof buffer); });
-    EXPECT_EQ(message, "Could not read from accepted TcpSocket listening on <all networks> (7178): "
-                       "Connection reset by peer");
+    EXPECT_EQ(testing::ReadFailure(*accepted),
+              "Could not read from accepted TcpSocket listening on <all networks> (7178): Connection reset by peer");
 }
 
 }  // namespace
