@@ -28,7 +28,7 @@ floor(255 x + 0.5), after clamping.
 
 Record. The folder given by --record (default: the working directory) gets
 the RIB as "render.rib" and the file "record.jsonl", one JSON object a line,
-written at once: "start" (argv), "connected", "set" (index, value, bits),
+written at once, each with the stand-in's "pid": "start" (argv), "connected", "set" (index, value, bits),
 "tile" (n and every field of the request), "close" and "reset" (bytes sent),
 "end" (the application closed the connection), "exit" (--exit-after-ms).
 Values that are not finite are written as the texts "nan", "inf", "-inf".
@@ -179,6 +179,7 @@ class Record:
         self.lock = threading.Lock()
 
     def write(self, **entry):
+        entry["pid"] = os.getpid()
         line = (json.dumps(entry, allow_nan=False) + "\n").encode()
         with self.lock:
             os.write(self.descriptor, line)
@@ -457,7 +458,7 @@ def main():
         record = Record(options.record)
     except OSError as error:
         fail("cannot write to record folder %s: %s" % (options.record, error.strerror))
-    record.write(event="start", argv=sys.argv[1:], pid=os.getpid())
+    record.write(event="start", argv=sys.argv[1:])
 
     if options.exit_after_ms is not None:
         def leave():

@@ -18,8 +18,10 @@ void PauseOneSecond() { sleep(1); }
 
 String HostText(const char* host) { return host ? host : "<all networks>"; }
 
+// The link's descriptors are closed on exec: a renderer started later must
+// not hold the listener's port or another renderer's connection open.
 int NewSocket() {
-    int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+    int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0) SystemError("%s", "No TCP IP socket");
     return descriptor;
 }
@@ -129,7 +131,7 @@ int TcpSocket::Read(void* buffer, int size) {
 }
 
 std::unique_ptr<TcpSocket> TcpSocket::Accept() {
-    int descriptor = accept(descriptor_, nullptr, nullptr);
+    int descriptor = accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC);
     if (descriptor < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return nullptr;
         SystemError("%s", "No TCP IP accept");

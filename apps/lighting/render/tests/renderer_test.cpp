@@ -135,6 +135,33 @@ TEST_F(RendererTest, DestructorKillsTheRenderer) {
     }
 }
 
+// A renderer holds no socket of the link but its own connection: the port of
+// a closed listener is free again, and a connection the link closes ends at
+// its renderer, whatever renderers were started after it.
+TEST(RendererSocketTest, RenderersInheritNoSocketOfTheLink) {
+    StandInFolder folder;
+    auto listener = std::make_unique<TcpSocket>(nullptr, 0, true);
+    const int port = listener->Port();
+    const String command = Format("render --port %d %s", port, folder.Rib().c_str());
+    Renderer first(command);
+    auto accepted = AcceptStandIn(*listener);
+    ASSERT_TRUE(accepted);
+    Renderer second(command);
+    auto second_accepted = AcceptStandIn(*listener);
+    ASSERT_TRUE(second_accepted);
+    listener.reset();
+    EXPECT_EQ(MessageOf([&] { TcpSocket again(nullptr, port, true); }), "(no exception)");
+
+    const int first_pid = folder.Event("start")["pid"].toInt();
+    accepted.reset();
+    bool ended = false;
+    for (auto deadline = testing::Clock::now() + testing::STANDIN_PATIENCE;
+         !ended && testing::Clock::now() < deadline; Nap())
+        for (const QJsonObject& line : folder.Record())
+            ended = ended || (line["event"].toString() == QLatin1String("end") && line["pid"].toInt() == first_pid);
+    EXPECT_TRUE(ended) << "the first renderer did not see its connection end";
+}
+
 TEST(RendererStartTest, ProgramThatDoesNotStartRaises) {
     StandInFolder folder;
     const String commands[] = {"no_such_vireo_renderer " + folder.Rib(), "", "   ", "/nonexistent/render"};
