@@ -145,8 +145,9 @@ class RecordTest(unittest.TestCase):
             self.assertEqual(record[0]["argv"][-1], standin.rib_path)
             self.assertEqual([(e["index"], e["value"], e["bits"]) for e in record[2:5]],
                              [(10, FLT_MIN, "00800000"), (11, "nan", "7fc00000"), (12, -2.5, "c0200000")])
+            self.assertEqual({entry["pid"] for entry in record}, {standin.process.pid})
             tile = record[5]
-            del tile["event"]
+            del tile["event"], tile["pid"]
             self.assertEqual(tile, {"connection": 0, "n": 0, "position": [1, 2, 3], "x_axis": [0, 1, 0],
                                     "y_axis": [0, 0, 1], "z_axis": [1, 0, 0], "window": [-1, -0.5, 0.25, 0.75],
                                     "width": 2, "height": 3, "level": 4})
