@@ -104,10 +104,10 @@ OPTIONS = [
     ("record", str, None, "record folder (default: the working directory)"),
     ("pattern", str, "ramp", "pixels: ramp, seq or dir"),
     ("blue-index", natural, 10, "variable whose value is the ramp's blue"),
-    ("delay-ms", natural, 0, "wait before each reply"),
+    ("delay-ms", natural, 0, "milliseconds to wait before each reply"),
     ("chunk", natural, 0, "send replies in pieces of this many bytes (0: whole)"),
-    ("chunk-delay-ms", natural, 0, "wait between two pieces"),
-    ("close-after", natural, None, "close each connection in order after this many bytes sent"),
+    ("chunk-delay-ms", natural, 0, "milliseconds to wait between two pieces"),
+    ("close-after", natural, None, "end each connection with an orderly close after this many bytes sent"),
     ("reset-after", natural, None, "reset each connection after this many bytes sent"),
     ("no-read", None, False, "connect and never read"),
     ("extra-bytes", natural, 0, "bytes 0xee sent after each reply"),
@@ -115,7 +115,7 @@ OPTIONS = [
     ("stderr", str, None, "a line written on standard error at start, before the stdout line"),
     ("partial", str, None, "text without a newline on standard output at start; "
                            "the newline follows the first message received"),
-    ("exit-after-ms", natural, None, "end the process this long after start"),
+    ("exit-after-ms", natural, None, "end the process (status 0) this many milliseconds after start"),
 ]
 PATTERNS = ("ramp", "seq", "dir")
 
@@ -142,7 +142,8 @@ def parse(argv, environ):
             if variable in environ:
                 default = environ[variable] not in ("", "0")
         else:
-            parser.add_argument("--" + name, type=kind, metavar=name.split("-")[0].upper(), help=text)
+            metavar = {"record": "FOLDER", "pattern": "NAME"}.get(name, "TEXT" if kind is str else "N")
+            parser.add_argument("--" + name, type=kind, metavar=metavar, help=text)
             if variable in environ:
                 try:
                     default = kind(environ[variable])
