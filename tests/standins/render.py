@@ -335,7 +335,8 @@ class StandIn:
     def serve(self, index, connection):
         try:
             Link(self, index, connection).run()
-        except Closed:
+        except (Closed, BrokenPipeError, ConnectionResetError):
+            # The application has gone, or dropped this connection: not a fault here.
             self.record.write(event="end", connection=index)
         except socket.timeout:
             fail("nothing from the application for %d s" % READ_TIMEOUT, 1)
