@@ -202,6 +202,14 @@ class FaultTest(unittest.TestCase):
             self.assertEqual(len(first), 100)
             self.assertEqual(len(first + receive_exactly(standin.connection, 300)), 400)
 
+    def test_an_application_that_leaves_mid_reply_ends_the_connection_quietly(self):
+        with StandIn("--chunk", "1000", "--chunk-delay-ms", "100") as standin:
+            standin.connection.sendall(tile_request(64, 64))
+            receive_exactly(standin.connection, 1000)
+            status, _, stderr = standin.finish()
+            self.assertEqual((status, stderr), (0, b""))
+            self.assertEqual(len(standin.events("end")), 1)
+
     def test_close_after_ends_the_stream_in_order(self):
         for after, expected in ((0, 0), (10, 10), (64, 64), (70, 70)):
             with self.subTest(after=after), StandIn("--close-after", str(after)) as standin:
