@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "imageformats/cineon_file.h"
 #include "imageformats/film_scan.h"
+#include "imageformats/pixel_budget.h"
 
 namespace Nelo {
 
@@ -40,7 +41,7 @@ void Image::CineonFormat::Read(const String& path, void* object, const Resources
         if (lines < height)
             Error("Problem with line %d of Cineon image %s", static_cast<int>(lines), path.c_str());
     }
-    image.Allocate({width, static_cast<int>(height)}, PixelFormat(3, BYTE_COMPONENT));
+    AllocateWithinBudget(image, width, height, PixelFormat(3, BYTE_COMPONENT), options, path);
     if (width == 0) return;
     for (int i = 0; i < static_cast<int>(height); ++i) {
         if (!CineonReadLine(&handle)) Error("Problem with line %d of Cineon image %s", i, path.c_str());

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "imageformats/pixel_budget.h"
+#include "imageformats/file_naming.h"
 
 namespace Nelo {
 
@@ -110,38 +112,40 @@ bool ReadHdrScanLine(int width, std::FILE* file, unsigned char* line) {
 
 HdrFormat::HdrFormat() { AddName("hdr", "Radiance HDR format"); }
 
-void HdrFormat::Read(const String& path, void* object, const Resources&, InputStream*) {
-    Image& image = *static_cast<Image*>(object);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    Assert(file != nullptr, "Assert failed: f!=NULL");
-    String line;
-    // The header ends at its first empty line; the resolution line follows.
-    bool ended = false;
-    while (ReadHeaderLine(file.get(), line))
-        if (line.empty()) {
-            ended = true;
-            break;
+void HdrFormat::Read(const String& path, void* object, const Resources& options, InputStream*) {
+    NamingFile(path, [&] {
+        Image& image = *static_cast<Image*>(object);
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+        Assert(file != nullptr, "Assert failed: f!=NULL");
+        String line;
+        // The header ends at its first empty line; the resolution line follows.
+        bool ended = false;
+        while (ReadHeaderLine(file.get(), line))
+            if (line.empty()) {
+                ended = true;
+                break;
+            }
+        const auto unsupported = [&] { Error("Unsupported Radiance HDR header: %s", path.c_str()); };
+        if (!ended || !ReadHeaderLine(file.get(), line)) unsupported();
+        const Strings words = Split(line, " \t\r\n");
+        int width = 0, height = 0;
+        if (words.Number() != 4 || *words[0] != "-Y" || *words[2] != "+X" || !ParseDimension(*words[1], height) ||
+            !ParseDimension(*words[3], width))
+            unsupported();
+        AllocateWithinBudget(image, width, height, PixelFormat(3, FLOAT_COMPONENT), options, path);
+        Image scanLine({width, 1}, PixelFormat(4, BYTE_COMPONENT));
+        const unsigned char* rgbe = scanLine.Data();
+        for (int s = 0; s < height; ++s) {
+            if (!ReadHdrScanLine(width, file.get(), scanLine.Data()))
+                Error("Problem with line %d of Radiance HDR image %s", s + 1, path.c_str());
+            float* row = reinterpret_cast<float*>(image.PixelAddress({0, height - 1 - s}));
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = rgbe + 4 * static_cast<std::ptrdiff_t>(x);
+                const float scale = std::ldexp(1.0f, p[3] - 128) * 0.001f;
+                for (int c = 0; c < 3; ++c) row[3 * x + c] = (float(p[c]) * 0.003921569f) * scale;
+            }
         }
-    const auto unsupported = [&] { Error("Unsupported Radiance HDR header: %s", path.c_str()); };
-    if (!ended || !ReadHeaderLine(file.get(), line)) unsupported();
-    const Strings words = Split(line, " \t\r\n");
-    int width = 0, height = 0;
-    if (words.Number() != 4 || *words[0] != "-Y" || *words[2] != "+X" || !ParseDimension(*words[1], height) ||
-        !ParseDimension(*words[3], width))
-        unsupported();
-    image.Allocate({width, height}, PixelFormat(3, FLOAT_COMPONENT));
-    Image scanLine({width, 1}, PixelFormat(4, BYTE_COMPONENT));
-    const unsigned char* rgbe = scanLine.Data();
-    for (int s = 0; s < height; ++s) {
-        if (!ReadHdrScanLine(width, file.get(), scanLine.Data()))
-            Error("Problem with line %d of Radiance HDR image %s", s + 1, path.c_str());
-        float* row = reinterpret_cast<float*>(image.PixelAddress({0, height - 1 - s}));
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* p = rgbe + 4 * static_cast<std::ptrdiff_t>(x);
-            const float scale = std::ldexp(1.0f, p[3] - 128) * 0.001f;
-            for (int c = 0; c < 3; ++c) row[3 * x + c] = (float(p[c]) * 0.003921569f) * scale;
-        }
-    }
+    });
 }
 
 }  // namespace Nelo
