@@ -26,7 +26,8 @@ Image::CineonFormat::~CineonFormat() = default;
 
 void Image::CineonFormat::Read(const String& path, void* object, const Resources& options, InputStream*) {
     Image& image = *static_cast<Image*>(object);
-    const FilmCodeTables tables(options);
+    const std::shared_ptr<const FilmCodeTables> shared_tables = FilmCodeTablesFor(options);
+    const FilmCodeTables& tables = *shared_tables;
     CineonFile handle;
     if (!CineonOpen(&handle, path.c_str())) Error("Could not open Cineon file: %s", path.c_str());
     const CineonCloser closer{&handle};

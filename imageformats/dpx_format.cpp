@@ -7,9 +7,9 @@
 
 #include "core/errors.h"
 #include "core/file_stream.h"
+#include "imageformats/file_naming.h"
 #include "imageformats/film_scan.h"
 #include "imageformats/pixel_budget.h"
-#include "imageformats/file_naming.h"
 
 namespace Nelo {
 
@@ -58,7 +58,8 @@ Image::DpxFormat::~DpxFormat() = default;
 void Image::DpxFormat::Read(const String& path, void* object, const Resources& options, InputStream*) {
     NamingFile(path, [&] {
         Image& image = *static_cast<Image*>(object);
-        const FilmCodeTables tables(options);
+        const std::shared_ptr<const FilmCodeTables> shared_tables = FilmCodeTablesFor(options);
+        const FilmCodeTables& tables = *shared_tables;
         FileInputStream stream(path);
         // The header, read straight through to the image data.
         unsigned char bytes[8];

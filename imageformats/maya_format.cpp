@@ -6,9 +6,9 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "imageformats/binary_field.h"
+#include "imageformats/file_naming.h"
 #include "imageformats/pixel_budget.h"
 #include "imageformats/run_length.h"
-#include "imageformats/file_naming.h"
 
 namespace Nelo {
 

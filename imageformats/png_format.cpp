@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -16,8 +16,8 @@
 #include "core/stream.h"
 #include "imageformats/file_replacement.h"
 #include "imageformats/library_failure.h"
-#include "imageformats/stdio_file.h"
 #include "imageformats/pixel_budget.h"
+#include "imageformats/stdio_file.h"
 
 namespace Nelo {
 

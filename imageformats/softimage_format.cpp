@@ -7,9 +7,9 @@
 #include "core/file_system.h"
 #include "core/memory.h"
 #include "imageformats/binary_field.h"
-#include "imageformats/run_length.h"
-#include "imageformats/pixel_budget.h"
 #include "imageformats/file_naming.h"
+#include "imageformats/pixel_budget.h"
+#include "imageformats/run_length.h"
 
 namespace Nelo {
 

@@ -131,6 +131,21 @@ TEST(ImageFilter, KernelsWiderThanTheImageGiveTheUnfoldedSums) {
     }
 }
 
+// Columns go a block at a time: wider images than a block, and views whose
+// pixels lie apart, give what the owned packed copy gives.
+TEST(ImageFilter, ViewsAndWideImagesFilterAsPackedCopies) {
+    for (const PixelFormat format : {BYTE_RGBA, FLOAT_RGBA, PixelFormat(3, HALF_COMPONENT)}) {
+        SCOPED_TRACE(format.Text().c_str());
+        Image image = Numbered({70, 9}, format);
+        const Image before = image.Copy();
+        Image packed = image.Channels(1, 2, false);
+        image.Channels(1, 2, true).Filter(CubicFilterKernel(3.0f));
+        packed.Filter(CubicFilterKernel(3.0f));
+        EXPECT_TRUE(SamePixels(image.Channels(1, 2, false), packed));
+        EXPECT_TRUE(SamePixels(image.Channels(0, 1, false), before.Channels(0, 1, false)));
+    }
+}
+
 TEST(ImageFilter, EmptyImageAndEmptyKernel) {
     Image empty;
     empty.Filter(KernelOf({0.5f, 0.5f}));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_format.h"
 #include "core/file_stream.h"
 #include "core/memory.h"
 #include "core/memory_stream.h"

@@ -1,7 +1,11 @@
 // Saving through the registry: a failed save keeps the file it would have
 // replaced, and an image without pixels is refused before anything is written.
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "imageformats/tests/format_testing.h"
 
