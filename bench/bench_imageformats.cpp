@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <jpeglib.h>
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -156,6 +158,37 @@ void Load(benchmark::State& state) {
 BENCHMARK(Save)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadMore)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The JPEG file decoded by libjpeg itself with the calls our reader makes
+// (file source, header, RGB out, a row at a time top row first) into a
+// fresh picture, as a load makes one.
+void PlainLibjpegLoad(benchmark::State& state) {
+    const std::string& path = Written("jpg");
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        jpeg_decompress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&info);
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_RGB;
+        Nelo::Image image({int(info.image_width), int(info.image_height)}, Nelo::PixelFormat(3, Nelo::BYTE_COMPONENT));
+        jpeg_start_decompress(&info);
+        const int height = int(info.image_height);
+        for (int i = 0; i < height; ++i) {
+            JSAMPROW row = image.PixelAddress({0, height - 1 - i});
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        benchmark::DoNotOptimize(image.Data());
+    }
+    Finish(state, "jpg", "plain libjpeg load");
+}
+
+BENCHMARK(PlainLibjpegLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The film code tables a Cineon or DPX read needs: range(0) 0 made afresh
 // (as every read did), 1 from the tables kept for the options.
