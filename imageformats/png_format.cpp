@@ -295,8 +295,8 @@ void Image::PngFormat::Write(const String& path, void* object, const Resources& 
         text.key = const_cast<png_charp>("comment");
         text.text = const_cast<png_charp>(comment.c_str());
         png_set_text(png, info, &text, 1);
-        // zlib's default strategy: as small as libpng's filtered one for
-        // pictures, and much faster.
+        // zlib's default strategy, as other libpng writers use, rather than
+        // libpng's filtered one, which costs much more time for pictures.
         png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
         png_write_info(png, info);
         if (depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
