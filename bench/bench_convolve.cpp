@@ -1,7 +1,9 @@
 // Separable filtering of a 4096 x 4096 RGBA image with a 9-tap kernel (the
 // cubic bell of scale 5), for each component type: every row convolved into
 // a one-line buffer and copied back, then every column, as the image filter
-// runs it. Rates are megapixels of the image per second ("Mpixels"),
+// ran it until the columns went a block at a time; ImageFilter runs
+// Image::Filter itself on the same pixels. Rates are megapixels of the
+// image per second ("Mpixels"),
 // single-threaded. When OpenImageIO is there, its convolve runs the same two
 // passes (a 9 x 1 and a 1 x 9 kernel) on images of the same type.
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image.h"
 #include "image/kernels/convert_line.h"
 #include "image/kernels/convolve_line.h"
 #include "image/kernels/filter_kernel.h"
@@ -83,6 +86,22 @@ void Filter(benchmark::State& state) {
 }
 
 BENCHMARK(Filter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// range(0): the component type of the image.
+void ImageFilter(benchmark::State& state) {
+    Image image(int(state.range(0)));
+    Nelo::Image view({SIZE, SIZE}, image.bytes.data(), image.RowStride(), image.Stride(), image.format);
+    Nelo::FilterKernel kernel;
+    kernel.weights = Kernel();
+    for (auto _ : state) {
+        view.Filter(kernel);
+        benchmark::DoNotOptimize(image.bytes.data());
+        benchmark::ClobberMemory();
+    }
+    SetRate(state, "Image::Filter " + image.format.Text());
+}
+
+BENCHMARK(ImageFilter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 #if defined(NELO_WITH_OPENIMAGEIO)
 void OpenImageIOFilter(benchmark::State& state) {

@@ -1,19 +1,26 @@
 // Loading and saving a 4096 x 4096 byte RGB picture as JPEG (quality 80),
 // PNG and uncompressed TIFF through the image format registry, beside
 // OpenImageIO with the same settings when it is installed. Both read the
-// same files, written by our writers. Rates are in megapixels per second.
+// same files, written by our writers; saves report the file's size in
+// megabytes. Loads of the picture as a 16-bit TIFF and as a run-length
+// Radiance HDR file run beside OpenImageIO too. Rates are in megapixels per
+// second.
 
 #include <benchmark/benchmark.h>
+
+#include <jpeglib.h>
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 
 #include "base/resources.h"
 #include "image/image.h"
+#include "imageformats/film_scan.h"
 
 #if defined(NELO_WITH_OPENIMAGEIO)
 #include <OpenImageIO/imageio.h>
@@ -78,12 +85,64 @@ void Finish(benchmark::State& state, const char* extension, const char* who) {
     state.SetLabel(std::string(who) + " " + extension);
 }
 
+void CountMegabytes(benchmark::State& state, const std::string& path) {
+    std::error_code ignored;
+    state.counters["MB"] = double(std::filesystem::file_size(path, ignored)) / 1e6;
+}
+
+// The picture with 16-bit samples as a TIFF, written by our writer.
+const std::string& WrittenShortTiff() {
+    static const std::string path = [] {
+        const std::string written = PathFor("tif", "reference16");
+        Picture().Converted(Nelo::PixelFormat(3, Nelo::SHORT_COMPONENT)).Save(written, nullptr, nullptr);
+        return written;
+    }();
+    return path;
+}
+
+// The picture as a Radiance HDR file, written here as the common writers do:
+// every scanline run-length coded by component, in literal runs of 128.
+const std::string& WrittenHdr() {
+    static const std::string path = [] {
+        const std::string written = PathFor("hdr", "reference");
+        std::FILE* file = std::fopen(written.c_str(), "wb");
+        std::fprintf(file, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %d +X %d\n", SIDE, SIDE);
+        const Nelo::Image& picture = Picture();
+        std::string line;
+        for (int y = SIDE - 1; y >= 0; --y) {
+            line.assign({2, 2, char(SIDE >> 8), char(SIDE & 255)});
+            const unsigned char* row = picture.PixelAddress({0, y});
+            for (int c = 0; c < 4; ++c)
+                for (int x = 0; x < SIDE; x += 128) {
+                    line.push_back(char(128));
+                    // Colour bytes of 0..255 under exponent 136: values of 0 to 255/1000 after the reader's scale.
+                    for (int i = x; i < x + 128; ++i) line.push_back(c < 3 ? char(row[3 * i + c]) : char(136));
+                }
+            std::fwrite(line.data(), 1, line.size(), file);
+        }
+        std::fclose(file);
+        return written;
+    }();
+    return path;
+}
+
 void Save(benchmark::State& state) {
     const char* extension = EXTENSIONS[state.range(0)];
     const std::string path = PathFor(extension, "nelo");
     const Nelo::Image& picture = Picture();
     for (auto _ : state) picture.Save(path, nullptr, nullptr);
     Finish(state, extension, "save");
+    CountMegabytes(state, path);
+}
+
+// range(0): 0 the 16-bit TIFF, 1 the HDR file.
+void LoadMore(benchmark::State& state) {
+    const std::string& path = state.range(0) == 0 ? WrittenShortTiff() : WrittenHdr();
+    for (auto _ : state) {
+        Nelo::Image image(path, nullptr, nullptr);
+        benchmark::DoNotOptimize(image.Data());
+    }
+    Finish(state, state.range(0) == 0 ? "tif 16-bit" : "hdr", "load");
 }
 
 void Load(benchmark::State& state) {
@@ -98,6 +157,56 @@ void Load(benchmark::State& state) {
 
 BENCHMARK(Save)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadMore)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The JPEG file decoded by libjpeg itself with the calls our reader makes
+// (file source, header, RGB out, a row at a time top row first) into a
+// fresh picture, as a load makes one.
+void PlainLibjpegLoad(benchmark::State& state) {
+    const std::string& path = Written("jpg");
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        jpeg_decompress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&info);
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_RGB;
+        Nelo::Image image({int(info.image_width), int(info.image_height)}, Nelo::PixelFormat(3, Nelo::BYTE_COMPONENT));
+        jpeg_start_decompress(&info);
+        const int height = int(info.image_height);
+        for (int i = 0; i < height; ++i) {
+            JSAMPROW row = image.PixelAddress({0, height - 1 - i});
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        benchmark::DoNotOptimize(image.Data());
+    }
+    Finish(state, "jpg", "plain libjpeg load");
+}
+
+BENCHMARK(PlainLibjpegLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The film code tables a Cineon or DPX read needs: range(0) 0 made afresh
+// (as every read did), 1 from the tables kept for the options.
+void FilmTables(benchmark::State& state) {
+    const Nelo::Resources options("black=95 white=685", true);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            const Nelo::FilmCodeTables tables(options);
+            benchmark::DoNotOptimize(tables.red.data());
+        } else {
+            const auto tables = Nelo::FilmCodeTablesFor(options);
+            benchmark::DoNotOptimize(tables->red.data());
+        }
+    }
+    state.SetLabel(state.range(0) == 0 ? "made" : "kept");
+}
+
+BENCHMARK(FilmTables)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 #if defined(NELO_WITH_OPENIMAGEIO)
 void OpenImageIOSave(benchmark::State& state) {
@@ -120,6 +229,7 @@ void OpenImageIOSave(benchmark::State& state) {
         output->close();
     }
     Finish(state, extension, "OpenImageIO save");
+    CountMegabytes(state, path);
 }
 
 void OpenImageIOLoad(benchmark::State& state) {
@@ -136,8 +246,25 @@ void OpenImageIOLoad(benchmark::State& state) {
     Finish(state, extension, "OpenImageIO load");
 }
 
+void OpenImageIOLoadMore(benchmark::State& state) {
+    const bool tiff = state.range(0) == 0;
+    const std::string& path = tiff ? WrittenShortTiff() : WrittenHdr();
+    const Nelo::PixelFormat format(3, tiff ? Nelo::SHORT_COMPONENT : Nelo::FLOAT_COMPONENT);
+    const OIIO::TypeDesc type = tiff ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::FLOAT;
+    for (auto _ : state) {
+        // Into a fresh image, as our loader fills one.
+        Nelo::Image image({SIDE, SIDE}, format);
+        auto input = OIIO::ImageInput::open(path);
+        input->read_image(0, 0, 0, 3, type, image.PixelAddress({0, SIDE - 1}), OIIO::AutoStride, -image.LineStride());
+        input->close();
+        benchmark::DoNotOptimize(image.Data());
+    }
+    Finish(state, tiff ? "tif 16-bit" : "hdr", "OpenImageIO load");
+}
+
 BENCHMARK(OpenImageIOSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OpenImageIOLoad)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenImageIOLoadMore)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace

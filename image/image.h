@@ -184,7 +184,8 @@ public:
 
     // Views share this image's memory and copy its attributes and pixel
     // aspect; with view false the result is an owned packed copy with
-    // positive strides instead. No bounds are checked.
+    // positive strides instead. Boxes and rows are clipped to the image: the
+    // part outside is left out, and one wholly outside gives no pixels.
     Image Cropped(const Box2i& box, bool view) const;
     Image Row(int y, bool view) const;
     // number consecutive channels from channel offset; raises when they do
@@ -210,7 +211,8 @@ public:
     Image Contiguous() const;
 
     // GetImage is a view of the box; Get and Set copy through views of the
-    // region, converting the format.
+    // region, converting the format. All three are clipped to this image:
+    // Get and Set move only the pixels of the region that lie in it.
     std::unique_ptr<Image> GetImage(const Box2i& box) const override;
     void Get(const Vector2<int>& position, Image& image) const override;
     void Set(const Vector2<int>& position, const Image& image) override;

@@ -1,5 +1,6 @@
 // Views and copies of an image, pixel access and sampling.
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -26,6 +27,29 @@ Neighbours AxisNeighbours(float coordinate, int count) {
     const int first = i < 0 ? 0 : std::min(i, count - 1);
     const int second = i + 1 < 0 ? 0 : std::min(i + 1, count - 1);
     return {first, second, first == second ? 0.0f : coordinate - float(first)};
+}
+
+// The part of the box of corner position and size that lies in an image of
+// bounds; an empty part has size 0 on an axis and starts inside the image.
+// Wide arithmetic, so that far positions cannot overflow.
+Box2i Clip(const Vector2<int>& position, const Vector2<long long>& size, const Vector2<int>& bounds) {
+    const auto axis = [](long long start, long long length, int bound, int& low, int& high) {
+        const long long end = start + std::max(length, 0LL);
+        low = static_cast<int>(std::clamp<long long>(start, 0, bound));
+        high = static_cast<int>(std::clamp<long long>(end, low, bound));
+    };
+    Box2i box;
+    axis(position.x, size.x, bounds.x, box.min.x, box.max.x);
+    axis(position.y, size.y, bounds.y, box.min.y, box.max.y);
+    return box;
+}
+
+// An empty box (maximum below minimum on an axis) has no pixels on either axis.
+Box2i Clip(const Box2i& box, const Vector2<int>& bounds) {
+    if (box.IsEmpty()) return Clip(box.min, {0, 0}, bounds);
+    return Clip(box.min, Vector2<long long>(static_cast<long long>(box.max.x) - box.min.x,
+                                            static_cast<long long>(box.max.y) - box.min.y),
+                bounds);
 }
 
 Colour Mix(const Colour& a, const Colour& b, float t) {
@@ -69,10 +93,14 @@ Image Image::Viewing(unsigned char* start, const Vector2<int>& size, int line_st
 }
 
 Image Image::Cropped(const Box2i& box, bool view) const {
-    return Viewing(PixelAddress(box.min), BoxSize(box), line_stride_, pixel_stride_, pixel_format_, view);
+    const Box2i inside = Clip(box, size_);
+    return Viewing(PixelAddress(inside.min), BoxSize(inside), line_stride_, pixel_stride_, pixel_format_, view);
 }
 
-Image Image::Row(int y, bool view) const { return Cropped(Box2i(0, y, size_.x, y + 1), view); }
+Image Image::Row(int y, bool view) const {
+    const Box2i inside = Clip({0, y}, {size_.x, 1}, size_);
+    return Viewing(PixelAddress(inside.min), BoxSize(inside), line_stride_, pixel_stride_, pixel_format_, view);
+}
 
 Image Image::Channels(int offset, int number, bool view) const {
     const int last = pixel_format_.Components() - 1;
@@ -130,14 +158,34 @@ Image Image::Contiguous() const { return IsContiguous() ? View() : Copy(); }
 
 std::unique_ptr<Image> Image::GetImage(const Box2i& box) const { return std::make_unique<Image>(Cropped(box, true)); }
 
+namespace {
+
+// The region of the image at position that overlaps this one's bounds, in
+// this image's coordinates and in the other's.
+struct Overlap {
+    Box2i here, there;
+};
+
+Overlap OverlapOf(const Vector2<int>& position, const Vector2<int>& size, const Vector2<int>& bounds) {
+    const Box2i here = Clip(position, Vector2<long long>(size.x, size.y), bounds);
+    const auto shift = [&](int value, int start) { return static_cast<int>(static_cast<long long>(value) - start); };
+    const Box2i there(shift(here.min.x, position.x), shift(here.min.y, position.y), shift(here.max.x, position.x),
+                      shift(here.max.y, position.y));
+    return {here, there};
+}
+
+}  // namespace
+
 void Image::Get(const Vector2<int>& position, Image& image) const {
-    const Vector2<int> size = image.Size();
-    image.CopyFrom(Cropped(Box2i(position.x, position.y, position.x + size.x, position.y + size.y), true));
+    const Overlap overlap = OverlapOf(position, image.Size(), size_);
+    if (BoxSize(overlap.here).x == 0 || BoxSize(overlap.here).y == 0) return;
+    image.Cropped(overlap.there, true).CopyFrom(Cropped(overlap.here, true));
 }
 
 void Image::Set(const Vector2<int>& position, const Image& image) {
-    const Vector2<int> size = image.Size();
-    Cropped(Box2i(position.x, position.y, position.x + size.x, position.y + size.y), true).CopyFrom(image);
+    const Overlap overlap = OverlapOf(position, image.Size(), size_);
+    if (BoxSize(overlap.here).x == 0 || BoxSize(overlap.here).y == 0) return;
+    Cropped(overlap.here, true).CopyFrom(image.Cropped(overlap.there, true));
 }
 
 }  // namespace Nelo

@@ -86,16 +86,21 @@ Lut Lut::Load(const String& path) {
     return lut;
 }
 
-Lut Lut::FromReadOptions(const Resources* options) {
+Lut Lut::FromReadOptions(const Resources* options) { return FromChoice(ChooseFromReadOptions(options)); }
+
+LutChoice Lut::ChooseFromReadOptions(const Resources* options) {
+    LutChoice choice;
     Resource* found = nullptr;
     const auto has = [&](const char* key) { return options && options->Find(key, found); };
     if (has("lut")) {
-        String path;
-        if (!options->GetText("lut", path)) Error("Key not found (%s)", "lut");
-        return Load(path);
+        if (!options->GetText("lut", choice.path)) Error("Key not found (%s)", "lut");
+        return choice;
     }
-    if (has("linear")) return Identity();
-    FilmParameters film;
+    if (has("linear")) {
+        choice.identity = true;
+        return choice;
+    }
+    FilmParameters& film = choice.film;
     if (options) {
         options->GetInt("black", film.black);
         options->GetInt("white", film.white);
@@ -104,12 +109,15 @@ Lut Lut::FromReadOptions(const Resources* options) {
         options->GetFloat("gamma", film.displayGamma);
         options->GetFloat("dgamma", film.displayGamma);
     }
-    Lut lut = FilmToLinear(film.black, film.white, film.softClip, film.displayGamma, film.negativeGamma);
-    if (!has("log")) {
-        const String path = GetEnvironment("NELO_FILM_LUT");
-        if (!path.empty()) lut = Load(path);
-    }
-    return lut;
+    if (!has("log")) choice.path = GetEnvironment("NELO_FILM_LUT");
+    return choice;
+}
+
+Lut Lut::FromChoice(const LutChoice& choice) {
+    if (!choice.path.empty()) return Load(choice.path);
+    if (choice.identity) return Identity();
+    const FilmParameters& film = choice.film;
+    return FilmToLinear(film.black, film.white, film.softClip, film.displayGamma, film.negativeGamma);
 }
 
 void Lut::MakeCodeTables(CodeTable& redTable, CodeTable& greenTable, CodeTable& blueTable) const {

@@ -28,6 +28,15 @@ struct FilmParameters {
 // 1 at white and above, with a soft knee softClip codes below white.
 float FilmLogToLinear(float code, int black, int white, int softClip, float displayGamma, float negativeGamma);
 
+// What the options of a film read choose (see Lut::FromReadOptions): the
+// curve file of path when it is not empty, else the identity, else the film
+// parameters.
+struct LutChoice {
+    String path;
+    bool identity = false;
+    FilmParameters film;
+};
+
 struct Lut {
     Curve red, green, blue;
 
@@ -48,6 +57,9 @@ struct Lut {
     // "ngamma", "gamma" and "dgamma", replaced by the file that the
     // environment variable "NELO_FILM_LUT" names unless "log" is given.
     static Lut FromReadOptions(const Resources* options);
+    // FromReadOptions in two steps: the choice, and the curves it names.
+    static LutChoice ChooseFromReadOptions(const Resources* options);
+    static Lut FromChoice(const LutChoice& choice);
 
     // table[c] = the curve at c / 1023 times 255, truncated and clamped to
     // 0 to 255 (a value that is not a number gives 255).

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "imageformats/cineon_file.h"
 #include "imageformats/film_scan.h"
+#include "imageformats/pixel_budget.h"
 
 namespace Nelo {
 
@@ -25,7 +26,8 @@ Image::CineonFormat::~CineonFormat() = default;
 
 void Image::CineonFormat::Read(const String& path, void* object, const Resources& options, InputStream*) {
     Image& image = *static_cast<Image*>(object);
-    const FilmCodeTables tables(options);
+    const std::shared_ptr<const FilmCodeTables> shared_tables = FilmCodeTablesFor(options);
+    const FilmCodeTables& tables = *shared_tables;
     CineonFile handle;
     if (!CineonOpen(&handle, path.c_str())) Error("Could not open Cineon file: %s", path.c_str());
     const CineonCloser closer{&handle};
@@ -40,7 +42,7 @@ void Image::CineonFormat::Read(const String& path, void* object, const Resources
         if (lines < height)
             Error("Problem with line %d of Cineon image %s", static_cast<int>(lines), path.c_str());
     }
-    image.Allocate({width, static_cast<int>(height)}, PixelFormat(3, BYTE_COMPONENT));
+    AllocateWithinBudget(image, width, height, PixelFormat(3, BYTE_COMPONENT), options, path);
     if (width == 0) return;
     for (int i = 0; i < static_cast<int>(height); ++i) {
         if (!CineonReadLine(&handle)) Error("Problem with line %d of Cineon image %s", i, path.c_str());

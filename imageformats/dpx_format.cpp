@@ -7,7 +7,9 @@
 
 #include "core/errors.h"
 #include "core/file_stream.h"
+#include "imageformats/file_naming.h"
 #include "imageformats/film_scan.h"
+#include "imageformats/pixel_budget.h"
 
 namespace Nelo {
 
@@ -54,58 +56,61 @@ Image::DpxFormat::DpxFormat() { AddName("dpx", "DPX file format"); }
 Image::DpxFormat::~DpxFormat() = default;
 
 void Image::DpxFormat::Read(const String& path, void* object, const Resources& options, InputStream*) {
-    Image& image = *static_cast<Image*>(object);
-    const FilmCodeTables tables(options);
-    FileInputStream stream(path);
-    // The header, read straight through to the image data.
-    unsigned char bytes[8];
-    stream.Read(bytes, 4, true);
-    const std::string magic(reinterpret_cast<const char*>(bytes), 4);
-    Assert(magic == "SDPX" || magic == "XPDS", "Assert failed: String(magick)==\"SDPX\" || String(magick)==\"XPDS\"");
-    const DpxOrder order{magic == "XPDS"};
-    stream.Read(bytes, 4, true);
-    const std::uint32_t dataOffset = order.Word(bytes);
-    SkipBytes(stream, 772 - 8);
-    stream.Read(bytes, 8, true);
-    const std::uint32_t width = order.Word(bytes);
-    const std::uint32_t height = order.Word(bytes + 4);
-    SkipBytes(stream, 800 - 780);
-    if (ReadByte(stream) != 50) Error("Unsupported DPX colour type");
-    ReadByte(stream);  // transfer characteristic
-    ReadByte(stream);  // colorimetric characteristic
-    if (ReadByte(stream) != 10) Error("Unsupported DPX depth");
-    std::uint64_t position = 804;
-    // Packing and encoding of the element, when the header reaches them:
-    // only one word per pixel, unencoded, is read.
-    if (dataOffset >= 808) {
-        for (int i = 0; i < 4; ++i) bytes[i] = ReadByte(stream);
-        if (order.Half(bytes) != 1) Error("Unsupported DPX packing");
-        if (order.Half(bytes + 2) != 0) Error("Unsupported DPX encoding");
-        position = 808;
-    }
-    // An offset inside the fields above leaves nothing to stop the skip but
-    // the end of the file.
-    SkipBytes(stream, dataOffset >= position ? dataOffset - position : std::uint64_t(dataOffset) + (1ULL << 32) - position);
-
-    // The declared lines must be in the file before the picture is allocated;
-    // the shortfall is reported as the first missing line's read would be.
-    const long long lineBytes = 4LL * width;
-    if (lineBytes > INT_MAX) RaiseShortLine(lineBytes);
-    const std::int64_t remaining = stream.Remaining();
-    if (remaining >= 0 && WholeLines(remaining, lineBytes) < height) RaiseShortLine(lineBytes);
-    if (height > INT_MAX) RaiseShortLine(lineBytes);
-    image.Allocate({static_cast<int>(width), static_cast<int>(height)}, PixelFormat(3, BYTE_COMPONENT));
-    if (width == 0) return;
-    std::vector<unsigned char> line(static_cast<std::size_t>(lineBytes), 0);
-    for (int i = 0; i < static_cast<int>(height); ++i) {
-        stream.Read(line.data(), static_cast<int>(lineBytes), true);
-        unsigned char* row = image.PixelAddress({0, static_cast<int>(height) - 1 - i});
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint32_t word = order.Word(&line[4 * x]);
-            tables.Store(row + 3 * static_cast<std::ptrdiff_t>(x), word >> 22, (word >> 12) & 0x3FF,
-                         (word >> 2) & 0x3FF);
+    NamingFile(path, [&] {
+        Image& image = *static_cast<Image*>(object);
+        const std::shared_ptr<const FilmCodeTables> shared_tables = FilmCodeTablesFor(options);
+        const FilmCodeTables& tables = *shared_tables;
+        FileInputStream stream(path);
+        // The header, read straight through to the image data.
+        unsigned char bytes[8];
+        stream.Read(bytes, 4, true);
+        const std::string magic(reinterpret_cast<const char*>(bytes), 4);
+        Assert(magic == "SDPX" || magic == "XPDS", "Assert failed: String(magick)==\"SDPX\" || String(magick)==\"XPDS\"");
+        const DpxOrder order{magic == "XPDS"};
+        stream.Read(bytes, 4, true);
+        const std::uint32_t dataOffset = order.Word(bytes);
+        SkipBytes(stream, 772 - 8);
+        stream.Read(bytes, 8, true);
+        const std::uint32_t width = order.Word(bytes);
+        const std::uint32_t height = order.Word(bytes + 4);
+        SkipBytes(stream, 800 - 780);
+        if (ReadByte(stream) != 50) Error("Unsupported DPX colour type");
+        ReadByte(stream);  // transfer characteristic
+        ReadByte(stream);  // colorimetric characteristic
+        if (ReadByte(stream) != 10) Error("Unsupported DPX depth");
+        std::uint64_t position = 804;
+        // Packing and encoding of the element, when the header reaches them:
+        // only one word per pixel, unencoded, is read.
+        if (dataOffset >= 808) {
+            for (int i = 0; i < 4; ++i) bytes[i] = ReadByte(stream);
+            if (order.Half(bytes) != 1) Error("Unsupported DPX packing");
+            if (order.Half(bytes + 2) != 0) Error("Unsupported DPX encoding");
+            position = 808;
         }
-    }
+        // An offset inside the fields above leaves nothing to stop the skip but
+        // the end of the file.
+        SkipBytes(stream, dataOffset >= position ? dataOffset - position : std::uint64_t(dataOffset) + (1ULL << 32) - position);
+
+        // The declared lines must be in the file before the picture is allocated;
+        // the shortfall is reported as the first missing line's read would be.
+        const long long lineBytes = 4LL * width;
+        if (lineBytes > INT_MAX) RaiseShortLine(lineBytes);
+        const std::int64_t remaining = stream.Remaining();
+        if (remaining >= 0 && WholeLines(remaining, lineBytes) < height) RaiseShortLine(lineBytes);
+        if (height > INT_MAX) RaiseShortLine(lineBytes);
+        AllocateWithinBudget(image, width, height, PixelFormat(3, BYTE_COMPONENT), options, path);
+        if (width == 0) return;
+        std::vector<unsigned char> line(static_cast<std::size_t>(lineBytes), 0);
+        for (int i = 0; i < static_cast<int>(height); ++i) {
+            stream.Read(line.data(), static_cast<int>(lineBytes), true);
+            unsigned char* row = image.PixelAddress({0, static_cast<int>(height) - 1 - i});
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint32_t word = order.Word(&line[4 * x]);
+                tables.Store(row + 3 * static_cast<std::ptrdiff_t>(x), word >> 22, (word >> 12) & 0x3FF,
+                             (word >> 2) & 0x3FF);
+            }
+        }
+    });
 }
 
 void Image::DpxFormat::Write(const String&, void*, const Resources&, OutputStream*) { Unimplemented(); }

@@ -5,10 +5,12 @@
 #include <OpenEXR/ImfRgbaFile.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
 #include "core/errors.h"
+#include "imageformats/pixel_budget.h"
 
 namespace Nelo {
 
@@ -23,12 +25,30 @@ Vector2<int> WindowSize(const Imath::Box2i& window, const String& path) {
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
-void ReadExr(const String& path, Image& image) {
+void ReadExr(const String& path, Image& image, const Resources& options) {
     Imf::RgbaInputFile file(path.c_str());
     const Imath::Box2i data = file.dataWindow(), display = file.displayWindow();
     const Vector2<int> dataSize = WindowSize(data, path), displaySize = WindowSize(display, path);
-    image.Allocate(displaySize, PixelFormat(4, HALF_COMPONENT));
-    std::memset(image.Data(), 0, static_cast<std::size_t>(image.LineStride()) * displaySize.y);
+    AllocateWithinBudget(image, displaySize.x, displaySize.y, PixelFormat(4, HALF_COMPONENT), options, path);
+    const std::size_t lineStride = static_cast<std::size_t>(image.LineStride());
+    // Pixels outside the data window are 0.
+    if (data != display) std::memset(image.Data(), 0, lineStride * static_cast<std::size_t>(displaySize.y));
+    const bool inside = data.min.x >= display.min.x && data.max.x <= display.max.x && data.min.y >= display.min.y &&
+                        data.max.y <= display.max.y;
+    if (inside) {
+        // Straight into the image: file pixel (x, y) lands at image pixel
+        // (x - display.min.x, display.max.y - y), the rows going downwards.
+        // The base and the stride wrap around like the library's own sums.
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(image.Data()) -
+                                    static_cast<std::uintptr_t>(static_cast<std::intptr_t>(display.min.x)) * sizeof(Imf::Rgba) +
+                                    static_cast<std::uintptr_t>(static_cast<std::intptr_t>(display.max.y)) * lineStride;
+        file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(base), 1, static_cast<std::size_t>(0) - lineStride / sizeof(Imf::Rgba));
+        file.readPixels(data.min.y, data.max.y);
+        return;
+    }
+    // A data window reaching outside the display window: read it whole, then
+    // paste what lies inside.
+    CheckPixelBudget(dataSize.x, dataSize.y, options, path);
     Image temporary(dataSize, PixelFormat(4, HALF_COMPONENT));
     Imf::Rgba* origin = reinterpret_cast<Imf::Rgba*>(temporary.Data());
     file.setFrameBuffer(Imf::ComputeBasePointer(origin, data), 1, static_cast<std::size_t>(dataSize.x));
@@ -45,10 +65,10 @@ void ReadExr(const String& path, Image& image) {
 
 ExrFormat::ExrFormat() { AddName("exr", "OpenEXR file format"); }
 
-void ExrFormat::Read(const String& path, void* object, const Resources&, InputStream*) {
+void ExrFormat::Read(const String& path, void* object, const Resources& options, InputStream*) {
     Image& image = *static_cast<Image*>(object);
     try {
-        ReadExr(path, image);
+        ReadExr(path, image, options);
     } catch (const Exception&) {
         throw;
     } catch (const std::exception& e) {

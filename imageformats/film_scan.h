@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "base/resources.h"
 #include "image/lut.h"
@@ -19,9 +20,8 @@ namespace Nelo {
 struct FilmCodeTables {
     CodeTable red, green, blue;
 
-    explicit FilmCodeTables(const Resources& options) {
-        Lut::FromReadOptions(&options).MakeCodeTables(red, green, blue);
-    }
+    explicit FilmCodeTables(const Resources& options) : FilmCodeTables(Lut::FromReadOptions(&options)) {}
+    explicit FilmCodeTables(const Lut& lut) { lut.MakeCodeTables(red, green, blue); }
 
     // An 8-bit RGB pixel from three 10-bit codes.
     void Store(unsigned char* pixel, std::uint32_t r, std::uint32_t g, std::uint32_t b) const {
@@ -30,6 +30,12 @@ struct FilmCodeTables {
         pixel[2] = static_cast<unsigned char>(blue[b]);
     }
 };
+
+// The code tables of the curves that the options choose. Tables of film
+// parameters or of the identity are made once for each distinct choice and
+// shared by later reads; tables of a curve file are made afresh, as the file
+// may have changed.
+std::shared_ptr<const FilmCodeTables> FilmCodeTablesFor(const Resources& options);
 
 // How many whole lines of lineBytes bytes the given bytes hold, at most
 // INT_MAX (as many as an image can have; also for lines of no bytes). Bytes

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "imageformats/file_naming.h"
+#include "imageformats/pixel_budget.h"
 
 namespace Nelo {
 
@@ -72,7 +74,8 @@ bool ReadFlatPixels(int width, int start, std::FILE* file, unsigned char* line) 
 
 bool ReadHdrScanLine(int width, std::FILE* file, unsigned char* line) {
     if (width < 8 || width > 32767) return ReadFlatPixels(width, 0, file, line);
-    const int first = std::getc(file);
+    // The file belongs to this read alone: no locking a byte.
+    const int first = getc_unlocked(file);
     if (first == EOF) return false;
     if (first != 2) {
         std::ungetc(first, file);
@@ -88,20 +91,19 @@ bool ReadHdrScanLine(int width, std::FILE* file, unsigned char* line) {
     if (rest[1] * 256 + rest[2] != width) return false;
     for (int position = 0; position < 4; ++position) {
         for (int x = 0; x < width;) {
-            const int code = std::getc(file);
+            const int code = getc_unlocked(file);
             if (code == EOF) return false;
             const int count = code > 128 ? code - 128 : code;
             if (count > width - x) return false;
             if (code > 128) {
-                const int value = std::getc(file);
+                const int value = getc_unlocked(file);
                 if (value == EOF) return false;
                 for (int i = 0; i < count; ++i, ++x) line[4 * static_cast<std::ptrdiff_t>(x) + position] = static_cast<unsigned char>(value);
             } else {
-                for (int i = 0; i < count; ++i, ++x) {
-                    const int value = std::getc(file);
-                    if (value == EOF) return false;
-                    line[4 * static_cast<std::ptrdiff_t>(x) + position] = static_cast<unsigned char>(value);
-                }
+                unsigned char literal[128];
+                if (std::fread(literal, 1, static_cast<std::size_t>(count), file) != static_cast<std::size_t>(count))
+                    return false;
+                for (int i = 0; i < count; ++i, ++x) line[4 * static_cast<std::ptrdiff_t>(x) + position] = literal[i];
             }
         }
     }
@@ -110,38 +112,44 @@ bool ReadHdrScanLine(int width, std::FILE* file, unsigned char* line) {
 
 HdrFormat::HdrFormat() { AddName("hdr", "Radiance HDR format"); }
 
-void HdrFormat::Read(const String& path, void* object, const Resources&, InputStream*) {
-    Image& image = *static_cast<Image*>(object);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    Assert(file != nullptr, "Assert failed: f!=NULL");
-    String line;
-    // The header ends at its first empty line; the resolution line follows.
-    bool ended = false;
-    while (ReadHeaderLine(file.get(), line))
-        if (line.empty()) {
-            ended = true;
-            break;
+void HdrFormat::Read(const String& path, void* object, const Resources& options, InputStream*) {
+    NamingFile(path, [&] {
+        Image& image = *static_cast<Image*>(object);
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+        Assert(file != nullptr, "Assert failed: f!=NULL");
+        std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
+        String line;
+        // The header ends at its first empty line; the resolution line follows.
+        bool ended = false;
+        while (ReadHeaderLine(file.get(), line))
+            if (line.empty()) {
+                ended = true;
+                break;
+            }
+        const auto unsupported = [&] { Error("Unsupported Radiance HDR header: %s", path.c_str()); };
+        if (!ended || !ReadHeaderLine(file.get(), line)) unsupported();
+        const Strings words = Split(line, " \t\r\n");
+        int width = 0, height = 0;
+        if (words.Number() != 4 || *words[0] != "-Y" || *words[2] != "+X" || !ParseDimension(*words[1], height) ||
+            !ParseDimension(*words[3], width))
+            unsupported();
+        AllocateWithinBudget(image, width, height, PixelFormat(3, FLOAT_COMPONENT), options, path);
+        Image scanLine({width, 1}, PixelFormat(4, BYTE_COMPONENT));
+        const unsigned char* rgbe = scanLine.Data();
+        // The scale of each exponent byte, as ldexp gives it.
+        float scales[256];
+        for (int e = 0; e < 256; ++e) scales[e] = std::ldexp(1.0f, e - 128) * 0.001f;
+        for (int s = 0; s < height; ++s) {
+            if (!ReadHdrScanLine(width, file.get(), scanLine.Data()))
+                Error("Problem with line %d of Radiance HDR image %s", s + 1, path.c_str());
+            float* row = reinterpret_cast<float*>(image.PixelAddress({0, height - 1 - s}));
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = rgbe + 4 * static_cast<std::ptrdiff_t>(x);
+                const float scale = scales[p[3]];
+                for (int c = 0; c < 3; ++c) row[3 * x + c] = (float(p[c]) * 0.003921569f) * scale;
+            }
         }
-    const auto unsupported = [&] { Error("Unsupported Radiance HDR header: %s", path.c_str()); };
-    if (!ended || !ReadHeaderLine(file.get(), line)) unsupported();
-    const Strings words = Split(line, " \t\r\n");
-    int width = 0, height = 0;
-    if (words.Number() != 4 || *words[0] != "-Y" || *words[2] != "+X" || !ParseDimension(*words[1], height) ||
-        !ParseDimension(*words[3], width))
-        unsupported();
-    image.Allocate({width, height}, PixelFormat(3, FLOAT_COMPONENT));
-    Image scanLine({width, 1}, PixelFormat(4, BYTE_COMPONENT));
-    const unsigned char* rgbe = scanLine.Data();
-    for (int s = 0; s < height; ++s) {
-        if (!ReadHdrScanLine(width, file.get(), scanLine.Data()))
-            Error("Problem with line %d of Radiance HDR image %s", s + 1, path.c_str());
-        float* row = reinterpret_cast<float*>(image.PixelAddress({0, height - 1 - s}));
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* p = rgbe + 4 * static_cast<std::ptrdiff_t>(x);
-            const float scale = std::ldexp(1.0f, p[3] - 128) * 0.001f;
-            for (int c = 0; c < 3; ++c) row[3 * x + c] = (float(p[c]) * 0.003921569f) * scale;
-        }
-    }
+    });
 }
 
 }  // namespace Nelo

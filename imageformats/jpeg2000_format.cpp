@@ -13,6 +13,7 @@
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "imageformats/pixel_budget.h"
 
 namespace Nelo {
 
@@ -80,7 +81,11 @@ void StoreRow(const OPJ_INT32* source, int width, int precision, int bits, unsig
 
 }  // namespace
 
-Jpeg2000Format::Jpeg2000Format() { AddName("j2c", "JPEG 2K file format"); }
+// A raw codestream under either of its usual extensions.
+Jpeg2000Format::Jpeg2000Format() {
+    AddName("j2c", "JPEG 2K file format");
+    AddName("j2k", "JPEG 2K file format");
+}
 
 void Jpeg2000Format::Write(const String&, void*, const Resources&, OutputStream*) { Unimplemented(); }
 
@@ -121,6 +126,9 @@ void Jpeg2000Format::Read(const String& path, void* object, const Resources& opt
     const bool read = opj_read_header(stream.get(), codec.get(), &header);
     std::unique_ptr<opj_image_t, ImageCloser> decoded(header);
     if (!read || !decoded) RaiseError("Failed to decode image");
+    // The library allocates the whole canvas as it decodes.
+    CheckPixelBudget(static_cast<long long>(decoded->x1) - decoded->x0, static_cast<long long>(decoded->y1) - decoded->y0,
+                     options, path);
     if (reduce != 0 && !opj_set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(reduce)))
         RaiseError("Invalid reduce value (" + reduce_text + ")");
     if (!opj_decode(codec.get(), stream.get(), decoded.get()) || !opj_end_decompress(codec.get(), stream.get()))
@@ -145,7 +153,7 @@ void Jpeg2000Format::Read(const String& path, void* object, const Resources& opt
     if (width > INT_MAX || height > INT_MAX) RaiseUnsupported("Unexpected data window");
     const bool wide = j2k.comps[0].prec > 8;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
-    image.Allocate({w, h}, PixelFormat(3, wide ? SHORT_COMPONENT : BYTE_COMPONENT));
+    AllocateWithinBudget(image, w, h, PixelFormat(3, wide ? SHORT_COMPONENT : BYTE_COMPONENT), options, path);
     for (int c = 0; c < 3; ++c) {
         const opj_image_comp_t& comp = j2k.comps[c];
         const int precision = static_cast<int>(comp.prec);

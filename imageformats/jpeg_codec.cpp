@@ -126,12 +126,13 @@ void JpegReadFrom(j_decompress_ptr info, InputStream* stream, JpegStreamSource* 
 }
 
 void JpegWriteTo(j_compress_ptr info, OutputStream* stream, JpegStreamDestination* destination, StdioFile& file,
-                 const String& path) {
+                 std::optional<FileReplacement>& replacement, const String& path) {
     if (stream) {
         destination->Install(info, stream);
         return;
     }
-    if (!file.Open(path, "wb")) Error("Could not save to JPEG (%s)", path.c_str());
+    replacement.emplace(path);
+    if (!file.Open(replacement->Path(), "wb")) Error("Could not save to JPEG (%s)", path.c_str());
     jpeg_stdio_dest(info, file.Get());
 }
 

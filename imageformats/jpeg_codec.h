@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 
 #include <jpeglib.h>
 
 #include "base/resources.h"
+#include "imageformats/file_replacement.h"
 #include "imageformats/jpeg_errors.h"
 #include "imageformats/stdio_file.h"
 
@@ -71,9 +73,10 @@ using JpegCompressor = JpegCodec<jpeg_compress_struct, jpeg_CreateCompress, jpeg
 // + ")" when it cannot be opened.
 void JpegReadFrom(j_decompress_ptr info, InputStream* stream, JpegStreamSource* source, StdioFile& file,
                   const String& path);
-// The same for writing; raises "Could not save to JPEG (" + path + ")".
+// The same for writing, into the file of replacement, made for path (see
+// FileReplacement); raises "Could not save to JPEG (" + path + ")".
 void JpegWriteTo(j_compress_ptr info, OutputStream* stream, JpegStreamDestination* destination, StdioFile& file,
-                 const String& path);
+                 std::optional<FileReplacement>& replacement, const String& path);
 
 // The option "quality" (default 80): its leading decimal digits; a text
 // without any gives 0.

@@ -6,6 +6,7 @@
 
 #include "core/stream.h"
 #include "imageformats/jpeg_codec.h"
+#include "imageformats/pixel_budget.h"
 
 namespace Nelo {
 
@@ -16,7 +17,7 @@ Image::JpegFormat::JpegFormat() {
 
 Image::JpegFormat::~JpegFormat() = default;
 
-void Image::JpegFormat::Read(const String& path, void* object, const Resources&, InputStream* stream) {
+void Image::JpegFormat::Read(const String& path, void* object, const Resources& options, InputStream* stream) {
     Image& image = *static_cast<Image*>(object);
     auto decompressor = std::make_unique<JpegDecompressor>();
     jpeg_decompress_struct* info = &decompressor->info;
@@ -27,8 +28,8 @@ void Image::JpegFormat::Read(const String& path, void* object, const Resources&,
 
     errors.Run([&] { jpeg_read_header(info, TRUE); });
     const int channels = info->num_components == 1 ? 1 : 3;
-    image.Allocate(Vector2<int>(static_cast<int>(info->image_width), static_cast<int>(info->image_height)),
-                   PixelFormat(channels, BYTE_COMPONENT));
+    AllocateWithinBudget(image, info->image_width, info->image_height, PixelFormat(channels, BYTE_COMPONENT), options,
+                         path);
     info->out_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     const int height = static_cast<int>(info->image_height);
     errors.Run([&] {
@@ -48,8 +49,10 @@ void Image::JpegFormat::Write(const String& path, void* object, const Resources&
     jpeg_compress_struct* info = &compressor->info;
     LibraryFailure& errors = compressor->errors.failure;
     const auto destination = stream ? std::make_unique<JpegStreamDestination>() : nullptr;
+    RefuseEmptyImage(image.Size(), path);
     StdioFile file;
-    JpegWriteTo(info, stream, destination.get(), file, path);
+    std::optional<FileReplacement> replacement;
+    JpegWriteTo(info, stream, destination.get(), file, replacement, path);
 
     const Vector2<int> size = image.Size();
     const int channels = image.GetPixelFormat().channels < 3 ? 1 : 3;
@@ -73,6 +76,7 @@ void Image::JpegFormat::Write(const String& path, void* object, const Resources&
     }
     errors.Run([&] { jpeg_finish_compress(info); });
     if (!file.Close()) Error("Could not save to JPEG (%s)", path.c_str());
+    if (replacement) replacement->Commit();
 }
 
 }  // namespace Nelo

@@ -6,6 +6,8 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "imageformats/binary_field.h"
+#include "imageformats/file_naming.h"
+#include "imageformats/pixel_budget.h"
 #include "imageformats/run_length.h"
 
 namespace Nelo {
@@ -35,11 +37,14 @@ std::size_t DecompressRle(const unsigned char* source, std::size_t source_size, 
 
 MayaFormat::MayaFormat() { AddName("iff", "Maya file format"); }
 
-void MayaFormat::Read(const String& path, void* object, const Resources&, InputStream*) {
-    MayaImageFileReader reader(path, static_cast<Image*>(object));
+void MayaFormat::Read(const String& path, void* object, const Resources& options, InputStream*) {
+    NamingFile(path, [&] {
+        MayaImageFileReader reader(path, static_cast<Image*>(object), options);
+    });
 }
 
-MayaImageFileReader::MayaImageFileReader(const String& path, Image* image) : IffParser(path), image_(image) {
+MayaImageFileReader::MayaImageFileReader(const String& path, Image* image, const Resources& options)
+    : IffParser(path), image_(image), options_(options) {
     Parse();
     if (!header_seen_) Refuse("Maya image could not find image data: ", Name());
     if (tiles_left_ != 0) Refuse("Maya image had incorrect number of tiles: ", Name());
@@ -81,6 +86,13 @@ void MayaImageFileReader::ReadHeader() {
     rle_ = compression == 1;
     if (width < 1 || height < 1)
         Refuse("Maya image with invalid size (" + Number(width) + " x " + Number(height) + "): ", Name());
+    CheckPixelBudget(width, height, options_, Name());
+    // A run-length packet of two bytes gives at most 128 samples, so the
+    // tiles in the rest of the file hold at most 64 samples a byte.
+    const long long samples = static_cast<long long>(width) * height * (has_alpha_ ? 4 : 3) * (sixteen_bit_ ? 2 : 1);
+    if (tiles_left_ > 0 && samples / 64 > Remaining())
+        Refuse("Maya image size (" + Number(width) + " x " + Number(height) + ") is more than the file holds: ",
+               Name());
     image_->Allocate({width, height}, PixelFormat(has_alpha_ ? 4 : 3, sixteen_bit_ ? SHORT_COMPONENT : BYTE_COMPONENT));
     // Pixels that no tile covers read as 0, not as old memory.
     std::memset(image_->Data(), 0, static_cast<std::size_t>(image_->LineStride()) * height);

@@ -21,10 +21,12 @@ public:
 };
 
 // Reads one file into image in its constructor, or raises. Pixels that no
-// tile covers are 0.
+// tile covers are 0. A header whose size is over the pixel budget of the
+// options, or more than the rest of the file could hold, is refused before
+// the image is allocated.
 class MayaImageFileReader : public IffParser {
 public:
-    MayaImageFileReader(const String& path, Image* image);
+    MayaImageFileReader(const String& path, Image* image, const Resources& options = Resources());
 
 protected:
     // "TBHD", "RGBA", "ESXY", "AUTH", "DATE", "HIST" and "VERS"; the rest go
@@ -37,6 +39,7 @@ private:
     void ReadAspect();
 
     Image* image_;
+    const Resources& options_;
     bool header_seen_ = false;
     bool rle_ = false;
     bool has_alpha_ = false;

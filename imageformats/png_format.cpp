@@ -1,13 +1,22 @@
 #include "imageformats/png_format.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/stream.h"
+#include "imageformats/file_replacement.h"
 #include "imageformats/library_failure.h"
+#include "imageformats/pixel_budget.h"
 #include "imageformats/stdio_file.h"
 
 namespace Nelo {
@@ -60,12 +69,18 @@ void WriteToStream(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushStream(png_structp) {}
 
+constexpr png_alloc_size_t PNG_MAX_CHUNK_BYTES = 16 << 20;
+
+png_voidp LimitedAllocation(png_structp png, png_alloc_size_t size);
+void FreeAllocation(png_structp, png_voidp pointer) { std::free(pointer); }
+
 // The read or write structure and its info structure, made with our error
 // path and destroyed however the operation ends.
 class PngStructures {
 public:
     explicit PngStructures(bool reading) : reading_(reading) {
-        png = reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, OnError, OnWarning)
+        png = reading ? png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &failure, OnError, OnWarning, this,
+                                                 LimitedAllocation, FreeAllocation)
                       : png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnError, OnWarning);
         if (!png) Error(reading ? "Could not create PNG read structure" : "Could not create PNG write structure");
         info = png_create_info_struct(png);
@@ -96,6 +111,17 @@ private:
     bool reading_;
 };
 
+// libpng reports a chunk longer than its limit but goes on to read it
+// whole, so the reader refuses the memory instead: no piece beyond the
+// chunk limit and a few rows of the picture (the library then skips the
+// chunk with a warning).
+png_voidp LimitedAllocation(png_structp png, png_alloc_size_t size) {
+    const auto* structures = static_cast<const PngStructures*>(png_get_mem_ptr(png));
+    const png_uint_32 width = structures->info ? png_get_image_width(png, structures->info) : 0;
+    if (size > PNG_MAX_CHUNK_BYTES + 8 * static_cast<png_alloc_size_t>(width) + 64) return nullptr;
+    return std::malloc(size);
+}
+
 // Image channels for the file's colour type: 0 for a code PNG does not define.
 int ChannelsOf(int colour_type) {
     switch (colour_type) {
@@ -108,6 +134,33 @@ int ChannelsOf(int colour_type) {
     }
 }
 
+// Alpha is the last channel. Both round to nearest; a colour over zero alpha
+// becomes 0, and one above its alpha (not a premultiplied colour) full.
+template <typename Sample>
+void Premultiply(Image& image) {
+    constexpr std::uint32_t FULL = std::numeric_limits<Sample>::max();
+    const int channels = image.GetPixelFormat().channels;
+    const Vector2<int> size = image.Size();
+    for (int y = 0; y < size.y; ++y) {
+        auto* sample = reinterpret_cast<Sample*>(image.PixelAddress({0, y}));
+        for (int x = 0; x < size.x; ++x, sample += channels) {
+            const std::uint32_t alpha = sample[channels - 1];
+            for (int c = 0; c < channels - 1; ++c)
+                sample[c] = static_cast<Sample>((sample[c] * alpha + FULL / 2) / FULL);
+        }
+    }
+}
+
+template <typename Sample>
+void Unpremultiply(Sample* sample, int count, int channels) {
+    constexpr std::uint32_t FULL = std::numeric_limits<Sample>::max();
+    for (int x = 0; x < count; ++x, sample += channels) {
+        const std::uint32_t alpha = sample[channels - 1];
+        for (int c = 0; c < channels - 1; ++c)
+            sample[c] = alpha == 0 ? 0 : static_cast<Sample>(std::min(FULL, (sample[c] * FULL + alpha / 2) / alpha));
+    }
+}
+
 constexpr int COLOUR_TYPES[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                  PNG_COLOR_TYPE_RGB_ALPHA};
 
@@ -117,12 +170,19 @@ Image::PngFormat::PngFormat() { AddName("png", "PNG file format"); }
 
 Image::PngFormat::~PngFormat() = default;
 
-void Image::PngFormat::Read(const String& path, void* object, const Resources&, InputStream* stream) {
+void Image::PngFormat::Read(const String& path, void* object, const Resources& options, InputStream* stream) {
     Image& image = *static_cast<Image*>(object);
     auto structures = std::make_unique<PngStructures>(true);
     LibraryFailure& failure = structures->failure;
     png_structp png = structures->png;
     png_infop info = structures->info;
+
+    // The library's own limits: no side beyond the pixel budget, and no
+    // chunk other than the pixel data (text, profiles) beyond a size no real
+    // file reaches, however long its header says it is.
+    const auto side = static_cast<png_uint_32>(std::min<long long>(MaxPixels(options), PNG_UINT_31_MAX));
+    png_set_user_limits(png, side, side);
+    png_set_chunk_malloc_max(png, PNG_MAX_CHUNK_BYTES);
 
     StdioFile file;
     if (stream) {
@@ -154,8 +214,8 @@ void Image::PngFormat::Read(const String& path, void* object, const Resources&, 
         png_read_update_info(png, info);
     });
 
-    image.Allocate(Vector2<int>(static_cast<int>(width), static_cast<int>(height)),
-                   PixelFormat(channels, depth == 16 ? SHORT_COMPONENT : BYTE_COMPONENT));
+    AllocateWithinBudget(image, width, height, PixelFormat(channels, depth == 16 ? SHORT_COMPONENT : BYTE_COMPONENT),
+                         options, path);
     Assert(png_get_rowbytes(png, info) == static_cast<unsigned int>(image.LineStride()),
            "Assert failed: png_get_rowbytes(png,info)==static_cast<unsigned int>(image->LineStride())");
     // The file's first row is the image's top row.
@@ -166,6 +226,13 @@ void Image::PngFormat::Read(const String& path, void* object, const Resources&, 
         png_read_image(png, rows.data());
         png_read_end(png, nullptr);
     });
+    // PNG stores straight colours; images hold them premultiplied.
+    if (channels == 2 || channels == 4) {
+        if (depth == 16)
+            Premultiply<std::uint16_t>(image);
+        else
+            Premultiply<std::uint8_t>(image);
+    }
 }
 
 void Image::PngFormat::Write(const String& path, void* object, const Resources& options, OutputStream* stream) {
@@ -173,6 +240,7 @@ void Image::PngFormat::Write(const String& path, void* object, const Resources& 
     PixelFormat format = source.GetPixelFormat();
     if (format.channels < 1 || format.channels > 4)
         Error("Unsupported number of channels (%d): %s", format.channels, path.c_str());
+    RefuseEmptyImage(source.Size(), path);
     if (format.component != BYTE_COMPONENT) format.component = SHORT_COMPONENT;
     const int depth = 8 * format.ComponentSize();
 
@@ -182,21 +250,33 @@ void Image::PngFormat::Write(const String& path, void* object, const Resources& 
     png_infop info = structures->info;
 
     StdioFile file;
+    std::optional<FileReplacement> replacement;
     if (stream) {
         png_set_write_fn(png, stream, WriteToStream, FlushStream);
     } else {
-        if (!file.Open(path, "wb")) SystemError("Could not write PNG file: %s", path.c_str());
+        replacement.emplace(path);
+        if (!file.Open(replacement->Path(), "wb")) SystemError("Could not write PNG file: %s", path.c_str());
         png_init_io(png, file.Get());
     }
 
     String comment;
     if (!options.GetText("comment", comment)) comment = "";
     const Vector2<int> size = source.Size();
-    // Converted and contiguous: views when nothing has to change.
-    const Image converted = source.Converted(format);
-    const Image image = converted.Contiguous();
-    std::vector<png_bytep> rows(static_cast<std::size_t>(size.y));
-    for (int i = 0; i < size.y; ++i) rows[static_cast<std::size_t>(i)] = image.PixelAddress(Vector2<int>(0, size.y - 1 - i));
+    const bool alpha = format.channels == 2 || format.channels == 4;
+    // Rows go one at a time through a row of our own: converted, packed,
+    // and with alpha the colours divided by it.
+    std::vector<unsigned char> line(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(format.PixelSize()));
+    png_bytep row = line.data();
+    const auto fill = [&](int i) {
+        const Image converted = source.Row(size.y - 1 - i, true).Converted(format);
+        const Image packed = converted.Packed();
+        std::memcpy(line.data(), packed.Data(), line.size());
+        if (!alpha) return;
+        if (depth == 16)
+            Unpremultiply(reinterpret_cast<std::uint16_t*>(line.data()), size.x, format.channels);
+        else
+            Unpremultiply(line.data(), size.x, format.channels);
+    };
 
     failure.Run([&] {
         png_set_IHDR(png, info, static_cast<png_uint_32>(size.x), static_cast<png_uint_32>(size.y), depth,
@@ -215,12 +295,19 @@ void Image::PngFormat::Write(const String& path, void* object, const Resources& 
         text.key = const_cast<png_charp>("comment");
         text.text = const_cast<png_charp>(comment.c_str());
         png_set_text(png, info, &text, 1);
+        // zlib's default strategy, as other libpng writers use, rather than
+        // libpng's filtered one, which costs much more time for pictures.
+        png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
         png_write_info(png, info);
         if (depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
-        png_write_image(png, rows.data());
-        png_write_end(png, nullptr);
     });
+    for (int i = 0; i < size.y; ++i) {
+        fill(i);
+        failure.Run([&] { png_write_row(png, row); });
+    }
+    failure.Run([&] { png_write_end(png, nullptr); });
     if (!file.Close()) SystemError("Could not write PNG file: %s", path.c_str());
+    if (replacement) replacement->Commit();
 }
 
 }  // namespace Nelo

@@ -7,6 +7,8 @@
 #include "core/file_system.h"
 #include "core/memory.h"
 #include "imageformats/binary_field.h"
+#include "imageformats/file_naming.h"
+#include "imageformats/pixel_budget.h"
 #include "imageformats/run_length.h"
 
 namespace Nelo {
@@ -44,65 +46,67 @@ void DecodePicLine(RunLengthSource& source, RunLengthTarget& target, std::size_t
 
 SoftimageFormat::SoftimageFormat() { AddName("pic", "Softimage file format"); }
 
-void SoftimageFormat::Read(const String& path, void* object, const Resources&, InputStream*) {
-    Image& image = *static_cast<Image*>(object);
-    FileInputStream stream(path);
-    stream.SetBinary(true);
-    stream.SetSwap();
-    if (ReadField<std::uint32_t>(stream) != 0x5380F634) Refuse("Does not appear to be a Softimage file: ", path);
-    stream.Skip(4);
-    image.Attributes().SetText("comment", stream.ReadBytes(80));
-    if (ReadField<std::uint32_t>(stream) != 0x50494354) Refuse("Does not appear to be a Softimage image file: ", path);
-    const int width = ReadField<std::int16_t>(stream);
-    const int height = ReadField<std::int16_t>(stream);
-    const float ratio = ReadField<float>(stream);
-    image.SetPixelAspect(ratio);
-    if (ReadField<std::int16_t>(stream) != 3)
-        Refuse("Softimage images with non-full frames not currently supported: ", path);
-    stream.Skip(2);
-    // Only the first two packets are kept; the rest are counted.
-    ChannelPacket packets[2] = {};
-    int count = 0;
-    for (bool chained = true; chained; ++count) {
-        ChannelPacket packet;
-        packet.chained = ReadField<std::uint8_t>(stream);
-        packet.bits = ReadField<std::uint8_t>(stream);
-        packet.encoding = ReadField<std::uint8_t>(stream);
-        packet.mask = ReadField<std::uint8_t>(stream);
-        if (packet.bits != 8) Refuse("Softimage images with more than 8 bits per component not supported: ", path);
-        if (packet.encoding != 0 && packet.encoding != 2)
-            Refuse("Softimage images with neither uncompressed nor RLE data not supported: ", path);
-        if (count < 2) packets[count] = packet;
-        chained = packet.chained != 0;
-    }
-    if (count > 2) Refuse("Softimage images with more than two channel packets not supported: ", path);
-    const bool alpha = count == 2;
-    if (alpha && packets[0].encoding != packets[1].encoding)
-        Refuse("Softimage images with non-matching channel compressions not supported: ", path);
-    if (packets[0].mask != 0xE0) Refuse("Softimage images without RGB channels not supported: ", path);
-    if (alpha && packets[1].mask != 0x10)
-        Refuse("Softimage images with non-alpha secondary channel not supported: ", path);
-    if (packets[0].encoding != 2) Refuse("Softimage images with uncompressed data currently not supported: ", path);
-    if (width < 1 || height < 1)
-        Error("%s", ("Softimage image with invalid size (" + std::to_string(width) + " x " + std::to_string(height) +
-                     "): " + path)
-                        .c_str());
-
-    image.Allocate({width, height}, PixelFormat(alpha ? 4 : 3, BYTE_COMPONENT));
-    const std::uint64_t rest = FileLength(path) - static_cast<std::uint64_t>(stream.tellg());
-    if (rest > UINT32_MAX) Refuse("Softimage image too large: ", path);
-    Memory data(static_cast<std::uint32_t>(rest));
-    data.ReadBinary(stream);
-    RunLengthSource source(data.Data(), data.Size(), path);
-    for (int i = 0; i < height; ++i) {
-        unsigned char* row = image.PixelAddress({0, height - 1 - i});
-        RunLengthTarget rgb(row, image.PixelStride(), width, 3);
-        DecodePicLine(source, rgb, 3);
-        if (alpha) {
-            RunLengthTarget a(row + 3, image.PixelStride(), width, 1);
-            DecodePicLine(source, a, 1);
+void SoftimageFormat::Read(const String& path, void* object, const Resources& options, InputStream*) {
+    NamingFile(path, [&] {
+        Image& image = *static_cast<Image*>(object);
+        FileInputStream stream(path);
+        stream.SetBinary(true);
+        stream.SetSwap();
+        if (ReadField<std::uint32_t>(stream) != 0x5380F634) Refuse("Does not appear to be a Softimage file: ", path);
+        stream.Skip(4);
+        image.Attributes().SetText("comment", stream.ReadBytes(80));
+        if (ReadField<std::uint32_t>(stream) != 0x50494354) Refuse("Does not appear to be a Softimage image file: ", path);
+        const int width = ReadField<std::int16_t>(stream);
+        const int height = ReadField<std::int16_t>(stream);
+        const float ratio = ReadField<float>(stream);
+        image.SetPixelAspect(ratio);
+        if (ReadField<std::int16_t>(stream) != 3)
+            Refuse("Softimage images with non-full frames not currently supported: ", path);
+        stream.Skip(2);
+        // Only the first two packets are kept; the rest are counted.
+        ChannelPacket packets[2] = {};
+        int count = 0;
+        for (bool chained = true; chained; ++count) {
+            ChannelPacket packet;
+            packet.chained = ReadField<std::uint8_t>(stream);
+            packet.bits = ReadField<std::uint8_t>(stream);
+            packet.encoding = ReadField<std::uint8_t>(stream);
+            packet.mask = ReadField<std::uint8_t>(stream);
+            if (packet.bits != 8) Refuse("Softimage images with more than 8 bits per component not supported: ", path);
+            if (packet.encoding != 0 && packet.encoding != 2)
+                Refuse("Softimage images with neither uncompressed nor RLE data not supported: ", path);
+            if (count < 2) packets[count] = packet;
+            chained = packet.chained != 0;
         }
-    }
+        if (count > 2) Refuse("Softimage images with more than two channel packets not supported: ", path);
+        const bool alpha = count == 2;
+        if (alpha && packets[0].encoding != packets[1].encoding)
+            Refuse("Softimage images with non-matching channel compressions not supported: ", path);
+        if (packets[0].mask != 0xE0) Refuse("Softimage images without RGB channels not supported: ", path);
+        if (alpha && packets[1].mask != 0x10)
+            Refuse("Softimage images with non-alpha secondary channel not supported: ", path);
+        if (packets[0].encoding != 2) Refuse("Softimage images with uncompressed data currently not supported: ", path);
+        if (width < 1 || height < 1)
+            Error("%s", ("Softimage image with invalid size (" + std::to_string(width) + " x " + std::to_string(height) +
+                         "): " + path)
+                            .c_str());
+
+        AllocateWithinBudget(image, width, height, PixelFormat(alpha ? 4 : 3, BYTE_COMPONENT), options, path);
+        const std::uint64_t rest = FileLength(path) - static_cast<std::uint64_t>(stream.tellg());
+        if (rest > UINT32_MAX) Refuse("Softimage image too large: ", path);
+        Memory data(static_cast<std::uint32_t>(rest));
+        data.ReadBinary(stream);
+        RunLengthSource source(data.Data(), data.Size(), path);
+        for (int i = 0; i < height; ++i) {
+            unsigned char* row = image.PixelAddress({0, height - 1 - i});
+            RunLengthTarget rgb(row, image.PixelStride(), width, 3);
+            DecodePicLine(source, rgb, 3);
+            if (alpha) {
+                RunLengthTarget a(row + 3, image.PixelStride(), width, 1);
+                DecodePicLine(source, a, 1);
+            }
+        }
+    });
 }
 
 }  // namespace Nelo

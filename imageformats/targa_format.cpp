@@ -9,6 +9,8 @@
 #include "core/file_system.h"
 #include "core/memory.h"
 #include "imageformats/binary_field.h"
+#include "imageformats/file_naming.h"
+#include "imageformats/pixel_budget.h"
 #include "imageformats/run_length.h"
 
 namespace Nelo {
@@ -30,50 +32,53 @@ constexpr std::uint32_t DEM_ROW_BYTES = DEM_SIZE * 2;
 
 TargaFormat::TargaFormat() { AddName("tga", "Targa file format"); }
 
-void TargaFormat::Read(const String& path, void* object, const Resources&, InputStream*) {
-    Image& image = *static_cast<Image*>(object);
-    FileInputStream stream(path);
-    stream.SetBinary(true);
-    const int identifier = ReadField<std::uint8_t>(stream);
-    const int map_type = ReadField<std::uint8_t>(stream);
-    const int type = ReadField<std::uint8_t>(stream);
-    if (type != 2 && type != 10) RefuseTarga("Targa format currently only supports RGB images: ", path);
-    ReadField<std::uint16_t>(stream);
-    const int map_length = ReadField<std::uint16_t>(stream);
-    const int map_entry_bits = ReadField<std::uint8_t>(stream);
-    const int x0 = ReadField<std::int16_t>(stream);
-    const int y0 = ReadField<std::int16_t>(stream);
-    if (x0 != 0 || y0 != 0) RefuseTarga("Targa format currently only supports images at the origin: ", path);
-    const int width = ReadField<std::int16_t>(stream);
-    const int height = ReadField<std::int16_t>(stream);
-    const int depth = ReadField<std::uint8_t>(stream);
-    const int descriptor = ReadField<std::uint8_t>(stream);
-    if (!((depth == 32 && (descriptor == 0 || descriptor == 8)) || (depth == 24 && descriptor == 0)))
-        RefuseTarga("Targa format currently does not support this format: ", path);
-    if (width < 1) RefuseSize("width", width, path);
-    if (height < 1) RefuseSize("height", height, path);
-    stream.Skip(identifier);
-    if (map_type == 1) stream.Skip((map_length * map_entry_bits + 7) / 8);
+void TargaFormat::Read(const String& path, void* object, const Resources& options, InputStream*) {
+    NamingFile(path, [&] {
+        Image& image = *static_cast<Image*>(object);
+        FileInputStream stream(path);
+        stream.SetBinary(true);
+        const int identifier = ReadField<std::uint8_t>(stream);
+        const int map_type = ReadField<std::uint8_t>(stream);
+        const int type = ReadField<std::uint8_t>(stream);
+        if (type != 2 && type != 10) RefuseTarga("Targa format currently only supports RGB images: ", path);
+        ReadField<std::uint16_t>(stream);
+        const int map_length = ReadField<std::uint16_t>(stream);
+        const int map_entry_bits = ReadField<std::uint8_t>(stream);
+        const int x0 = ReadField<std::int16_t>(stream);
+        const int y0 = ReadField<std::int16_t>(stream);
+        if (x0 != 0 || y0 != 0) RefuseTarga("Targa format currently only supports images at the origin: ", path);
+        const int width = ReadField<std::int16_t>(stream);
+        const int height = ReadField<std::int16_t>(stream);
+        const int depth = ReadField<std::uint8_t>(stream);
+        const int descriptor = ReadField<std::uint8_t>(stream);
+        if (!((depth == 32 && (descriptor == 0 || descriptor == 8)) || (depth == 24 && descriptor == 0)))
+            RefuseTarga("Targa format currently does not support this format: ", path);
+        if (width < 1) RefuseSize("width", width, path);
+        if (height < 1) RefuseSize("height", height, path);
+        stream.Skip(identifier);
+        if (map_type == 1) stream.Skip((map_length * map_entry_bits + 7) / 8);
 
-    const int pixel_size = depth / 8;
-    const long long pixels = static_cast<long long>(width) * height;
-    const std::int64_t available = stream.Remaining();
-    if (type == 2) {
-        if (available < pixels * pixel_size) Error("Failed to read enough bytes (%lld)", pixels * pixel_size);
-        image.Allocate({width, height}, PixelFormat(pixel_size, BYTE_COMPONENT));
-        for (int y = 0; y < height; ++y) stream.Read(image.PixelAddress({0, y}), width * pixel_size, true);
-    } else {
-        // Every packet gives at most 128 pixels for 1 + pixel_size bytes.
-        if (available < (pixels + 127) / 128 * (1 + pixel_size) || available > UINT32_MAX) RaiseRunLengthEnded(path);
-        image.Allocate({width, height}, PixelFormat(pixel_size, BYTE_COMPONENT));
-        Memory data(static_cast<std::uint32_t>(available));
-        data.ReadBinary(stream);
-        RunLengthSource source(data.Data(), data.Size(), path);
-        RunLengthTarget target(image.Data(), pixel_size, pixels, static_cast<std::size_t>(pixel_size));
-        DecodeCountedRuns(source, target, static_cast<std::size_t>(pixel_size));
-    }
-    unsigned char* pixel = image.Data();
-    for (long long i = 0; i < pixels; ++i, pixel += pixel_size) std::swap(pixel[0], pixel[2]);
+        const int pixel_size = depth / 8;
+        const long long pixels = static_cast<long long>(width) * height;
+        CheckPixelBudget(width, height, options, path);
+        const std::int64_t available = stream.Remaining();
+        if (type == 2) {
+            if (available < pixels * pixel_size) Error("Failed to read enough bytes (%lld)", pixels * pixel_size);
+            image.Allocate({width, height}, PixelFormat(pixel_size, BYTE_COMPONENT));
+            for (int y = 0; y < height; ++y) stream.Read(image.PixelAddress({0, y}), width * pixel_size, true);
+        } else {
+            // Every packet gives at most 128 pixels for 1 + pixel_size bytes.
+            if (available < (pixels + 127) / 128 * (1 + pixel_size) || available > UINT32_MAX) RaiseRunLengthEnded(path);
+            image.Allocate({width, height}, PixelFormat(pixel_size, BYTE_COMPONENT));
+            Memory data(static_cast<std::uint32_t>(available));
+            data.ReadBinary(stream);
+            RunLengthSource source(data.Data(), data.Size(), path);
+            RunLengthTarget target(image.Data(), pixel_size, pixels, static_cast<std::size_t>(pixel_size));
+            DecodeCountedRuns(source, target, static_cast<std::size_t>(pixel_size));
+        }
+        unsigned char* pixel = image.Data();
+        for (long long i = 0; i < pixels; ++i, pixel += pixel_size) std::swap(pixel[0], pixel[2]);
+    });
 }
 
 DemFormat::DemFormat() { AddName("dem", "Digital evelevation model format"); }

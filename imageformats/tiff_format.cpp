@@ -1,10 +1,16 @@
 #include "imageformats/tiff_format.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "imageformats/file_replacement.h"
+#include "imageformats/pixel_budget.h"
 #include "imageformats/tiff_stream.h"
 
 namespace Nelo {
@@ -18,7 +24,7 @@ struct Compression {
 
 constexpr Compression COMPRESSIONS[] = {
     {"none", COMPRESSION_NONE},         {"lzw", COMPRESSION_LZW},           {"jpeg", COMPRESSION_JPEG},
-    {"packbits", COMPRESSION_PACKBITS}, {"deflate", COMPRESSION_DEFLATE},
+    {"packbits", COMPRESSION_PACKBITS}, {"deflate", COMPRESSION_ADOBE_DEFLATE},
 };
 
 std::uint16_t CompressionCode(const Resources& options) {
@@ -37,6 +43,77 @@ ComponentType ComponentOf(int bits, int sample_format, const String& path) {
     Error("Unsupported sample format (%d): %s", sample_format, path.c_str());
 }
 
+// The most bytes the file's strips or tiles can decode to, counted up to
+// enough: the stored bytes (no more than the file's length, as libtiff
+// makes up counts it finds bogus) times the most a byte expands by under the
+// compression (PackBits 64, the other codecs generously 4096).
+std::uint64_t DecodableBytes(TIFF* tiff, std::uint64_t enough) {
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const std::uint64_t expansion =
+        compression == COMPRESSION_NONE ? 1 : compression == COMPRESSION_PACKBITS ? 64 : 4096;
+    const std::uint64_t length = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
+    const std::uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::uint64_t stored = 0;
+    for (std::uint32_t i = 0; i < count && stored < length && stored * expansion < enough; ++i)
+        stored += std::min<std::uint64_t>(TIFFGetStrileByteCount(tiff, i), length);
+    return std::min(stored, length) * expansion;
+}
+
+// Strips decode straight into their rows: in a top-down file a strip's rows
+// land in the image's memory bottom-up and are then put in order in place.
+// Rows that a short strip leaves out read as 0.
+void ReadStrips(TIFF* tiff, const TiffStream& data, Image& image, bool top_down, const String& path) {
+    const int height = image.Size().y;
+    const std::size_t row_bytes = static_cast<std::size_t>(image.Size().x) * static_cast<std::size_t>(image.PixelStride());
+    std::uint32_t rows_per_strip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    const int per_strip = static_cast<int>(std::clamp<std::uint32_t>(rows_per_strip, 1, static_cast<std::uint32_t>(height)));
+    std::vector<unsigned char> swap(top_down && per_strip > 1 ? row_bytes : 0);
+    for (int first = 0, s = 0; first < height; first += per_strip, ++s) {
+        const int rows = std::min(per_strip, height - first);
+        const int lowest = top_down ? height - first - rows : first;
+        unsigned char* target = image.PixelAddress({0, lowest});
+        const tmsize_t wanted = static_cast<tmsize_t>(row_bytes * static_cast<std::size_t>(rows));
+        const tmsize_t got = TIFFReadEncodedStrip(tiff, static_cast<std::uint32_t>(s), target, wanted);
+        if (got < 0) RaiseTiffFailure(data, "Read error on strip (" + std::to_string(s) + "): " + path);
+        if (got < wanted) std::memset(target + got, 0, static_cast<std::size_t>(wanted - got));
+        if (!top_down) continue;
+        for (int i = 0, j = rows - 1; i < j; ++i, --j) {
+            unsigned char* a = target + static_cast<std::size_t>(i) * row_bytes;
+            unsigned char* b = target + static_cast<std::size_t>(j) * row_bytes;
+            std::memcpy(swap.data(), a, row_bytes);
+            std::memcpy(a, b, row_bytes);
+            std::memcpy(b, swap.data(), row_bytes);
+        }
+    }
+}
+
+// Tiles decode one at a time into a buffer; the part of each inside the
+// image is copied to its rows.
+template <typename RowOf>
+void ReadTiles(TIFF* tiff, const TiffStream& data, Image& image, const RowOf& row_of, const String& path) {
+    std::uint32_t tile_width = 0, tile_height = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tile_width);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tile_height);
+    const tmsize_t tile_size = TIFFTileSize(tiff);
+    if (tile_width == 0 || tile_height == 0 || tile_size <= 0)
+        Error("Invalid TIFF tile size (%u x %u): %s", tile_width, tile_height, path.c_str());
+    const std::uint32_t width = static_cast<std::uint32_t>(image.Size().x), height = static_cast<std::uint32_t>(image.Size().y);
+    const std::size_t pixel_size = static_cast<std::size_t>(image.PixelStride());
+    const std::size_t tile_row_bytes = tile_width * pixel_size;
+    std::unique_ptr<unsigned char[]> tile(new unsigned char[static_cast<std::size_t>(tile_size)]);
+    for (std::uint32_t y = 0; y < height; y += tile_height)
+        for (std::uint32_t x = 0; x < width; x += tile_width) {
+            const std::uint32_t index = TIFFComputeTile(tiff, x, y, 0, 0);
+            if (TIFFReadEncodedTile(tiff, index, tile.get(), tile_size) < 0)
+                RaiseTiffFailure(data, "Read error on tile (" + std::to_string(index) + "): " + path);
+            const std::size_t copy = std::min(tile_width, width - x) * pixel_size;
+            for (std::uint32_t j = 0; j < tile_height && y + j < height; ++j)
+                std::memcpy(image.PixelAddress({static_cast<int>(x), row_of(y + j)}), tile.get() + j * tile_row_bytes, copy);
+        }
+}
+
 }  // namespace
 
 Image::TiffFormat::TiffFormat() {
@@ -46,20 +123,23 @@ Image::TiffFormat::TiffFormat() {
 
 Image::TiffFormat::~TiffFormat() = default;
 
-void Image::TiffFormat::Read(const String& path, void* object, const Resources&, InputStream* stream) {
+void Image::TiffFormat::Read(const String& path, void* object, const Resources& options, InputStream* stream) {
     Image& image = *static_cast<Image*>(object);
     TiffStream data;
     data.input = stream;
-    TiffHandle handle(OpenTiff(path, "r", data,
-                           stream ? String("Could not read TIFF stream") : "Could not load TIFF (" + path + ")"));
+    // Read through the file, not a memory map: each strip is decoded once,
+    // straight into its rows. Strips are taken as stored ("c"), not cut
+    // into rows with byte counts the file may not hold.
+    TiffHandle handle(OpenTiff(path, "rmc", data,
+                               stream ? String("Could not read TIFF stream") : "Could not load TIFF (" + path + ")"));
     TIFF* tiff = handle.Get();
 
-    std::uint16_t bits = 0, channels = 0;
+    // TIFF 6.0 makes one sample per pixel the default.
+    std::uint16_t bits = 0, channels = 1;
     std::uint32_t width = 0, height = 0;
     if (!TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits))
         Error("Undefined number of bits per sample: %s", path.c_str());
-    if (!TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &channels))
-        Error("Undefined number of samples per pixel: %s", path.c_str());
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &channels);
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width)) Error("Undefined width: %s", path.c_str());
     if (!TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)) Error("Undefined height: %s", path.c_str());
     if (channels < 1 || channels > 4) Error("Unsupported number of channels (%d): %s", channels, path.c_str());
@@ -75,38 +155,29 @@ void Image::TiffFormat::Read(const String& path, void* object, const Resources&,
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sample_format);
     const ComponentType component = ComponentOf(bits, sample_format, path);
 
-    if (width > 0x7fffffff || height > 0x7fffffff) Error("Unsupported image size: %s", path.c_str());
-    image.Allocate(Vector2<int>(static_cast<int>(width), static_cast<int>(height)), PixelFormat(channels, component));
-
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation);
     if (orientation != ORIENTATION_TOPLEFT && orientation != ORIENTATION_BOTLEFT)
         Error("Unsupported orientation: %s", path.c_str());
 
-    // Bottom-up files decode straight into the image; top-down ones into a
-    // buffer whose rows are then copied upside down.
-    const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(image.PixelStride());
-    const std::size_t bytes = row_bytes * height;
-    std::vector<unsigned char> buffer;
-    unsigned char* target = image.Data();
-    if (orientation == ORIENTATION_TOPLEFT) {
-        buffer.resize(bytes);
-        target = buffer.data();
-    }
-    const tmsize_t strip_size = TIFFStripSize(tiff);
-    const std::uint32_t strips = TIFFNumberOfStrips(tiff);
-    std::size_t total = 0;
-    for (std::uint32_t s = 0; s < strips && total < bytes; ++s) {
-        // No strip may write past the target, whatever it claims to hold.
-        const tmsize_t room = static_cast<tmsize_t>(std::min<std::size_t>(bytes - total, strip_size > 0 ? strip_size : 0));
-        const tmsize_t got = room > 0 ? TIFFReadEncodedStrip(tiff, s, target + total, room) : -1;
-        if (got < 0) RaiseTiffFailure(data, "Read error on strip (" + std::to_string(s) + "): " + path);
-        total += static_cast<std::size_t>(got);
-    }
-    if (orientation == ORIENTATION_TOPLEFT)
-        for (std::uint32_t j = 0; j < height; ++j)
-            std::memcpy(image.PixelAddress(Vector2<int>(0, static_cast<int>(j))),
-                        buffer.data() + (height - 1 - j) * row_bytes, row_bytes);
+    CheckPixelBudget(width, height, options, path);
+    const PixelFormat format(channels, component);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(format.PixelSize());
+    const std::uint64_t bytes = static_cast<std::uint64_t>(row_bytes) * height;
+    const bool tiled = TIFFIsTiled(tiff);
+    const std::uint64_t tile_bytes = tiled ? static_cast<std::uint64_t>(std::max<tmsize_t>(TIFFTileSize(tiff), 0)) : 0;
+    // The file's strips or tiles must be able to hold the picture.
+    if (bytes > DecodableBytes(tiff, std::max(bytes, tile_bytes)) || tile_bytes > DecodableBytes(tiff, tile_bytes))
+        Error("TIFF data too short for an image of %u x %u: %s", width, height, path.c_str());
+    AllocateWithinBudget(image, width, height, format, options, path);
+
+    // File rows run downwards in a top-down file; image row 0 is the bottom.
+    const bool top_down = orientation == ORIENTATION_TOPLEFT;
+    const auto row_of = [&](std::uint32_t file_row) { return static_cast<int>(top_down ? height - 1 - file_row : file_row); };
+    if (tiled)
+        ReadTiles(tiff, data, image, row_of, path);
+    else
+        ReadStrips(tiff, data, image, top_down, path);
 }
 
 void Image::TiffFormat::Write(const String& path, void* object, const Resources& options, OutputStream* stream) {
@@ -117,12 +188,15 @@ void Image::TiffFormat::Write(const String& path, void* object, const Resources&
         Error("TIFF JPEG compression needs 8-bit components (%s): %s", format.Text().c_str(), path.c_str());
     if (format.channels < 1 || format.channels > 4)
         Error("Unsupported number of channels (%d): %s", format.channels, path.c_str());
+    RefuseEmptyImage(image.Size(), path);
     String comment;
     if (!options.GetText("comment", comment)) comment = "";
 
     TiffStream data;
     data.output = stream;
-    TiffHandle handle(OpenTiff(path, "w", data,
+    std::optional<FileReplacement> replacement;
+    if (!stream) replacement.emplace(path);
+    TiffHandle handle(OpenTiff(replacement ? replacement->Path() : path, "w", data,
                            stream ? String("Could not write TIFF stream") : "Could not write TIFF tiff (" + path + ")"));
     TIFF* tiff = handle.Get();
 
@@ -153,6 +227,8 @@ void Image::TiffFormat::Write(const String& path, void* object, const Resources&
             RaiseTiffFailure(data, "Problem writing TIFF (" + path + ", scanline " + std::to_string(i) + ")");
     }
     if (!TIFFFlush(tiff)) RaiseTiffFailure(data, "Problem writing TIFF (" + path + ")");
+    handle.Close();
+    if (replacement) replacement->Commit();
 }
 
 }  // namespace Nelo

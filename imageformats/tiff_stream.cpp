@@ -1,8 +1,12 @@
 #include "imageformats/tiff_stream.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
 
 #include "core/errors.h"
 #include "core/stream.h"
@@ -101,6 +105,35 @@ toff_t NoSize(thandle_t) { return 0; }
 int NoMap(thandle_t, void**, toff_t*) { return 0; }
 void NoUnmap(thandle_t, void*, toff_t) {}
 
+// The library's message, formatted by its own format.
+String LibraryText(const char* module, const char* format, va_list arguments) {
+    char text[MESSAGE_BUFFER_SIZE];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    return module && *module ? String(module) + ": " + text : String(text);
+}
+
+// Both return 1: the library's own handlers, which print, are not called.
+int OnError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
+    try {
+        auto& data = *static_cast<TiffStream*>(user);
+        if (data.library_error.empty()) data.library_error = LibraryText(module, format, arguments);
+    } catch (...) {
+    }
+    return 1;
+}
+
+int OnWarning(TIFF*, void*, const char* module, const char* format, va_list arguments) {
+    try {
+        Warning("TIFF warning: %s", LibraryText(module, format, arguments).c_str());
+    } catch (...) {
+    }
+    return 1;
+}
+
+struct FreeOptions {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
 }  // namespace
 
 TIFF* OpenTiffStream(const String& name, const char* mode, TiffStream& data, TIFFOpenOptions* options) {
@@ -112,12 +145,25 @@ TIFF* OpenTiffStream(const String& name, const char* mode, TiffStream& data, TIF
 }
 
 void RaiseTiffFailure(const TiffStream& data, const String& text) {
-    Error("%s", (data.failure.empty() ? text : data.failure).c_str());
+    try {
+        Error("%s", (data.failure.empty() ? text : data.failure).c_str());
+    } catch (Exception& failure) {
+        if (!data.library_error.empty()) failure.AddMessage(data.library_error);
+        throw;
+    }
 }
 
 TIFF* OpenTiff(const String& path, const char* mode, TiffStream& data, const String& text, TIFFOpenOptions* options) {
+    std::unique_ptr<TIFFOpenOptions, FreeOptions> handlers;
+    if (!options) {
+        handlers.reset(TIFFOpenOptionsAlloc());
+        TIFFOpenOptionsSetErrorHandlerExtR(handlers.get(), OnError, &data);
+        TIFFOpenOptionsSetWarningHandlerExtR(handlers.get(), OnWarning, &data);
+        options = handlers.get();
+    }
     const bool reading = mode[0] == 'r';
-    TIFF* tiff = data.input || data.output ? OpenTiffStream(path, reading ? "rm" : "w", data, options)
+    const char* stream_mode = !reading ? "w" : std::strchr(mode, 'm') ? mode : "rm";
+    TIFF* tiff = data.input || data.output ? OpenTiffStream(path, stream_mode, data, options)
                                            : TIFFOpenExt(path.c_str(), mode, options);
     if (!tiff) RaiseTiffFailure(data, text);
     return tiff;

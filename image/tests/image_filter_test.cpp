@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "image/image.h"
@@ -95,6 +96,54 @@ TEST(ImageFilter, ByteImageSumsInFloat) {
     image.Filter(KernelOf({-0.5f, 2.0f, -0.5f}));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(*image.PixelAddress({x, y}), 100) << x << ", " << y;
+}
+
+// The separable sums written out tap by tap, ends repeated, in double.
+std::vector<double> UnfoldedSums(const Image& image, const std::vector<float>& weights) {
+    const int width = image.Size().x, height = image.Size().y, n = int(weights.size()), centre = n / 2;
+    std::vector<double> pixels(std::size_t(width) * height), rows(pixels.size()), out(pixels.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels[y * width + x] = *reinterpret_cast<const float*>(image.PixelAddress({x, y}));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int j = 0; j < n; ++j) rows[y * width + x] += weights[j] * pixels[y * width + std::clamp(x + j - centre, 0, width - 1)];
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int j = 0; j < n; ++j) out[y * width + x] += weights[j] * rows[std::clamp(y + j - centre, 0, height - 1) * width + x];
+    return out;
+}
+
+TEST(ImageFilter, KernelsWiderThanTheImageGiveTheUnfoldedSums) {
+    // Uneven weights, odd and even counts, far wider than the 6 x 4 image.
+    for (int n : {7, 41, 40, 1001}) {
+        SCOPED_TRACE(n);
+        std::vector<float> weights(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j) weights[j] = float((j * 37) % 11 + 1) / float(6 * n);
+        Image image({6, 4}, FLOAT_GREY);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) *reinterpret_cast<float*>(image.PixelAddress({x, y})) = float(x * x + 7 * y);
+        const std::vector<double> expected = UnfoldedSums(image, weights);
+        image.Filter(KernelOf(weights));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                EXPECT_NEAR(*reinterpret_cast<const float*>(image.PixelAddress({x, y})), expected[y * 6 + x], 1e-4)
+                    << x << ", " << y;
+    }
+}
+
+// Columns go a block at a time: wider images than a block, and views whose
+// pixels lie apart, give what the owned packed copy gives.
+TEST(ImageFilter, ViewsAndWideImagesFilterAsPackedCopies) {
+    for (const PixelFormat format : {BYTE_RGBA, FLOAT_RGBA, PixelFormat(3, HALF_COMPONENT)}) {
+        SCOPED_TRACE(format.Text().c_str());
+        Image image = Numbered({70, 9}, format);
+        const Image before = image.Copy();
+        Image packed = image.Channels(1, 2, false);
+        image.Channels(1, 2, true).Filter(CubicFilterKernel(3.0f));
+        packed.Filter(CubicFilterKernel(3.0f));
+        EXPECT_TRUE(SamePixels(image.Channels(1, 2, false), packed));
+        EXPECT_TRUE(SamePixels(image.Channels(0, 1, false), before.Channels(0, 1, false)));
+    }
 }
 
 TEST(ImageFilter, EmptyImageAndEmptyKernel) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "image/image.h"
@@ -130,6 +131,62 @@ TEST(ImageViews, EmptyAndPartialBoxes) {
                               empty.FlippedHorizontally(true), empty.Rotated(false), empty.Contiguous()})
         EXPECT_EQ(view.Size(), Vector2<int>(0, 0));
     EXPECT_EQ(empty.Rotated(true).Data(), nullptr);
+}
+
+// Boxes reaching past the image are clipped to it: views and copies hold only
+// the pixels inside, and nothing written through them lands outside.
+TEST(ImageViews, BoxesOutsideTheImageAreClipped) {
+    const Image source = Numbered({8, 8});
+    const struct {
+        Box2i box;
+        Box2i inside;
+    } rows[] = {
+        {Box2i(4, 4, 12, 12), Box2i(4, 4, 8, 8)},
+        {Box2i(-3, 2, 5, 20), Box2i(0, 2, 5, 8)},
+        {Box2i(9, 0, 12, 8), Box2i(8, 0, 8, 8)},
+        {Box2i(-2147483647, -5, 2147483647, 3), Box2i(0, 0, 8, 3)},
+    };
+    for (const auto& row : rows)
+        for (bool view : {true, false}) {
+            SCOPED_TRACE(std::to_string(row.box.min.x) + " " + std::to_string(row.box.max.x) + (view ? " view" : ""));
+            const Image crop = source.Cropped(row.box, view);
+            ASSERT_EQ(crop.Size(), BoxSize(row.inside));
+            EXPECT_TRUE(SamePixels(crop, source.Cropped(row.inside, false)));
+            EXPECT_EQ(source.GetImage(row.box)->Size(), BoxSize(row.inside));
+        }
+    EXPECT_EQ(source.Row(8, true).Size(), Vector2<int>(8, 0));
+    EXPECT_EQ(source.Row(-1, false).Size(), Vector2<int>(8, 0));
+
+    // Writing through a view that reaches past a smaller image.
+    Image target = Numbered({8, 8});
+    Image view = target.Cropped(Box2i(4, 4, 12, 12), true);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) view.SetPixel({x, y}, Colour(1, 1, 1, 1));
+    view.Paste(Numbered({8, 8}), {0, 0}, false, 1.0f);
+    EXPECT_EQ(target.GetPixel({7, 7}), testing::NumberedColour({3, 3}));
+    EXPECT_EQ(target.GetPixel({3, 3}), testing::NumberedColour({3, 3}));
+
+    // Get and Set move only the overlap; the rest of the other image stays.
+    Image got({4, 4}, BYTE_RGBA);
+    std::memset(got.Data(), 0, 64);
+    source.Get({6, -1}, got);
+    EXPECT_EQ(got.GetPixel({0, 1}), source.GetPixel({6, 0}));
+    EXPECT_EQ(got.GetPixel({1, 3}), source.GetPixel({7, 2}));
+    EXPECT_EQ(got.GetPixel({2, 1}), Colour(0, 0, 0, 0));
+    EXPECT_EQ(got.GetPixel({0, 0}), Colour(0, 0, 0, 0));
+    Image copy = source.Copy();
+    copy.Set({-2, 6}, Numbered({4, 4}));
+    EXPECT_EQ(copy.GetPixel({0, 6}), testing::NumberedColour({2, 0}));
+    EXPECT_EQ(copy.GetPixel({1, 7}), testing::NumberedColour({3, 1}));
+    EXPECT_EQ(copy.GetPixel({2, 6}), source.GetPixel({2, 6}));
+    copy.Set({100, 100}, Numbered({4, 4}));
+    EXPECT_TRUE(SamePixels(copy.Cropped(Box2i(2, 0, 8, 6), false), source.Cropped(Box2i(2, 0, 8, 6), false)));
+}
+
+TEST(ImageViews, ParsedBoxesBeyondTheImageCropWhatIsThere) {
+    const Image source = Numbered({10, 6});
+    const Box2i box = ParseBox(Box2i(source.Size()), "0,0,110%,100%");
+    EXPECT_EQ(source.Cropped(box, false).Size(), Vector2<int>(10, 6));
 }
 
 TEST(ImageViews, ChannelsOutsideTheFormatFail) {

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "imageformats/jpeg_codec.h"
 #include "imageformats/legacy/old_image_formats.h"
+#include "imageformats/pixel_budget.h"
 
 namespace Nelo {
 
@@ -41,7 +42,7 @@ OldImage::JpegFormat::JpegFormat() {
 
 OldImage::JpegFormat::~JpegFormat() = default;
 
-void OldImage::JpegFormat::Read(const String& path, void* object, const Resources&, InputStream* stream) {
+void OldImage::JpegFormat::Read(const String& path, void* object, const Resources& options, InputStream* stream) {
     OldImage& image = *static_cast<OldImage*>(object);
     auto decompressor = std::make_unique<JpegDecompressor>();
     jpeg_decompress_struct* info = &decompressor->info;
@@ -54,6 +55,7 @@ void OldImage::JpegFormat::Read(const String& path, void* object, const Resource
         jpeg_read_header(info, TRUE);
         info->out_color_space = JCS_RGB;
     });
+    CheckPixelBudget(info->image_width, info->image_height, options, path);
     image.Reset();
     image.width_ = static_cast<int>(info->image_width);
     image.height_ = static_cast<int>(info->image_height);
@@ -82,8 +84,10 @@ void OldImage::JpegFormat::Write(const String& path, void* object, const Resourc
     jpeg_compress_struct* info = &compressor->info;
     LibraryFailure& errors = compressor->errors.failure;
     const auto transfer = stream ? std::make_unique<GlobalTransfer<JpegStreamDestination>>() : nullptr;
+    RefuseEmptyImage(Vector2<int>(image.width_, image.height_), path);
     StdioFile file;
-    JpegWriteTo(info, stream, transfer ? &transfer->Get() : nullptr, file, path);
+    std::optional<FileReplacement> replacement;
+    JpegWriteTo(info, stream, transfer ? &transfer->Get() : nullptr, file, replacement, path);
 
     const int width = image.width_, height = image.height_;
     errors.Run([&] {
@@ -106,6 +110,7 @@ void OldImage::JpegFormat::Write(const String& path, void* object, const Resourc
     }
     errors.Run([&] { jpeg_finish_compress(info); });
     if (!file.Close()) Error("Could not save to JPEG (%s)", path.c_str());
+    if (replacement) replacement->Commit();
 }
 
 }  // namespace Nelo

@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "core/stream.h"
+#include "imageformats/file_replacement.h"
 #include "imageformats/legacy/old_image_formats.h"
 #include "imageformats/legacy/sgi_image.h"
 
@@ -19,9 +20,16 @@ void OldImage::SgiFormat::Read(const String& path, void* object, const Resources
 
 void OldImage::SgiFormat::Write(const String& path, void* object, const Resources&, OutputStream* stream) {
     const OldImage& image = *static_cast<const OldImage*>(object);
-    const int r = stream ? longstoimage(image.data_, image.width_, image.height_, 4, *stream, image.stride_)
-                         : longstoimage(image.data_, image.width_, image.height_, 4, path, image.stride_);
+    RefuseEmptyImage({image.width_, image.height_}, path);
+    if (stream) {
+        const int r = longstoimage(image.data_, image.width_, image.height_, 4, *stream, image.stride_);
+        Assert(r != 0, "Assert failed: r");
+        return;
+    }
+    FileReplacement replacement(path);
+    const int r = longstoimage(image.data_, image.width_, image.height_, 4, replacement.Path(), image.stride_);
     Assert(r != 0, "Assert failed: r");
+    replacement.Commit();
 }
 
 }  // namespace Nelo

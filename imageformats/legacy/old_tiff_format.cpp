@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/errors.h"
+#include "imageformats/file_replacement.h"
 #include "imageformats/legacy/old_image_formats.h"
+#include "imageformats/pixel_budget.h"
 #include "imageformats/tiff_stream.h"
 
 namespace Nelo {
@@ -50,7 +53,7 @@ OldImage::TiffFormat::TiffFormat() {
 
 OldImage::TiffFormat::~TiffFormat() = default;
 
-void OldImage::TiffFormat::Read(const String& path, void* object, const Resources&, InputStream* stream) {
+void OldImage::TiffFormat::Read(const String& path, void* object, const Resources& read_options, InputStream* stream) {
     OldImage& image = *static_cast<OldImage*>(object);
     LastError last;
     OpenOptions options(last);
@@ -67,6 +70,7 @@ void OldImage::TiffFormat::Read(const String& path, void* object, const Resource
     rgba.begun = true;
     const std::uint32_t width = rgba.image.width, height = rgba.image.height;
     if (width > 0x7fffffff || height > 0x7fffffff) Error("Could not load TIFF (%s): image too large", path.c_str());
+    CheckPixelBudget(width, height, read_options, path);
     image.Reset();
     image.AllocatePixels(static_cast<int>(width), static_cast<int>(height));
     // libtiff's raster has the legacy word layout, bottom row first.
@@ -82,9 +86,12 @@ void OldImage::TiffFormat::Read(const String& path, void* object, const Resource
 
 void OldImage::TiffFormat::Write(const String& path, void* object, const Resources&, OutputStream* stream) {
     const OldImage& image = *static_cast<const OldImage*>(object);
+    RefuseEmptyImage({image.width_, image.height_}, path);
     TiffStream data;
     data.output = stream;
-    TiffHandle handle(OpenTiff(path, "w", data,
+    std::optional<FileReplacement> replacement;
+    if (!stream) replacement.emplace(path);
+    TiffHandle handle(OpenTiff(replacement ? replacement->Path() : path, "w", data,
                                stream ? String("Could not write TIFF stream") : "Could not write TIFF file (" + path + ")"));
     TIFF* tiff = handle.Get();
     const int width = image.width_, height = image.height_;
@@ -107,6 +114,8 @@ void OldImage::TiffFormat::Write(const String& path, void* object, const Resourc
             RaiseTiffFailure(data, "Problem writing TIFF (" + path + ", scanline " + std::to_string(s) + ")");
     }
     if (!TIFFFlush(tiff)) RaiseTiffFailure(data, "Problem writing TIFF (" + path + ")");
+    handle.Close();
+    if (replacement) replacement->Commit();
 }
 
 }  // namespace Nelo

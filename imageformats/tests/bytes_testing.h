@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace Nelo::testing {
 
@@ -21,6 +22,7 @@ public:
     Bytes& Be16(int value) { return U8(value >> 8).U8(value); }
     Bytes& Be32(std::int64_t value) { return Be16(static_cast<int>(value >> 16)).Be16(static_cast<int>(value)); }
     Bytes& Le16(int value) { return U8(value).U8(value >> 8); }
+    Bytes& Le32(std::uint32_t value) { return Le16(static_cast<int>(value & 0xffff)).Le16(static_cast<int>(value >> 16)); }
     Bytes& BeFloat(float value) {
         std::uint32_t bits;
         std::memcpy(&bits, &value, 4);
@@ -59,6 +61,43 @@ inline std::string IffChunk(const std::string& tag, const std::string& data, int
 
 inline std::string IffGroup(const std::string& type, const std::string& chunks, int alignment) {
     return IffChunk("FOR4", type + chunks, alignment);
+}
+
+struct TiffTag {
+    int tag;
+    int type;  // 3 SHORT, 4 LONG
+    std::uint32_t value;
+};
+
+inline constexpr std::uint32_t TIFF_DATA_OFFSET = 0xffffffff;
+
+// A little-endian TIFF of one directory whose tags hold single values (the
+// value TIFF_DATA_OFFSET becomes the offset of data, which follows the directory).
+inline std::string TiffFile(const std::vector<TiffTag>& tags, const std::string& data) {
+    Bytes file;
+    file.Text("II").Le16(42).Le32(8).Le16(static_cast<int>(tags.size()));
+    const std::uint32_t offset = static_cast<std::uint32_t>(8 + 2 + 12 * tags.size() + 4);
+    for (const TiffTag& t : tags) {
+        file.Le16(t.tag).Le16(t.type).Le32(1);
+        const std::uint32_t value = t.value == TIFF_DATA_OFFSET ? offset : t.value;
+        if (t.type == 3)
+            file.Le16(static_cast<int>(value)).Le16(0);
+        else
+            file.Le32(value);
+    }
+    return file.Le32(0).Text(data);
+}
+
+// One strip of data; samples_per_pixel 0 leaves the tag out.
+inline std::string StripTiff(std::uint32_t width, std::uint32_t height, int bits, int samples_per_pixel, int compression,
+                      const std::string& data) {
+    std::vector<TiffTag> tags = {{256, 4, width}, {257, 4, height}, {258, 3, static_cast<std::uint32_t>(bits)},
+                                 {259, 3, static_cast<std::uint32_t>(compression)},
+                                 {262, 3, samples_per_pixel >= 3 ? 2u : 1u}, {273, 4, TIFF_DATA_OFFSET}};
+    if (samples_per_pixel > 0) tags.push_back({277, 3, static_cast<std::uint32_t>(samples_per_pixel)});
+    tags.push_back({278, 4, height});
+    tags.push_back({279, 4, static_cast<std::uint32_t>(data.size())});
+    return TiffFile(tags, data);
 }
 
 }  // namespace Nelo::testing

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_format.h"
 #include "core/file_stream.h"
 #include "core/memory.h"
 #include "core/memory_stream.h"
@@ -48,8 +49,10 @@ inline std::vector<std::uint16_t> ToolPixels(const std::string& name) {
 // Whether the image holds the tool's pixels of the fixture, each component
 // within tolerance (in 1/65535), the file's first row at the image's top
 // row, or at row 0 when bottom_up.
+// With premultiplied, the tool's straight colours are first multiplied by
+// its alpha.
 inline ::testing::AssertionResult MatchesTool(const Image& image, const std::string& name, int tolerance,
-                                              bool bottom_up = false) {
+                                              bool bottom_up = false, bool premultiplied = false) {
     const std::vector<std::uint16_t> expected = ToolPixels(name);
     const Vector2<int> size = image.Size();
     if (expected.size() != static_cast<std::size_t>(size.x) * size.y * 4 || expected.empty())
@@ -60,7 +63,10 @@ inline ::testing::AssertionResult MatchesTool(const Image& image, const std::str
             const Colour c = image.GetPixel({x, bottom_up ? j : size.y - 1 - j});
             const float got[4] = {c.red, c.green, c.blue, c.alpha};
             for (int k = 0; k < 4; ++k) {
-                const int want = expected[(static_cast<std::size_t>(j) * size.x + x) * 4 + k];
+                const std::size_t at = (static_cast<std::size_t>(j) * size.x + x) * 4;
+                const int want = premultiplied && k < 3
+                                     ? static_cast<int>((long(expected[at + k]) * expected[at + 3] + 32767) / 65535)
+                                     : expected[at + k];
                 const long value = std::lround(got[k] * 65535.0);
                 if (std::abs(value - want) > tolerance)
                     return ::testing::AssertionFailure() << "file row " << j << " pixel " << x << " channel " << k

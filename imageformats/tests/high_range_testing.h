@@ -11,10 +11,10 @@ namespace Nelo::testing {
 inline std::string Fixture(const char* name) { return std::string(NELO_TEST_DATA) + "/" + name; }
 
 template <typename Format>
-Image ReadWith(const std::string& path) {
+Image ReadWith(const std::string& path, const Resources& options = Resources()) {
     Format format;
     Image image;
-    format.Read(path, &image, Resources(), nullptr);
+    format.Read(path, &image, options, nullptr);
     return image;
 }
 

@@ -41,7 +41,7 @@ TEST(ImageFormats, TheRegistryListsTheFormatsInOrder) {
         {"pic", "Softimage file format", Is<SoftimageFormat>},
         {"iff", "Maya file format", Is<MayaFormat>},
         {"tga", "Targa file format", Is<TargaFormat>},
-        {"j2c", "JPEG 2K file format", Is<Jpeg2000Format>},
+        {"j2c j2k", "JPEG 2K file format", Is<Jpeg2000Format>},
     };
     ASSERT_EQ(list.Number(), std::size(entries));
     for (std::size_t i = 0; i < list.Number(); ++i) {
@@ -66,7 +66,8 @@ TEST(ImageFormats, TheReadOnlyFormatsLoadByExtension) {
         PixelFormat format;
     } cases[] = {{"rgb8_rle.sgi", "sgi", BYTE_RGB}, {"rgb8_rle.sgi", "rgb", BYTE_RGB},
                  {"rgba8.pic", "pic", BYTE_RGBA},   {"rgb16_oiio.iff", "iff", SHORT_RGB},
-                 {"rgb8_rle.tga", "tga", BYTE_RGB}, {"rgb16.j2c", "j2c", SHORT_RGB}};
+                 {"rgb8_rle.tga", "tga", BYTE_RGB}, {"rgb16.j2c", "j2c", SHORT_RGB},
+                 {"rgb16.j2c", "j2k", SHORT_RGB}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
         const std::string path = scratch.Write(std::string("picture.") + c.extension, Contents(DataPath(c.fixture)));
@@ -78,6 +79,26 @@ TEST(ImageFormats, TheReadOnlyFormatsLoadByExtension) {
         EXPECT_EQ(MessageOf([&] { image.Save(scratch / (std::string("out.") + extension), nullptr, nullptr); }),
                   "Unimplemented")
             << extension;
+}
+
+// Failures raised where the file is not known (a short read, an assertion)
+// carry the path as a further message.
+TEST(ImageFormats, ReadFailuresNameTheFile) {
+    ScratchDirectory scratch;
+    for (const char* extension : {"dpx", "sgi", "pic", "iff", "tga", "hdr"}) {
+        SCOPED_TRACE(extension);
+        for (const std::string& path :
+             {scratch.Write(std::string("empty.") + extension, ""), scratch / (std::string("missing.") + extension)}) {
+            try {
+                Image image(path, nullptr, nullptr);
+                ADD_FAILURE() << "no exception";
+            } catch (const Exception& e) {
+                std::string all;
+                for (const String& message : e.Messages()) all += message + "\n";
+                EXPECT_NE(all.find(path), std::string::npos) << all;
+            }
+        }
+    }
 }
 
 TEST(ImageFormats, LoadingPicksTheFormatByExtensionOrOption) {

@@ -1,5 +1,8 @@
 #include "imageformats/png_format.h"
 
+#include <png.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "imageformats/tests/format_testing.h"
@@ -13,24 +16,41 @@ using namespace testing;
 struct PngFixture {
     const char* name;
     PixelFormat format;
+    int tolerance;  // in 1/65535: the rounding of 8-bit premultiplied colours
 };
 
+// Images hold colours premultiplied by alpha: the tool's straight colours
+// times its alpha.
 const PngFixture FIXTURES[] = {
-    {"grey1.png", BYTE_GREY},
-    {"grey2.png", BYTE_GREY},
-    {"grey4.png", BYTE_GREY},
-    {"grey8.png", BYTE_GREY},
-    {"grey16.png", SHORT_GREY},
-    {"greyalpha8.png", BYTE_GREY_ALPHA},
-    {"rgb8.png", BYTE_RGB},
-    {"rgb16.png", SHORT_RGB},
-    {"rgba8.png", BYTE_RGBA},
-    {"rgba16.png", SHORT_RGBA},
-    {"palette4.png", BYTE_RGB},
-    {"palette_trns.png", BYTE_RGBA},
-    {"grey_trns.png", BYTE_GREY_ALPHA},
-    {"interlaced.png", BYTE_RGB},
+    {"grey1.png", BYTE_GREY, 0},
+    {"grey2.png", BYTE_GREY, 0},
+    {"grey4.png", BYTE_GREY, 0},
+    {"grey8.png", BYTE_GREY, 0},
+    {"grey16.png", SHORT_GREY, 0},
+    {"greyalpha8.png", BYTE_GREY_ALPHA, 129},
+    {"rgb8.png", BYTE_RGB, 0},
+    {"rgb16.png", SHORT_RGB, 0},
+    {"rgba8.png", BYTE_RGBA, 129},
+    {"rgba16.png", SHORT_RGBA, 1},
+    {"palette4.png", BYTE_RGB, 0},
+    {"palette_trns.png", BYTE_RGBA, 129},
+    {"grey_trns.png", BYTE_GREY_ALPHA, 129},
+    {"interlaced.png", BYTE_RGB, 0},
 };
+
+// Numbered, with every colour channel at most its alpha: a premultiplied
+// colour, which survives the division on writing and the multiplication on
+// reading exactly.
+Image PremultipliedNumbered(const Vector2<int>& size, const PixelFormat& format) {
+    Image image = Numbered(size, format);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const Colour c = image.GetPixel({x, y});
+            image.SetPixel({x, y}, Colour(std::min(c.red, c.alpha), std::min(c.green, c.alpha),
+                                          std::min(c.blue, c.alpha), c.alpha));
+        }
+    return image;
+}
 
 TEST(PngFormat, ReadsFilesAndStreamsAsTheToolDecodes) {
     Image::PngFormat format;
@@ -41,7 +61,7 @@ TEST(PngFormat, ReadsFilesAndStreamsAsTheToolDecodes) {
             const Image image = ReadFixture(format, fixture.name, by_stream);
             EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
             EXPECT_EQ(image.GetPixelFormat(), fixture.format);
-            EXPECT_TRUE(MatchesTool(image, fixture.name, 0));
+            EXPECT_TRUE(MatchesTool(image, fixture.name, fixture.tolerance, false, true));
         }
 }
 
@@ -67,12 +87,31 @@ TEST(PngFormat, WritesEightOrSixteenBitsAndReadsBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written.Text());
-        const Image image = Numbered({7, 5}, c.written);
+        const Image image = PremultipliedNumbered({7, 5}, c.written);
         const Image back = ReadBytes(format, WriteBytes(format, image));
         EXPECT_EQ(back.GetPixelFormat(), c.read);
         // Multiples of 1/255 survive 8 and 16 bits alike; rows stay in place.
         EXPECT_TRUE(SamePixels(back, image.Converted(c.read)));
     }
+}
+
+// The file holds straight colours, as libpng's own simplified reader shows.
+TEST(PngFormat, PremultipliedColoursAreStoredStraight) {
+    Image::PngFormat format;
+    Image image({3, 1}, BYTE_RGBA);
+    const unsigned char premultiplied[12] = {50, 25, 0, 128, 0, 0, 0, 0, 255, 255, 255, 255};
+    std::memcpy(image.Data(), premultiplied, sizeof premultiplied);
+    const std::string bytes = WriteBytes(format, image);
+    png_image file = {};
+    file.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&file, bytes.data(), bytes.size()));
+    file.format = PNG_FORMAT_RGBA;
+    unsigned char straight[12] = {};
+    ASSERT_TRUE(png_image_finish_read(&file, nullptr, straight, 0, nullptr));
+    const unsigned char expected[12] = {100, 50, 0, 128, 0, 0, 0, 0, 255, 255, 255, 255};
+    EXPECT_EQ(std::memcmp(straight, expected, sizeof expected), 0);
+    const Image back = ReadBytes(format, bytes);
+    EXPECT_EQ(std::memcmp(back.Data(), premultiplied, sizeof premultiplied), 0);
 }
 
 TEST(PngFormat, EveryFileHasACommentEntry) {
@@ -94,7 +133,7 @@ std::string WithBadAncillaryChunk(const std::string& png) {
 
 TEST(PngFormat, LibraryWarningsArePrintedAndTheReadGoesOn) {
     Image::PngFormat format;
-    const Image image = Numbered({4, 3}, BYTE_RGBA);
+    const Image image = PremultipliedNumbered({4, 3}, BYTE_RGBA);
     ::testing::internal::CaptureStderr();
     const Image back = ReadBytes(format, WithBadAncillaryChunk(WriteBytes(format, image)));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: PNG warning: tEXt: CRC error\n");

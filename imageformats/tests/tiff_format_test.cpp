@@ -2,7 +2,13 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "imageformats/tests/bytes_testing.h"
 #include "imageformats/tests/format_testing.h"
+#include "imageformats/tests/high_range_testing.h"
 
 namespace Nelo {
 namespace {
@@ -142,7 +148,7 @@ TEST(TiffFormat, CompressionComesFromTheOption) {
         {"none", 1, ""},
         {"lzw", 5, ""},
         {"packbits", 32773, ""},
-        {"deflate", 32946, ""},
+        {"deflate", 8, ""},
         {"jpeg", 7, ""},
         {"zip", 1, "Warning: Unknown compression (zip) - using none\n"},
     };
@@ -155,10 +161,7 @@ TEST(TiffFormat, CompressionComesFromTheOption) {
         ::testing::internal::CaptureStderr();
         format.Write(path, const_cast<Image*>(&image), options, nullptr);
         const std::string printed = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(printed.find("Unknown compression") == std::string::npos, c.warning.empty()) << printed;
-        if (!c.warning.empty()) {
-            EXPECT_EQ(printed, c.warning);
-        }
+        EXPECT_EQ(printed, c.warning);
         const Tags tags = ReadTags(path);
         EXPECT_EQ(tags.compression, c.code);
         EXPECT_EQ(tags.description, "key light");
@@ -182,6 +185,61 @@ TEST(TiffFormat, JpegCompressionTakesOnlyBytes) {
               "TIFF JPEG compression needs 8-bit components (short[3]): " + path);
     EXPECT_EQ(MessageOf([&] { format.Write(scratch / "no/dir.tif", const_cast<Image*>(&image), Resources(), nullptr); }),
               "Could not write TIFF tiff (" + scratch / "no/dir.tif" + ")");
+}
+
+TEST(TiffFormat, WithoutSamplesPerPixelOneSampleIsRead) {
+    ScratchDirectory scratch;
+    // 4 x 2 grey, top row first, no SamplesPerPixel tag.
+    const std::string path = scratch.Write("grey.tif", StripTiff(4, 2, 8, 0, 1, std::string("\x00\x10\x20\x30\x40\x50\x60\x70", 8)));
+    const Image image = ReadWith<Image::TiffFormat>(path);
+    ASSERT_EQ(image.GetPixelFormat(), BYTE_GREY);
+    ASSERT_EQ(image.Size(), Vector2<int>(4, 2));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.PixelAddress({0, 1})), 4), std::string("\x00\x10\x20\x30", 4));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.PixelAddress({0, 0})), 4), "\x40\x50\x60\x70");
+}
+
+// A tiled file written by libtiff itself: tiles of 16 x 16 over 20 x 10 (or
+// 37 x 33), partly outside the picture, in either row order.
+void WriteTiled(const std::string& path, const Image& image, std::uint16_t orientation) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    const int width = image.Size().x, height = image.Size().y;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+    std::vector<std::uint16_t> tile(16 * 16 * 3);
+    for (int ty = 0; ty < height; ty += 16)
+        for (int tx = 0; tx < width; tx += 16) {
+            std::fill(tile.begin(), tile.end(), 0);
+            for (int j = 0; j < 16 && ty + j < height; ++j)
+                for (int i = 0; i < 16 && tx + i < width; ++i) {
+                    const int row = orientation == ORIENTATION_TOPLEFT ? height - 1 - (ty + j) : ty + j;
+                    std::memcpy(&tile[(j * 16 + i) * 3], image.PixelAddress({tx + i, row}), 6);
+                }
+            TIFFWriteTile(tiff, tile.data(), static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty), 0, 0);
+        }
+    TIFFClose(tiff);
+}
+
+TEST(TiffFormat, TiledFilesReadTileByTile) {
+    ScratchDirectory scratch;
+    for (const Vector2<int> size : {Vector2<int>(20, 10), Vector2<int>(37, 33)})
+        for (std::uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT}) {
+            SCOPED_TRACE(std::to_string(size.x) + " " + std::to_string(orientation));
+            const Image image = Numbered(size, SHORT_RGB);
+            const std::string path = scratch / "tiled.tif";
+            WriteTiled(path, image, orientation);
+            const Image back = ReadWith<Image::TiffFormat>(path);
+            EXPECT_EQ(back.GetPixelFormat(), SHORT_RGB);
+            EXPECT_TRUE(SamePixels(back, image));
+        }
 }
 
 // A stream that fails while the strips are read: past the 8-byte header

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -344,6 +346,33 @@ TEST(OldImageFormats, FilesThatCannotBeOpenedOrWrittenAreNamed) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(MessageOf([&] { image.Save(missing + ".sgi"); }), "Assert failed: r");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "longstoimage: can't open output file\n");
+}
+
+TEST(OldImageFormats, AFailedSaveKeepsTheOldFile) {
+    const struct {
+        const char* name;
+        int width, height;
+        const char* message;  // its start
+    } cases[] = {
+        {"picture.sgi", 0, 0, "Cannot save an image without pixels (0 x 0): "},
+        {"picture.tif", 4, 0, "Cannot save an image without pixels (4 x 0): "},
+        {"picture.jpg", 0, 2, "Cannot save an image without pixels (0 x 2): "},
+        {"picture.jpg", 70000, 1, "JPEG error: Maximum supported image dimension is 65500 pixels"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name + std::string(" ") + std::to_string(test.width));
+        const testing::ScratchDirectory scratch;
+        const std::string path = scratch / test.name;
+        Picture(3, 2).Save(path);
+        const std::string old = testing::Contents(path);
+        const OldImage bad(test.width, test.height);
+        const std::string message = MessageOf([&] { bad.Save(path); });
+        EXPECT_EQ(message.rfind(test.message, 0), 0u) << message;
+        EXPECT_EQ(testing::Contents(path), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
 }
 
 }  // namespace old_image_formats_test

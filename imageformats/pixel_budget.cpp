@@ -1,0 +1,40 @@
+#include "imageformats/pixel_budget.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "core/errors.h"
+
+namespace Nelo {
+
+long long MaxPixels(const Resources& options) {
+    String text;
+    if (!options.GetText("max_pixels", text)) return DEFAULT_MAX_PIXELS;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || value <= 0) {
+        Warning("Invalid read option max_pixels (%s) - using %lld", text.c_str(), DEFAULT_MAX_PIXELS);
+        return DEFAULT_MAX_PIXELS;
+    }
+    return value;
+}
+
+void CheckPixelBudget(long long width, long long height, const Resources& options, const String& path) {
+    const long long limit = MaxPixels(options);
+    // Compared by division, so that no product overflows.
+    if (width > 0 && height > 0 && (width > limit || height > limit / width))
+        Error("Image of %lld x %lld pixels is over the limit of %lld pixels (read option max_pixels): %s", width,
+              height, limit, path.c_str());
+}
+
+void AllocateWithinBudget(Image& image, long long width, long long height, const PixelFormat& format,
+                          const Resources& options, const String& path) {
+    CheckPixelBudget(width, height, options, path);
+    if (width > INT_MAX || height > INT_MAX)
+        Error("Image of %lld x %lld pixels is too large: %s", width, height, path.c_str());
+    image.Allocate(Vector2<int>(static_cast<int>(width), static_cast<int>(height)), format);
+}
+
+}  // namespace Nelo

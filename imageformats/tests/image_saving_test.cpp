@@ -1,0 +1,84 @@
+// Saving through the registry: a failed save keeps the file it would have
+// replaced, and an image without pixels is refused before anything is written.
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imageformats/tests/format_testing.h"
+
+namespace Nelo {
+namespace {
+namespace image_saving_test {
+
+using namespace testing;
+
+// The entries of the folder, sorted.
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct FailedSave {
+    const char* name;
+    Vector2<int> size;
+    const char* message;  // the start of the message
+};
+
+TEST(ImageSaving, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
+    const FailedSave cases[] = {
+        {"a.png", {0, 0}, "Cannot save an image without pixels (0 x 0): "},
+        {"a.tif", {5, 0}, "Cannot save an image without pixels (5 x 0): "},
+        {"a.jpg", {0, 3}, "Cannot save an image without pixels (0 x 3): "},
+        // Beyond JPEG's 65500 pixels: the library refuses after the file is opened.
+        {"a.jpg", {70000, 1}, "JPEG error: Maximum supported image dimension is 65500 pixels"},
+    };
+    for (const FailedSave& test : cases) {
+        SCOPED_TRACE(std::string(test.name) + " " + std::to_string(test.size.x) + "x" + std::to_string(test.size.y));
+        ScratchDirectory scratch;
+        const std::string path = scratch / test.name;
+        Numbered({4, 3}).Save(path, nullptr, nullptr);
+        const std::string old = Contents(path);
+        ASSERT_FALSE(old.empty());
+        Image bad(test.size, BYTE_RGBA);
+        if (test.size.x * test.size.y > 0) std::memset(bad.Data(), 0, static_cast<std::size_t>(test.size.x) * 4);
+        const std::string message = MessageOf([&] { bad.Save(path, nullptr, nullptr); });
+        EXPECT_EQ(message.rfind(test.message, 0), 0u) << message;
+        EXPECT_EQ(Contents(path), old);
+        EXPECT_EQ(Entries(scratch.Path()), std::vector<std::string>{test.name});
+    }
+}
+
+TEST(ImageSaving, SavingReplacesALinkInsteadOfWritingThroughIt) {
+    ScratchDirectory scratch;
+    const std::string elsewhere = scratch.Write("elsewhere.png", "keep");
+    std::filesystem::create_symlink(elsewhere, scratch / "a.png");
+    Numbered({4, 3}).Save(scratch / "a.png", nullptr, nullptr);
+    EXPECT_EQ(Contents(elsewhere), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(scratch / "a.png"));
+    EXPECT_TRUE(SamePixels(Image(scratch / "a.png", nullptr, nullptr), Numbered({4, 3})));
+}
+
+TEST(ImageSaving, EveryWriterRefusesAnImageWithoutPixelsBeforeWriting) {
+    for (const char* name : {"png", "tif", "jpg"})
+        for (const Vector2<int> size : {Vector2<int>(0, 0), Vector2<int>(5, 0), Vector2<int>(0, 7)}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(size.x) + "x" + std::to_string(size.y));
+            const Image empty(size, BYTE_RGBA);
+            Memory block;
+            MemoryOutputStream stream(&block, true);
+            const Resources options(std::string("format=") + name, true);
+            EXPECT_EQ(MessageOf([&] { empty.Save("picture", &stream, &options); }),
+                      "Cannot save an image without pixels (" + std::to_string(size.x) + " x " +
+                          std::to_string(size.y) + "): picture");
+            EXPECT_EQ(block.Size(), 0u);
+        }
+}
+
+}  // namespace image_saving_test
+}  // namespace
+}  // namespace Nelo

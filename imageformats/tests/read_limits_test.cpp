@@ -1,0 +1,135 @@
+// Tiny files whose headers claim huge pictures: each is refused before the
+// picture is allocated, naming the size and the file, and a read in a child
+// limited to a few hundred megabytes shows it.
+
+#include <zlib.h>
+
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfRgbaFile.h>
+#include <tiffio.h>
+
+#include <vector>
+
+#include "imageformats/exr_format.h"
+#include "imageformats/jpeg_format.h"
+#include "imageformats/maya_format.h"
+#include "imageformats/png_format.h"
+#include "imageformats/tests/memory_limit_testing.h"
+#include "imageformats/tests/reader_testing.h"
+#include "imageformats/tiff_format.h"
+
+namespace Nelo {
+namespace {
+namespace read_limits_test {
+
+using namespace testing;
+
+constexpr unsigned long long LIMIT = 256ULL << 20;
+
+std::string PngChunk(const std::string& type, const std::string& data, std::uint32_t length) {
+    const std::string body = type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    return Bytes().Be32(length).Text(body).Be32(static_cast<std::int64_t>(crc));
+}
+
+std::string JpegOfSize(int width, int height) {
+    std::string jpeg = Contents(DataPath("rgb_q95.jpg"));
+    const std::size_t sof = jpeg.find("\xff\xc0");
+    EXPECT_NE(sof, std::string::npos);
+    jpeg.replace(sof + 5, 4, Bytes().Be16(height).Be16(width).Str());
+    return jpeg;
+}
+
+std::string MayaHeader(int width, int height) {
+    Bytes data;
+    data.Be32(width).Be32(height).Be16(1).Be16(1).Be32(3).Be16(0).Be16(1).Be32(1).Be32(0).Be32(0);
+    return IffGroup("CIMG", IffChunk("TBHD", data, 4), 2);
+}
+
+void WriteExr(const std::string& path, int display_side) {
+    Imf::Header header(Imath::Box2i({0, 0}, {display_side - 1, display_side - 1}),
+                       Imath::Box2i({0, 0}, {0, 0}));
+    Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGBA);
+    Imf::Rgba pixel(1.0f, 0.5f, 0.25f, 1.0f);
+    file.setFrameBuffer(&pixel, 1, 1);
+    file.writePixels(1);
+}
+
+template <typename Format>
+std::string ReadMessage(const std::string& path, const Resources& options = Resources()) {
+    return MessageWithinMemory(LIMIT, [&] {
+        Format format;
+        Image image;
+        format.Read(path, &image, options, nullptr);
+    });
+}
+
+std::string OverBudget(long long width, long long height, const std::string& path) {
+    return "Image of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels is over the limit of 268435456 pixels (read option max_pixels): " + path;
+}
+
+TEST(ReadLimits, TheChildLimitHolds) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(MessageWithinMemory(LIMIT, [] {
+                  std::vector<char> block(1ULL << 30);
+                  block[block.size() - 1] = 1;
+              }),
+              "(no exception)");
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST(ReadLimits, HeadersOverThePixelBudgetAreRefusedBeforeAllocating) {
+    ScratchDirectory scratch;
+    const std::string exr = scratch / "huge.exr";
+    WriteExr(exr, 30000);
+    const std::string jpeg = scratch.Write("huge.jpg", JpegOfSize(20000, 20000));
+    const std::string iff = scratch.Write("huge.iff", MayaHeader(20000, 20000));
+    const std::string tiff = scratch.Write("huge.tif", StripTiff(30000, 30000, 8, 1, 8, std::string(100, 'x')));
+    EXPECT_EQ(ReadMessage<ExrFormat>(exr), OverBudget(30000, 30000, exr));
+    EXPECT_EQ(ReadMessage<Image::JpegFormat>(jpeg), OverBudget(20000, 20000, jpeg));
+    EXPECT_EQ(ReadMessage<MayaFormat>(iff), OverBudget(20000, 20000, iff));
+    EXPECT_EQ(ReadMessage<Image::TiffFormat>(tiff), OverBudget(30000, 30000, tiff));
+    // A lower budget from the read options.
+    EXPECT_EQ(MessageOf([&] { ReadWith<Image::JpegFormat>(DataPath("rgb_q95.jpg"), Resources("max_pixels=100", true)); }),
+              "Image of 16 x 12 pixels is over the limit of 100 pixels (read option max_pixels): " +
+                  DataPath("rgb_q95.jpg"));
+}
+
+TEST(ReadLimits, SizesWithinTheBudgetAreBoundByWhatTheFileHolds) {
+    ScratchDirectory scratch;
+    // 10000 x 10000 16-bit RGBA would be 800 MB; the files hold a few bytes.
+    const std::string tiff = scratch.Write("short.tif", StripTiff(10000, 10000, 16, 4, 1, std::string(64, 'x')));
+    const std::string deflated = scratch.Write("deflated.tif", StripTiff(10000, 10000, 16, 4, 8, std::string(64, 'x')));
+    const std::string iff = scratch.Write("short.iff", MayaHeader(10000, 10000));
+    EXPECT_EQ(ReadMessage<Image::TiffFormat>(tiff), "TIFF data too short for an image of 10000 x 10000: " + tiff);
+    EXPECT_EQ(ReadMessage<Image::TiffFormat>(deflated),
+              "TIFF data too short for an image of 10000 x 10000: " + deflated);
+    EXPECT_EQ(ReadMessage<MayaFormat>(iff), "Maya image size (10000 x 10000) is more than the file holds: " + iff);
+    // A raised budget lets the 30000 x 30000 header through to the same bound.
+    const std::string huge = scratch.Write("huge.tif", StripTiff(30000, 30000, 8, 1, 8, std::string(100, 'x')));
+    EXPECT_EQ(ReadMessage<Image::TiffFormat>(huge, Resources("max_pixels=1000000000", true)),
+              "TIFF data too short for an image of 30000 x 30000: " + huge);
+}
+
+TEST(ReadLimits, PngChunksAndSidesHaveLimits) {
+    ScratchDirectory scratch;
+    const std::string signature = "\x89PNG\r\n\x1a\n";
+    const std::string ihdr = PngChunk("IHDR", Bytes().Be32(1).Be32(1).U8s({8, 0, 0, 0, 0}), 13);
+    // A text chunk that says it holds 2 GB.
+    const std::string text = scratch.Write("text.png", signature + ihdr + PngChunk("tEXt", "comment", 0x7ffffff0));
+    ::testing::internal::CaptureStderr();
+    const std::string message = ReadMessage<Image::PngFormat>(text);
+    EXPECT_EQ(message.rfind("PNG error: ", 0), 0u) << message;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("tEXt: chunk data is too large"), std::string::npos);
+    const std::string wide = scratch.Write(
+        "wide.png", signature + PngChunk("IHDR", Bytes().Be32(2000).Be32(1).U8s({8, 0, 0, 0, 0}), 13));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageOf([&] { ReadWith<Image::PngFormat>(wide, Resources("max_pixels=1000", true)); }),
+              "PNG error: Invalid IHDR data");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: PNG warning: Image width exceeds user limit in IHDR\n");
+}
+
+}  // namespace read_limits_test
+}  // namespace
+}  // namespace Nelo
