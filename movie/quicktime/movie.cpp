@@ -31,7 +31,23 @@ T* TopLevel(const Collection& movie, const char* type, const OnMissing& policy) 
     return typed;
 }
 
-SampleTableAtom& SampleTable(const TrackAtom& track) { return *track.media->information->sample_table; }
+SampleTableAtom& SampleTable(const TrackAtom& track) {
+    MediaInformationAtom* information = track.media->information.Raw();
+    if (!information || information->sample_table.IsNull()) Error("Tried to dereference NULL pointer");
+    return *information->sample_table;
+}
+
+// The sample table of the track that a read file holds, which must have
+// everything that the movie code follows.
+SampleTableAtom& ReadSampleTable(const TrackAtom& track, int number, const String& path) {
+    const MediaAtom& media = *track.media;
+    const char* missing = media.handler.IsNull()                           ? "hdlr"
+                          : media.information.IsNull()                     ? "minf"
+                          : media.information->sample_table.IsNull()       ? "stbl"
+                                                                           : nullptr;
+    if (missing) Error("Track %d has no %s atom: %s", number, missing, path.c_str());
+    return *media.information->sample_table;
+}
 
 // For the length of one write: the 64-bit forms when they are needed; the
 // tree keeps its own forms afterwards.
@@ -74,19 +90,72 @@ Movie::Movie() {
     BindTopLevel();
 }
 
-Movie::Movie(const String& path) {
+Movie::Movie(const String& path) : path_(path) {
     FileInputStream stream(path);
     stream.SetBinary(true);
     stream.SetSwap();
     InputSettings settings;
     ReadChildren(stream, FileLength(path), &settings);
     BindTopLevel();
+    int number = 0;
     for (TrackAtom* track : movie->tracks) {
-        MediaAtom& media = *track->media;
-        media.information->sample_table->description->Specialise(media.handler->component_subtype.value);
+        SampleTableAtom& table = ReadSampleTable(*track, ++number, path);
+        table.description->Specialise(track->media->handler->component_subtype.value);
     }
-    for (TrackAtom* track : movie->tracks)
-        for (auto& chunk : SampleTable(*track).chunk_offset->entry) chunk.offset -= media_data->data_start;
+    // Every chunk lies in the media data; unsigned, a wild offset cannot wrap.
+    const auto start = static_cast<std::uint64_t>(media_data->data_start);
+    for (TrackAtom* track : movie->tracks) {
+        QuickTimeChunkOffsetAtom& offsets = *SampleTable(*track).chunk_offset;
+        for (auto& chunk : offsets.entry) {
+            const auto position = static_cast<std::uint64_t>(chunk.offset);
+            if (position < start || position - start > media_data->data_size)
+                Error("Chunk offset outside the media data in %s (%llu): %s", offsets.type.c_str(),
+                      static_cast<unsigned long long>(position), path.c_str());
+            chunk.offset = static_cast<long long>(position - start);
+        }
+    }
+}
+
+Memory Movie::ReadSample(const TrackAtom& track, int index) const {
+    if (path_.empty()) Error("Samples are read from a movie file, and this movie was not read");
+    const SampleTableAtom& table = SampleTable(track);
+    const QuickTimeSampleSizeAtom& sizes = *table.sample_size;
+    const int count = sizes.size != 0 ? sizes.count : sizes.entry.Count();
+    if (index < 0 || index >= count) Error("No sample %d in a track of %d samples: %s", index, count, path_.c_str());
+    const auto size_of = [&](int sample) {
+        const int size = sizes.size != 0 ? sizes.size : sizes.entry[sample].size;
+        if (size < 0) Error("Sample size below 0 in %s (%d): %s", sizes.type.c_str(), size, path_.c_str());
+        return static_cast<std::uint64_t>(size);
+    };
+
+    // The chunk that holds the sample: runs of equal chunks, each run from
+    // its first chunk (counted from 1) on.
+    const auto& runs = table.sample_to_chunk->entry;
+    const auto& chunks = table.chunk_offset->entry;
+    long long first = 0;  // the first sample of the chunk
+    int run = -1;
+    for (int chunk = 0; chunk < chunks.Count(); ++chunk) {
+        while (run + 1 < runs.Count() && runs[run + 1].first <= chunk + 1) ++run;
+        const long long per_chunk = run >= 0 ? runs[run].samples : 0;
+        if (per_chunk < 0) Error("Samples per chunk below 0 in stsc (%lld): %s", per_chunk, path_.c_str());
+        if (index >= first + per_chunk) {
+            first += per_chunk;
+            continue;
+        }
+        // Offsets were checked against the media data when the file was read.
+        std::uint64_t offset = static_cast<std::uint64_t>(chunks[chunk].offset);
+        for (auto sample = static_cast<int>(first); sample < index; ++sample) offset += size_of(sample);
+        const std::uint64_t size = size_of(index);
+        if (offset > media_data->data_size || size > media_data->data_size - offset)
+            Error("Sample %d reaches past the media data: %s", index, path_.c_str());
+        FileInputStream in(path_);
+        in.seekg(static_cast<std::streamoff>(static_cast<std::uint64_t>(media_data->data_start) + offset));
+        Memory bytes(static_cast<std::uint32_t>(size), 1);
+        if (!in || (size > 0 && in.Read(bytes.Data(), static_cast<int>(size), false) != static_cast<int>(size)))
+            Error("Could not read sample %d: %s", index, path_.c_str());
+        return bytes;
+    }
+    Error("No chunk holds sample %d: %s", index, path_.c_str());
 }
 
 void Movie::BindTopLevel() {
@@ -153,6 +222,7 @@ void Movie::Write(const String& path) {
     stream.SetBinary(true);
     stream.SetSwap();
     WriteContext context;
+    context.media_data = media_data;
     // 32-bit offsets must fit with the placeholder too; near 4 GiB they
     // would not, and any base gives the same sizes.
     const bool narrow = !media_data->extended_size;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/memory.h"
 #include "core/owned.h"
 #include "core/string.h"
 #include "movie/quicktime/atom.h"
@@ -22,7 +23,10 @@ public:
 
     // An empty movie: file type, a movie atom with its header, empty media data.
     Movie();
-    // Reads the movie file; chunk offsets come back relative to the media data.
+    // Reads the movie file; chunk offsets come back relative to the media
+    // data. The sample data stay in the file. A track without "hdlr", "minf"
+    // or "stbl" and a chunk offset outside the media data raise, naming the
+    // file.
     explicit Movie(const String& path);
 
     // Appends one sample to the first track, as a chunk of its own, and
@@ -33,6 +37,10 @@ public:
     // the 64-bit media data size; the tree is left as it was. A failed write
     // or close raises, naming the file.
     void Write(const String& path);
+    // The bytes of a sample of the track (counted from 0) of a movie read
+    // from a file, read from it now. A sample that the tables do not place
+    // inside the media data raises, naming the file.
+    Memory ReadSample(const TrackAtom& track, int index) const;
 
     // The file type links into the children unless it is null.
     OwnedPointer<FileTypeCompatibilityAtom> file_type;
@@ -43,6 +51,8 @@ public:
 
 private:
     void BindTopLevel();
+    // The file the movie was read from, empty for a new movie.
+    String path_;
     // Whether the 32-bit layout of the movie would pass the large-file limit.
     bool NeedsLargeLayout();
 };

@@ -92,7 +92,7 @@ TEST(AtomFactoryTest, EveryKnownTypeGivesItsClassAndContents) {
          [](Atom* atom) {
              auto& media = As<MovieDataAtom>(atom);
              EXPECT_EQ(media.data_start, 0);
-             EXPECT_EQ(media.data.Size(), 0u);
+             EXPECT_EQ(media.data_size, 0u);
              EXPECT_EQ(media.buffer.Size(), 0u);
          }},
         {"mvhd", typeid(QuickTimeMovieHeaderAtom),
@@ -233,6 +233,7 @@ std::string MovieFile() {
     file.Add(media);
     WriteContext context;
     context.chunk_base = 0x12340000;
+    context.media_data = media;
     WrittenAtoms(file, &context);
     // The second pass, with the real position of the media data.
     return WrittenAtoms(file, &context);
@@ -253,7 +254,7 @@ TEST(MovieFileTest, AWrittenMovieReadsBackIntoTypedAtoms) {
     ASSERT_EQ(bytes.substr(media_atom + 4, 4), "mdat");
     auto& media = As<MovieDataAtom>(file.children[3]);
     EXPECT_EQ(media.data_start, static_cast<std::int32_t>(media_atom + 8));
-    EXPECT_EQ(DataOf(media.data), "abcdefgh");
+    EXPECT_EQ(media.data_size, 8u);
 
     auto& movie = As<MovieAtom>(file.children[1]);
     ASSERT_EQ(movie.tracks.size(), 1u);
