@@ -17,6 +17,8 @@ namespace {
 
 // Movie time and media time units per second.
 constexpr int TIME_SCALE = 600;
+// The frame duration of the NTSC rates, in units of 1/1000 of their whole rate.
+constexpr int NTSC_FRAME = 1001;
 // The chunk base of the first pass: any value serves, the second pass
 // overwrites the offsets with the real one.
 constexpr std::int32_t PLACEHOLDER_BASE = 0x12340000;
@@ -76,11 +78,36 @@ private:
     std::vector<QuickTimeChunkOffsetAtom*> narrowed_;
 };
 
+// The time scale of a rate of n * 1000 / 1001 frames per second for a whole
+// n (29.97, 23.976, 59.94): n * 1000, with frames of 1001 units, so that long
+// movies keep time. 0 for every other rate, also for 1, which lies within
+// 0.001 of 1000 / 1001 but nearer to itself.
+int NtscTimeScale(float frames_per_second) {
+    const double rate = frames_per_second;
+    const double whole = std::round(rate * NTSC_FRAME / 1000.0);
+    if (whole < 1) return 0;
+    const double ntsc = whole * 1000.0 / NTSC_FRAME;
+    const double distance = std::fabs(rate - ntsc);
+    if (distance > 0.001 || distance >= std::fabs(rate - whole)) return 0;
+    return static_cast<int>(whole) * 1000;
+}
+
+// A duration in one time scale in another, rounded up; exact for equal scales.
+long long Rescaled(long long duration, long long from, long long to) {
+    if (from == to || from <= 0 || to <= 0 || duration < 0) return duration;
+    return duration / from * to + (duration % from * to + from - 1) / from;
+}
+
 }  // namespace
 
 bool ValidFrameRate(float frames_per_second) {
     return std::isfinite(frames_per_second) && frames_per_second > 0 && frames_per_second <= TIME_SCALE &&
            TIME_SCALE / frames_per_second < static_cast<float>(std::numeric_limits<int>::max());
+}
+
+bool ValidFrameSize(int width, int height) {
+    return width > 0 && height > 0 && width <= LARGEST_FRAME_SIDE && height <= LARGEST_FRAME_SIDE &&
+           static_cast<long long>(width) * height * 3 <= std::numeric_limits<int>::max();
 }
 
 Movie::Movie() {
@@ -191,11 +218,13 @@ void Movie::AddSample(const void* data, int length) {
 
     table.chunk_offset->entry.Append(QuickTimeChunkOffsetAtom::Entry(offset));
 
-    // Durations are 32 bits in the headers.
+    // Durations are 32 bits in the headers; the track and the movie count
+    // in the movie's time scale, the media in its own.
     const long long duration =
         static_cast<long long>(table.chunk_offset->entry.Count()) * static_cast<long long>(times[0].duration);
-    const auto d = static_cast<int>(static_cast<std::uint32_t>(duration));
-    track.media->header->duration = d;
+    const auto Header = [](long long value) { return static_cast<int>(static_cast<std::uint32_t>(value)); };
+    track.media->header->duration = Header(duration);
+    const int d = Header(Rescaled(duration, track.media->header->time_scale, movie->header->time_scale));
     track.header->duration = d;
     if (movie->header->duration < d) movie->header->duration = d;
 }
@@ -254,11 +283,13 @@ TrackAtom* NewVideoTrack(const String& data_format, int width, int height, float
 
     auto* description = new SampleDescriptionAtom::VideoItem;
     table->description->items.emplace_back(description);
-    table->time_to_sample->entry.Append(
-        QuickTimeTimeToSampleAtom::Entry(0, static_cast<int>(static_cast<float>(TIME_SCALE) / frames_per_second)));
+    const int ntsc_scale = NtscTimeScale(frames_per_second);
+    const int frame_duration =
+        ntsc_scale ? NTSC_FRAME : static_cast<int>(static_cast<float>(TIME_SCALE) / frames_per_second);
+    table->time_to_sample->entry.Append(QuickTimeTimeToSampleAtom::Entry(0, frame_duration));
     table->sample_to_chunk->entry.Append(QuickTimeSampleToChunkAtom::Entry(1, 1, 1));
 
-    media.header->time_scale = TIME_SCALE;
+    media.header->time_scale = ntsc_scale ? ntsc_scale : TIME_SCALE;
     track->header->width = QuickTime::FixedPoint1616(static_cast<std::uint32_t>(width) << 16);
     track->header->height = QuickTime::FixedPoint1616(static_cast<std::uint32_t>(height) << 16);
     description->data_format = data_format;

@@ -62,8 +62,19 @@ private:
 // duration fits an int.
 bool ValidFrameRate(float frames_per_second);
 
+// The largest frame width or height: the track header holds it as a signed
+// 16.16 number, the sample description as a 16-bit one.
+constexpr int LARGEST_FRAME_SIDE = 32767;
+
+// Whether a track's headers can hold the frame size, and a sample's 32-bit
+// size an uncompressed 24-bit frame of it: neither side 0 nor above
+// LARGEST_FRAME_SIDE.
+bool ValidFrameSize(int width, int height);
+
 // A new video track of uncompressed frames, owned by the caller and not yet
-// in any movie. An invalid frame rate fails an assertion.
+// in any movie. An invalid frame rate fails an assertion. The media count
+// in 1/600 s; a rate within 0.001 of n * 1000 / 1001 for a whole n (and
+// nearer to it than to n) counts in 1/(n * 1000) s, 1001 units a frame.
 TrackAtom* NewVideoTrack(const String& data_format, int width, int height, float frames_per_second);
 
 }  // namespace Nelo::QuickTime

@@ -113,12 +113,17 @@ TEST(MovieTest, FrameRatesATrackTakes) {
     const struct {
         float rate;
         bool valid;
+        int time_scale;
         int duration;
     } cases[] = {
-        {25.0f, true, 24},   {30.0f, true, 20},     {600.0f, true, 1},  {0.5f, true, 1200},
-        {29.97f, true, 20},  {0.0f, false, 0},      {-25.0f, false, 0}, {600.5f, false, 0},
-        {1e-30f, false, 0},  {std::numeric_limits<float>::infinity(), false, 0},
-        {std::nanf(""), false, 0},
+        {25.0f, true, 600, 24},        {30.0f, true, 600, 20},       {600.0f, true, 600, 1},
+        {0.5f, true, 600, 1200},       {29.0f, true, 600, 20},       {1.0f, true, 600, 600},
+        {29.9f, true, 600, 20},        {0.999f, true, 1000, 1001},   {0.0f, false, 0, 0},
+        // n * 1000 / 1001 frames per second take frames of 1001 units.
+        {29.97f, true, 30000, 1001},   {23.976f, true, 24000, 1001}, {59.94f, true, 60000, 1001},
+        {29.971f, true, 30000, 1001},  {29.968f, true, 600, 20},     {119.88f, true, 120000, 1001},
+        {-25.0f, false, 0, 0},         {600.5f, false, 0, 0},        {1e-30f, false, 0, 0},
+        {std::numeric_limits<float>::infinity(), false, 0, 0},       {std::nanf(""), false, 0, 0},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.rate);
@@ -129,7 +134,40 @@ TEST(MovieTest, FrameRatesATrackTakes) {
             continue;
         }
         std::unique_ptr<TrackAtom> track(NewVideoTrack("raw ", 2, 2, row.rate));
+        EXPECT_EQ(track->media->header->time_scale, row.time_scale);
         EXPECT_EQ(track->media->information->sample_table->time_to_sample->entry[0].duration, row.duration);
+    }
+}
+
+// An hour at 29.97 frames per second lasts an hour, in the media's time and
+// in the movie's.
+TEST(MovieTest, AnHourAtNtscRateLastsAnHour) {
+    TrackMovie movie(2, 2, 29.97f);
+    const int frames = 107892;  // 3600 s at 30000 / 1001 frames per second
+    for (int i = 0; i < frames; ++i) movie.AddSample("", 0);
+    const QuickTimeMediaHeaderAtom& media = *movie.Track().media->header;
+    EXPECT_EQ(media.duration, frames * 1001);
+    EXPECT_NEAR(static_cast<double>(media.duration) / media.time_scale, 3600.0, 1.0 / 29.97);
+    EXPECT_EQ(movie.movie->header->time_scale, 600);
+    // 107892 * 1001 / 50, rounded up.
+    EXPECT_EQ(movie.Track().header->duration, 2159998);
+    EXPECT_EQ(movie.movie->header->duration, 2159998);
+}
+
+TEST(MovieTest, FrameSizesTheHeadersHold) {
+    const struct {
+        int width, height;
+        bool valid;
+    } cases[] = {
+        {1, 1, true},      {32767, 1, true},  {1, 32767, true},  {0, 0, false},      {0, 5, false},
+        {5, 0, false},     {-2, 4, false},    {32768, 1, false}, {1, 32768, false},  {33000, 10, false},
+        {70000, 1, false}, {30000, 30000, false},  // 2.7 GB frames pass a sample's 32-bit size
+        {26754, 26754, true},                      // 2147329548 bytes
+        {26755, 26755, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height);
+        EXPECT_EQ(ValidFrameSize(row.width, row.height), row.valid);
     }
 }
 
