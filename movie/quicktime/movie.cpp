@@ -19,9 +19,6 @@ namespace {
 constexpr int TIME_SCALE = 600;
 // The frame duration of the NTSC rates, in units of 1/1000 of their whole rate.
 constexpr int NTSC_FRAME = 1001;
-// The chunk base of the first pass: any value serves, the second pass
-// overwrites the offsets with the real one.
-constexpr std::int32_t PLACEHOLDER_BASE = 0x12340000;
 
 // The top-level child of the type, which must be of class T.
 template <typename T>
@@ -229,38 +226,51 @@ void Movie::AddSample(const void* data, int length) {
     if (movie->header->duration < d) movie->header->duration = d;
 }
 
-bool Movie::NeedsLargeLayout() {
-    const std::uint64_t limit = std::min(large_file_limit, LARGEST_32_BIT_FILE);
-    const std::uint64_t data = media_data->buffer.Size();
-    if (data > limit) return true;
-    // Everything but the media data, as the 32-bit layout writes it: its
-    // offsets are at most the data size, so they fit.
+Movie::Layout Movie::Measure() {
+    // Everything but the media data, written to memory: atom sizes do not
+    // depend on the chunk base, and the offsets of a 32-bit layout are at
+    // most the data size, so they fit.
     StringOutputStream sizing;
     sizing.SetBinary(true);
     sizing.SetSwap();
     WriteContext context;
-    for (Atom* child : children)
-        if (child && child != media_data) WriteAtom(sizing, *child, &context);
+    Layout layout;
     const std::uint64_t header = media_data->extended_size ? 16 : 8;
-    return WritePosition(sizing) + header + data > limit;
+    for (Atom* child : children) {
+        if (!child) continue;
+        if (child == media_data)
+            layout.data_start = WritePosition(sizing) + header;
+        else
+            WriteAtom(sizing, *child, &context);
+    }
+    layout.file_size = WritePosition(sizing) + header + media_data->buffer.Size();
+    return layout;
 }
 
 void Movie::Write(const String& path) {
-    LayoutScope layout(*this, NeedsLargeLayout());
+    const std::uint64_t limit = std::min(large_file_limit, LARGEST_32_BIT_FILE);
+    bool large = media_data->buffer.Size() > limit;
+    Layout layout;
+    if (!large) {
+        layout = Measure();
+        large = layout.file_size > limit;
+    }
+    LayoutScope forms(*this, large);
+    if (large) layout = Measure();
+
+    // One pass: "moov" comes before "mdat", and its chunk offsets take the
+    // place that the sizing write gave the media data.
     FileOutputStream stream(path);
     stream.SetBinary(true);
     stream.SetSwap();
     WriteContext context;
     context.media_data = media_data;
-    // 32-bit offsets must fit with the placeholder too; near 4 GiB they
-    // would not, and any base gives the same sizes.
-    const bool narrow = !media_data->extended_size;
-    const std::uint64_t data = media_data->buffer.Size();
-    context.chunk_base = narrow && data > LARGEST_32_BIT_FILE - PLACEHOLDER_BASE ? 0 : PLACEHOLDER_BASE;
+    context.chunk_base = static_cast<std::int64_t>(layout.data_start);
     WriteChildren(stream, &context);
-    stream.seekp(0);
-    if (!stream) Error("Could not write all data: %s", path.c_str());
-    WriteChildren(stream, &context);
+    if (context.chunk_base != static_cast<std::int64_t>(layout.data_start))
+        Error("Media data written at %lld, not at %llu where the chunk offsets put them: %s",
+              static_cast<long long>(context.chunk_base), static_cast<unsigned long long>(layout.data_start),
+              path.c_str());
     stream.Close();
 }
 

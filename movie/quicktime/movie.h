@@ -1,9 +1,9 @@
 #pragma once
 // A QuickTime movie as a tree of atoms: "ftyp", "moov" and "mdat" at the top.
 // A new movie collects the samples of one video track in the media data's
-// file buffer and is written in two passes: the first places the media data,
-// the second writes the chunk offsets with the real position of its first
-// byte. Sample positions in the tree are offsets from the media data.
+// file buffer and is written in one pass, after a write of the atoms before
+// the media data to memory has placed its first byte for the chunk offsets.
+// Sample positions in the tree are offsets from the media data.
 
 #include <cstdint>
 
@@ -50,11 +50,18 @@ public:
     std::uint64_t large_file_limit = LARGEST_32_BIT_FILE;
 
 private:
+    // Where the movie's media data begin and its file ends when written in
+    // the forms now in place.
+    struct Layout {
+        std::uint64_t data_start = 0;
+        std::uint64_t file_size = 0;
+    };
+
     void BindTopLevel();
+    Layout Measure();
+
     // The file the movie was read from, empty for a new movie.
     String path_;
-    // Whether the 32-bit layout of the movie would pass the large-file limit.
-    bool NeedsLargeLayout();
 };
 
 // Whether a track can take the frame rate: a finite number above 0 and at
