@@ -27,6 +27,7 @@ using Testing::ReadAtoms;
 using Testing::Unhex;
 using Testing::Valued;
 using Testing::Written;
+using Testing::KindOf;
 using Testing::WrittenAtoms;
 
 UnknownAtom* NewUnknown(const String& type, const std::string& bytes) {
@@ -148,17 +149,17 @@ TEST(AtomReadTest, TypesGiveTheirClasses) {
 
     ASSERT_EQ(collection.children.Number(), 3u);
     Atom* free = collection.children[0];
-    EXPECT_EQ(typeid(*free), typeid(UnknownAtom));
+    EXPECT_EQ(KindOf(*free), typeid(UnknownAtom));
     EXPECT_EQ(free->type, "free");
     EXPECT_EQ(DataOf(static_cast<UnknownAtom*>(free)->data), free_body);
 
     auto* reference = collection.children[1];
-    ASSERT_EQ(typeid(*reference), typeid(CollectionAtom));
+    ASSERT_EQ(KindOf(*reference), typeid(CollectionAtom));
     const Collection& children = static_cast<CollectionAtom*>(reference)->collection;
     ASSERT_EQ(children.children.Number(), 2u);
-    EXPECT_EQ(typeid(*children.children[0]), typeid(UnknownAtom));
+    EXPECT_EQ(KindOf(*children.children[0]), typeid(UnknownAtom));
     EXPECT_EQ(children.children[0]->type, "zzzz");
-    EXPECT_EQ(typeid(*children.children[1]), typeid(CollectionAtom));
+    EXPECT_EQ(KindOf(*children.children[1]), typeid(CollectionAtom));
 
     auto* media = dynamic_cast<MovieDataAtom*>(collection.children[2]);
     ASSERT_NE(media, nullptr);
@@ -341,7 +342,7 @@ TEST(AtomFactoryTest, TypesChooseClasses) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.type);
         std::unique_ptr<Atom> atom(CreateAtom(row.type));
-        EXPECT_EQ(typeid(*atom), row.kind);
+        EXPECT_EQ(KindOf(*atom), row.kind);
         EXPECT_EQ(atom->type, row.type);
     }
 }
