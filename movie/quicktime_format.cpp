@@ -59,7 +59,12 @@ void OutputMovie::NewQuicktimeFormat::Delegate::CreateMovie(const Vector2<int>& 
 
 void OutputMovie::NewQuicktimeFormat::Delegate::AddFrame(const Image& image) {
     const Vector2<int> size = image.Size();
-    if (movie_.IsNull()) CreateMovie(size);
+    if (movie_.IsNull()) {
+        if (!QuickTime::ValidFrameSize(size.x, size.y))
+            Error("Frame size %d x %d does not fit a QuickTime movie (1 to %d pixels a side): %s", size.x, size.y,
+                  QuickTime::LARGEST_FRAME_SIDE, file_name_.c_str());
+        CreateMovie(size);
+    }
     Assert(size == Vector2<int>(width_, height_), "Assert failed: size==image.Size()");
     // Row 0 of an image is its bottom row; the movie wants the top row first.
     const Image converted = image.Converted(PixelFormat(3, BYTE_COMPONENT));

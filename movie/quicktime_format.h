@@ -33,7 +33,9 @@ public:
     // The frame rate must be valid (QuickTime::ValidFrameRate).
     Delegate(const String& file_name, float frames_per_second, bool wants_sound, const Resources& options);
 
-    // The first frame fixes the frame size; a frame of another size raises
+    // The first frame fixes the frame size, which the movie must be able to
+    // hold (QuickTime::ValidFrameSize), else it raises naming the size and
+    // the movie; a frame of another size raises
     // "Assert failed: size==image.Size()" and adds nothing.
     void AddFrame(const Image& image) override;
     // Buffered, never written.

@@ -29,11 +29,33 @@ String ClassText(const Atom& atom) {
 }
 
 // The body bytes exactly as they stand; the size was checked against the
-// parent and the stream before.
-void ReadData(InputStream& stream, std::uint64_t body_size, Memory& data) {
+// parent and the stream before, but a memory block holds less than 4 GiB.
+void ReadData(InputStream& stream, const String& type, std::uint64_t body_size, Memory& data) {
+    if (body_size > LARGEST_SIZE)
+        Error("Atom too large to hold in memory in %s (%llu bytes): %s", PrintableType(type).c_str(),
+              static_cast<unsigned long long>(body_size), stream.Name().c_str());
     data.Resize(static_cast<std::uint32_t>(body_size), false, false);
     data.ReadBinary(stream);
 }
+
+// One more level of atoms, inside the given one, for the length of its body read.
+class DepthLevel {
+public:
+    DepthLevel(InputSettings& settings, const String& type) : settings_(settings), parent_(settings.parent) {
+        ++settings_.depth;
+        settings_.parent = type;
+    }
+    ~DepthLevel() {
+        --settings_.depth;
+        settings_.parent.swap(parent_);
+    }
+    DepthLevel(const DepthLevel&) = delete;
+    DepthLevel& operator=(const DepthLevel&) = delete;
+
+private:
+    InputSettings& settings_;
+    String parent_;
+};
 
 void PrintBytes(Log& log, const String& type, const Memory& data) {
     log.WriteString(type);
@@ -46,6 +68,22 @@ void PrintBytes(Log& log, const String& type, const Memory& data) {
 }  // namespace
 
 InputSettings::~InputSettings() = default;
+
+String PrintableType(const String& type) {
+    String text;
+    for (char c : type) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+            text += c;
+            continue;
+        }
+        static const char digits[] = "0123456789abcdef";
+        text += "\\x";
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
 
 std::uint64_t ReadPosition(InputStream& stream) {
     std::streamoff position = stream.tellg();
@@ -71,6 +109,8 @@ Atom* Collection::Find(const String& type, const OnMissing& policy) const {
 }
 
 void Collection::ReadChildren(InputStream& stream, std::uint64_t size, InputSettings* settings) {
+    InputSettings own_settings;
+    if (!settings) settings = &own_settings;
     children.Clear();
     std::uint64_t position = ReadPosition(stream);
     std::uint64_t end = position + size;
@@ -78,42 +118,55 @@ void Collection::ReadChildren(InputStream& stream, std::uint64_t size, InputSett
     std::int64_t remaining = stream.Remaining();
     std::uint64_t stream_end =
         remaining >= 0 ? position + static_cast<std::uint64_t>(remaining) : std::numeric_limits<std::uint64_t>::max();
+    const String& name = stream.Name();
+    const String parent = settings->parent.empty() ? String("file") : PrintableType(settings->parent);
     while (position < end) {
         if (end - position < HEADER_SIZE)
-            Error("Atom header cut short at %llu: %llu bytes left in its parent",
-                  static_cast<unsigned long long>(position), static_cast<unsigned long long>(end - position));
+            Error("Atom header cut short at %llu: %llu bytes left in %s: %s", static_cast<unsigned long long>(position),
+                  static_cast<unsigned long long>(end - position), parent.c_str(), name.c_str());
         std::uint64_t n = ReadBinaryNumber<std::uint32_t>(stream);
         Assert(n > 0, "Assert failed: n>0");
-        String type = stream.ReadBytes(4);
+        // The type ends at a zero byte; messages show all four bytes.
+        char code[4];
+        stream.Read(code, 4, true);
+        const String type(code, static_cast<std::size_t>(std::find(code, code + 4, '\0') - code));
+        const String shown = PrintableType(String(code, 4));
         std::uint64_t header = HEADER_SIZE;
         if (n == 1) {
-            if (end - position < EXTENDED_HEADER_SIZE) Error("Extended atom header cut short in %s", type.c_str());
+            if (end - position < EXTENDED_HEADER_SIZE)
+                Error("Extended atom header cut short in %s: %s", shown.c_str(), name.c_str());
             unsigned long long extended = 0;
             stream >> extended;
-            if (extended > LARGEST_SIZE) Error("Atom size beyond 32 bits in %s (%llu)", type.c_str(), extended);
             n = extended;
             header = EXTENDED_HEADER_SIZE;
         }
         if (n < header)
-            Error("Atom size smaller than its header in %s (%llu)", type.c_str(), static_cast<unsigned long long>(n));
+            Error("Atom size smaller than its header in %s (%llu): %s", shown.c_str(), static_cast<unsigned long long>(n),
+                  name.c_str());
         if (n > end - position)
-            Error("Atom reaches past its parent in %s (%llu bytes at %llu, %llu left)", type.c_str(),
+            Error("Atom reaches past its parent in %s (%llu bytes at %llu, %llu left in %s): %s", shown.c_str(),
                   static_cast<unsigned long long>(n), static_cast<unsigned long long>(position),
-                  static_cast<unsigned long long>(end - position));
+                  static_cast<unsigned long long>(end - position), parent.c_str(), name.c_str());
         if (n > stream_end - position)
-            Error("Atom reaches past the end of the file in %s (%llu bytes at %llu, %llu left): %s", type.c_str(),
+            Error("Atom reaches past the end of the file in %s (%llu bytes at %llu, %llu left): %s", shown.c_str(),
                   static_cast<unsigned long long>(n), static_cast<unsigned long long>(position),
-                  static_cast<unsigned long long>(stream_end - position), stream.Name().c_str());
+                  static_cast<unsigned long long>(stream_end - position), name.c_str());
 
+        // Each level costs stack: a crafted file must not nest without end.
+        if (settings->depth >= InputSettings::MAX_DEPTH)
+            Error("Atoms nested too deeply in %s: %s", shown.c_str(), name.c_str());
         std::unique_ptr<Atom> atom(CreateAtom(type));
-        atom->ReadBody(stream, n - header, settings);
+        {
+            DepthLevel level(*settings, type);
+            atom->ReadBody(stream, n - header, settings);
+        }
         children.Append(atom.release());
 
         // Whatever the body reader consumed, the next atom starts here.
         position += n;
         stream.seekg(static_cast<std::streamoff>(position));
         if (stream.fail())
-            Error("Could not seek to %llu: %s", static_cast<unsigned long long>(position), stream.Name().c_str());
+            Error("Could not seek to %llu: %s", static_cast<unsigned long long>(position), name.c_str());
     }
 }
 
@@ -207,7 +260,7 @@ void PropertyAtom::PrintAtom(Log& log) {
 // ---------------------------------------------------------------- unknown and movie data
 
 void UnknownAtom::ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings*) {
-    ReadData(stream, body_size, data);
+    ReadData(stream, type, body_size, data);
 }
 
 void UnknownAtom::WriteBody(OutputStream& stream, WriteContext*) { data.WriteBinary(stream); }
@@ -215,15 +268,20 @@ void UnknownAtom::WriteBody(OutputStream& stream, WriteContext*) { data.WriteBin
 void UnknownAtom::PrintAtom(Log& log) { PrintBytes(log, type, data); }
 
 void MovieDataAtom::ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings*) {
-    data_start = static_cast<std::int32_t>(ReadPosition(stream));
-    ReadData(stream, body_size, data);
+    // The caller checked the body against the file and seeks past it.
+    data_start = static_cast<std::int64_t>(ReadPosition(stream));
+    data_size = body_size;
 }
 
 void MovieDataAtom::WriteBody(OutputStream& stream, WriteContext* context) {
-    if (context) context->chunk_base = static_cast<std::int32_t>(WritePosition(stream));
+    // An "mdat" elsewhere in the tree must not move the movie's offsets.
+    if (context && context->media_data == this) context->chunk_base = static_cast<std::int64_t>(WritePosition(stream));
     buffer.CopyTo(stream);
 }
 
-void MovieDataAtom::PrintAtom(Log& log) { PrintBytes(log, type, data); }
+void MovieDataAtom::PrintAtom(Log& log) {
+    log.WriteString(type);
+    log << '\n';
+}
 
 }  // namespace Nelo::QuickTime

@@ -18,18 +18,34 @@
 
 namespace Nelo::QuickTime {
 
-// The read context handed through every body read; it carries nothing.
+// The read context handed through every body read: how deep the atom being
+// read lies.
 class InputSettings {
 public:
+    // Atoms nest at most this deep; the top level is depth 1.
+    static constexpr int MAX_DEPTH = 64;
+
     InputSettings() = default;
     virtual ~InputSettings();
+
+    // The number of atoms whose bodies are being read around the current one.
+    int depth = 0;
+    // The type of the innermost of them, empty at the top level.
+    String parent;
 };
+
+// An atom type fit for a message: bytes outside printable ASCII as \xNN.
+String PrintableType(const String& type);
+
+class MovieDataAtom;
 
 // The write context of one movie write.
 struct WriteContext {
     // The file position of the first media data byte, added to every chunk
-    // offset written; the movie data atom sets it as it is written.
-    std::int32_t chunk_base = 0;
+    // offset written; the media data below sets it as it is written.
+    std::int64_t chunk_base = 0;
+    // The movie's own media data: no other movie data atom sets the base.
+    const MovieDataAtom* media_data = nullptr;
 };
 
 // The stream positions of the atom walks; a stream that cannot seek raises
@@ -74,9 +90,11 @@ public:
     Atom* Find(const String& type, const OnMissing& policy) const;
     // Replaces the children by the atoms in the next size bytes of a seekable
     // stream. A size of 0 raises "Assert failed: n>0"; a size below the
-    // header, an extended size beyond 32 bits and an atom reaching past its
-    // parent or the end of the stream raise an error naming the atom type,
-    // before anything of the atom is allocated or read.
+    // header, an atom reaching past its parent (the "file" at the top level)
+    // or the end of the stream, and an atom deeper than
+    // InputSettings::MAX_DEPTH raise an error naming the atom type and the
+    // stream, before anything of the atom is allocated or read. Without
+    // settings the walk keeps its own.
     void ReadChildren(InputStream& stream, std::uint64_t size, InputSettings* settings);
     // Writes every child as a complete atom (WriteAtom).
     void WriteChildren(OutputStream& stream, WriteContext* context);
@@ -135,21 +153,24 @@ public:
     Memory data;
 };
 
-// "mdat": the sample data. Written from the file buffer; read into data.
+// "mdat": the sample data. Written from the file buffer; a read one records
+// where its bytes lie and leaves them in the file (Movie::ReadSample).
 class MovieDataAtom : public Atom {
 public:
     MovieDataAtom() : Atom("mdat") {}
 
-    // Records the position of the first body byte, then keeps the bytes.
+    // Records the position and the size of the body; reads none of it.
     void ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings* settings) override;
-    // Records the position of the first body byte as the context's chunk
-    // base, then copies the whole buffer.
+    // When this is the context's media data, records the position of the
+    // first body byte as its chunk base; then copies the whole buffer.
     void WriteBody(OutputStream& stream, WriteContext* context) override;
-    // As an unknown atom, with the bytes read.
+    // The type.
     void PrintAtom(Log& log) override;
 
-    std::int32_t data_start = 0;
-    Memory data;
+    // Of a read atom: the file position of the first body byte, and the
+    // number of body bytes.
+    std::int64_t data_start = 0;
+    std::uint64_t data_size = 0;
     FileBuffer buffer;
 };
 

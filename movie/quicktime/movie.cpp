@@ -17,9 +17,8 @@ namespace {
 
 // Movie time and media time units per second.
 constexpr int TIME_SCALE = 600;
-// The chunk base of the first pass: any value serves, the second pass
-// overwrites the offsets with the real one.
-constexpr std::int32_t PLACEHOLDER_BASE = 0x12340000;
+// The frame duration of the NTSC rates, in units of 1/1000 of their whole rate.
+constexpr int NTSC_FRAME = 1001;
 
 // The top-level child of the type, which must be of class T.
 template <typename T>
@@ -31,7 +30,23 @@ T* TopLevel(const Collection& movie, const char* type, const OnMissing& policy) 
     return typed;
 }
 
-SampleTableAtom& SampleTable(const TrackAtom& track) { return *track.media->information->sample_table; }
+SampleTableAtom& SampleTable(const TrackAtom& track) {
+    MediaInformationAtom* information = track.media->information.Raw();
+    if (!information || information->sample_table.IsNull()) Error("Tried to dereference NULL pointer");
+    return *information->sample_table;
+}
+
+// The sample table of the track that a read file holds, which must have
+// everything that the movie code follows.
+SampleTableAtom& ReadSampleTable(const TrackAtom& track, int number, const String& path) {
+    const MediaAtom& media = *track.media;
+    const char* missing = media.handler.IsNull()                           ? "hdlr"
+                          : media.information.IsNull()                     ? "minf"
+                          : media.information->sample_table.IsNull()       ? "stbl"
+                                                                           : nullptr;
+    if (missing) Error("Track %d has no %s atom: %s", number, missing, path.c_str());
+    return *media.information->sample_table;
+}
 
 // For the length of one write: the 64-bit forms when they are needed; the
 // tree keeps its own forms afterwards.
@@ -60,11 +75,36 @@ private:
     std::vector<QuickTimeChunkOffsetAtom*> narrowed_;
 };
 
+// The time scale of a rate of n * 1000 / 1001 frames per second for a whole
+// n (29.97, 23.976, 59.94): n * 1000, with frames of 1001 units, so that long
+// movies keep time. 0 for every other rate, also for 1, which lies within
+// 0.001 of 1000 / 1001 but nearer to itself.
+int NtscTimeScale(float frames_per_second) {
+    const double rate = frames_per_second;
+    const double whole = std::round(rate * NTSC_FRAME / 1000.0);
+    if (whole < 1) return 0;
+    const double ntsc = whole * 1000.0 / NTSC_FRAME;
+    const double distance = std::fabs(rate - ntsc);
+    if (distance > 0.001 || distance >= std::fabs(rate - whole)) return 0;
+    return static_cast<int>(whole) * 1000;
+}
+
+// A duration in one time scale in another, rounded up; exact for equal scales.
+long long Rescaled(long long duration, long long from, long long to) {
+    if (from == to || from <= 0 || to <= 0 || duration < 0) return duration;
+    return duration / from * to + (duration % from * to + from - 1) / from;
+}
+
 }  // namespace
 
 bool ValidFrameRate(float frames_per_second) {
     return std::isfinite(frames_per_second) && frames_per_second > 0 && frames_per_second <= TIME_SCALE &&
            TIME_SCALE / frames_per_second < static_cast<float>(std::numeric_limits<int>::max());
+}
+
+bool ValidFrameSize(int width, int height) {
+    return width > 0 && height > 0 && width <= LARGEST_FRAME_SIDE && height <= LARGEST_FRAME_SIDE &&
+           static_cast<long long>(width) * height * 3 <= std::numeric_limits<int>::max();
 }
 
 Movie::Movie() {
@@ -74,19 +114,72 @@ Movie::Movie() {
     BindTopLevel();
 }
 
-Movie::Movie(const String& path) {
+Movie::Movie(const String& path) : path_(path) {
     FileInputStream stream(path);
     stream.SetBinary(true);
     stream.SetSwap();
     InputSettings settings;
     ReadChildren(stream, FileLength(path), &settings);
     BindTopLevel();
+    int number = 0;
     for (TrackAtom* track : movie->tracks) {
-        MediaAtom& media = *track->media;
-        media.information->sample_table->description->Specialise(media.handler->component_subtype.value);
+        SampleTableAtom& table = ReadSampleTable(*track, ++number, path);
+        table.description->Specialise(track->media->handler->component_subtype.value);
     }
-    for (TrackAtom* track : movie->tracks)
-        for (auto& chunk : SampleTable(*track).chunk_offset->entry) chunk.offset -= media_data->data_start;
+    // Every chunk lies in the media data; unsigned, a wild offset cannot wrap.
+    const auto start = static_cast<std::uint64_t>(media_data->data_start);
+    for (TrackAtom* track : movie->tracks) {
+        QuickTimeChunkOffsetAtom& offsets = *SampleTable(*track).chunk_offset;
+        for (auto& chunk : offsets.entry) {
+            const auto position = static_cast<std::uint64_t>(chunk.offset);
+            if (position < start || position - start > media_data->data_size)
+                Error("Chunk offset outside the media data in %s (%llu): %s", offsets.type.c_str(),
+                      static_cast<unsigned long long>(position), path.c_str());
+            chunk.offset = static_cast<long long>(position - start);
+        }
+    }
+}
+
+Memory Movie::ReadSample(const TrackAtom& track, int index) const {
+    if (path_.empty()) Error("Samples are read from a movie file, and this movie was not read");
+    const SampleTableAtom& table = SampleTable(track);
+    const QuickTimeSampleSizeAtom& sizes = *table.sample_size;
+    const int count = sizes.size != 0 ? sizes.count : sizes.entry.Count();
+    if (index < 0 || index >= count) Error("No sample %d in a track of %d samples: %s", index, count, path_.c_str());
+    const auto size_of = [&](int sample) {
+        const int size = sizes.size != 0 ? sizes.size : sizes.entry[sample].size;
+        if (size < 0) Error("Sample size below 0 in %s (%d): %s", sizes.type.c_str(), size, path_.c_str());
+        return static_cast<std::uint64_t>(size);
+    };
+
+    // The chunk that holds the sample: runs of equal chunks, each run from
+    // its first chunk (counted from 1) on.
+    const auto& runs = table.sample_to_chunk->entry;
+    const auto& chunks = table.chunk_offset->entry;
+    long long first = 0;  // the first sample of the chunk
+    int run = -1;
+    for (int chunk = 0; chunk < chunks.Count(); ++chunk) {
+        while (run + 1 < runs.Count() && runs[run + 1].first <= chunk + 1) ++run;
+        const long long per_chunk = run >= 0 ? runs[run].samples : 0;
+        if (per_chunk < 0) Error("Samples per chunk below 0 in stsc (%lld): %s", per_chunk, path_.c_str());
+        if (index >= first + per_chunk) {
+            first += per_chunk;
+            continue;
+        }
+        // Offsets were checked against the media data when the file was read.
+        std::uint64_t offset = static_cast<std::uint64_t>(chunks[chunk].offset);
+        for (auto sample = static_cast<int>(first); sample < index; ++sample) offset += size_of(sample);
+        const std::uint64_t size = size_of(index);
+        if (offset > media_data->data_size || size > media_data->data_size - offset)
+            Error("Sample %d reaches past the media data: %s", index, path_.c_str());
+        FileInputStream in(path_);
+        in.seekg(static_cast<std::streamoff>(static_cast<std::uint64_t>(media_data->data_start) + offset));
+        Memory bytes(static_cast<std::uint32_t>(size), 1);
+        if (!in || (size > 0 && in.Read(bytes.Data(), static_cast<int>(size), false) != static_cast<int>(size)))
+            Error("Could not read sample %d: %s", index, path_.c_str());
+        return bytes;
+    }
+    Error("No chunk holds sample %d: %s", index, path_.c_str());
 }
 
 void Movie::BindTopLevel() {
@@ -122,46 +215,62 @@ void Movie::AddSample(const void* data, int length) {
 
     table.chunk_offset->entry.Append(QuickTimeChunkOffsetAtom::Entry(offset));
 
-    // Durations are 32 bits in the headers.
+    // Durations are 32 bits in the headers; the track and the movie count
+    // in the movie's time scale, the media in its own.
     const long long duration =
         static_cast<long long>(table.chunk_offset->entry.Count()) * static_cast<long long>(times[0].duration);
-    const auto d = static_cast<int>(static_cast<std::uint32_t>(duration));
-    track.media->header->duration = d;
+    const auto Header = [](long long value) { return static_cast<int>(static_cast<std::uint32_t>(value)); };
+    track.media->header->duration = Header(duration);
+    const int d = Header(Rescaled(duration, track.media->header->time_scale, movie->header->time_scale));
     track.header->duration = d;
     if (movie->header->duration < d) movie->header->duration = d;
 }
 
-bool Movie::NeedsLargeLayout() {
-    const std::uint64_t limit = std::min(large_file_limit, LARGEST_32_BIT_FILE);
-    const std::uint64_t data = media_data->buffer.Size();
-    if (data > limit) return true;
-    // Everything but the media data, as the 32-bit layout writes it: its
-    // offsets are at most the data size, so they fit.
+Movie::Layout Movie::Measure() {
+    // Everything but the media data, written to memory: atom sizes do not
+    // depend on the chunk base, and the offsets of a 32-bit layout are at
+    // most the data size, so they fit.
     StringOutputStream sizing;
     sizing.SetBinary(true);
     sizing.SetSwap();
     WriteContext context;
-    for (Atom* child : children)
-        if (child && child != media_data) WriteAtom(sizing, *child, &context);
+    Layout layout;
     const std::uint64_t header = media_data->extended_size ? 16 : 8;
-    return WritePosition(sizing) + header + data > limit;
+    for (Atom* child : children) {
+        if (!child) continue;
+        if (child == media_data)
+            layout.data_start = WritePosition(sizing) + header;
+        else
+            WriteAtom(sizing, *child, &context);
+    }
+    layout.file_size = WritePosition(sizing) + header + media_data->buffer.Size();
+    return layout;
 }
 
 void Movie::Write(const String& path) {
-    LayoutScope layout(*this, NeedsLargeLayout());
+    const std::uint64_t limit = std::min(large_file_limit, LARGEST_32_BIT_FILE);
+    bool large = media_data->buffer.Size() > limit;
+    Layout layout;
+    if (!large) {
+        layout = Measure();
+        large = layout.file_size > limit;
+    }
+    LayoutScope forms(*this, large);
+    if (large) layout = Measure();
+
+    // One pass: "moov" comes before "mdat", and its chunk offsets take the
+    // place that the sizing write gave the media data.
     FileOutputStream stream(path);
     stream.SetBinary(true);
     stream.SetSwap();
     WriteContext context;
-    // 32-bit offsets must fit with the placeholder too; near 4 GiB they
-    // would not, and any base gives the same sizes.
-    const bool narrow = !media_data->extended_size;
-    const std::uint64_t data = media_data->buffer.Size();
-    context.chunk_base = narrow && data > LARGEST_32_BIT_FILE - PLACEHOLDER_BASE ? 0 : PLACEHOLDER_BASE;
+    context.media_data = media_data;
+    context.chunk_base = static_cast<std::int64_t>(layout.data_start);
     WriteChildren(stream, &context);
-    stream.seekp(0);
-    if (!stream) Error("Could not write all data: %s", path.c_str());
-    WriteChildren(stream, &context);
+    if (context.chunk_base != static_cast<std::int64_t>(layout.data_start))
+        Error("Media data written at %lld, not at %llu where the chunk offsets put them: %s",
+              static_cast<long long>(context.chunk_base), static_cast<unsigned long long>(layout.data_start),
+              path.c_str());
     stream.Close();
 }
 
@@ -184,11 +293,13 @@ TrackAtom* NewVideoTrack(const String& data_format, int width, int height, float
 
     auto* description = new SampleDescriptionAtom::VideoItem;
     table->description->items.emplace_back(description);
-    table->time_to_sample->entry.Append(
-        QuickTimeTimeToSampleAtom::Entry(0, static_cast<int>(static_cast<float>(TIME_SCALE) / frames_per_second)));
+    const int ntsc_scale = NtscTimeScale(frames_per_second);
+    const int frame_duration =
+        ntsc_scale ? NTSC_FRAME : static_cast<int>(static_cast<float>(TIME_SCALE) / frames_per_second);
+    table->time_to_sample->entry.Append(QuickTimeTimeToSampleAtom::Entry(0, frame_duration));
     table->sample_to_chunk->entry.Append(QuickTimeSampleToChunkAtom::Entry(1, 1, 1));
 
-    media.header->time_scale = TIME_SCALE;
+    media.header->time_scale = ntsc_scale ? ntsc_scale : TIME_SCALE;
     track->header->width = QuickTime::FixedPoint1616(static_cast<std::uint32_t>(width) << 16);
     track->header->height = QuickTime::FixedPoint1616(static_cast<std::uint32_t>(height) << 16);
     description->data_format = data_format;

@@ -1,12 +1,13 @@
 #pragma once
 // A QuickTime movie as a tree of atoms: "ftyp", "moov" and "mdat" at the top.
 // A new movie collects the samples of one video track in the media data's
-// file buffer and is written in two passes: the first places the media data,
-// the second writes the chunk offsets with the real position of its first
-// byte. Sample positions in the tree are offsets from the media data.
+// file buffer and is written in one pass, after a write of the atoms before
+// the media data to memory has placed its first byte for the chunk offsets.
+// Sample positions in the tree are offsets from the media data.
 
 #include <cstdint>
 
+#include "core/memory.h"
 #include "core/owned.h"
 #include "core/string.h"
 #include "movie/quicktime/atom.h"
@@ -22,7 +23,10 @@ public:
 
     // An empty movie: file type, a movie atom with its header, empty media data.
     Movie();
-    // Reads the movie file; chunk offsets come back relative to the media data.
+    // Reads the movie file; chunk offsets come back relative to the media
+    // data. The sample data stay in the file. A track without "hdlr", "minf"
+    // or "stbl" and a chunk offset outside the media data raise, naming the
+    // file.
     explicit Movie(const String& path);
 
     // Appends one sample to the first track, as a chunk of its own, and
@@ -33,6 +37,10 @@ public:
     // the 64-bit media data size; the tree is left as it was. A failed write
     // or close raises, naming the file.
     void Write(const String& path);
+    // The bytes of a sample of the track (counted from 0) of a movie read
+    // from a file, read from it now. A sample that the tables do not place
+    // inside the media data raises, naming the file.
+    Memory ReadSample(const TrackAtom& track, int index) const;
 
     // The file type links into the children unless it is null.
     OwnedPointer<FileTypeCompatibilityAtom> file_type;
@@ -42,9 +50,18 @@ public:
     std::uint64_t large_file_limit = LARGEST_32_BIT_FILE;
 
 private:
+    // Where the movie's media data begin and its file ends when written in
+    // the forms now in place.
+    struct Layout {
+        std::uint64_t data_start = 0;
+        std::uint64_t file_size = 0;
+    };
+
     void BindTopLevel();
-    // Whether the 32-bit layout of the movie would pass the large-file limit.
-    bool NeedsLargeLayout();
+    Layout Measure();
+
+    // The file the movie was read from, empty for a new movie.
+    String path_;
 };
 
 // Whether a track can take the frame rate: a finite number above 0 and at
@@ -52,8 +69,19 @@ private:
 // duration fits an int.
 bool ValidFrameRate(float frames_per_second);
 
+// The largest frame width or height: the track header holds it as a signed
+// 16.16 number, the sample description as a 16-bit one.
+constexpr int LARGEST_FRAME_SIDE = 32767;
+
+// Whether a track's headers can hold the frame size, and a sample's 32-bit
+// size an uncompressed 24-bit frame of it: neither side 0 nor above
+// LARGEST_FRAME_SIDE.
+bool ValidFrameSize(int width, int height);
+
 // A new video track of uncompressed frames, owned by the caller and not yet
-// in any movie. An invalid frame rate fails an assertion.
+// in any movie. An invalid frame rate fails an assertion. The media count
+// in 1/600 s; a rate within 0.001 of n * 1000 / 1001 for a whole n (and
+// nearer to it than to n) counts in 1/(n * 1000) s, 1001 units a frame.
 TrackAtom* NewVideoTrack(const String& data_format, int width, int height, float frames_per_second);
 
 }  // namespace Nelo::QuickTime

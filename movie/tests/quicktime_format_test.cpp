@@ -244,7 +244,7 @@ TEST_F(QuicktimeFormatTest, AFailedFinishIsReportedNotLost) {
 
 // A movie compared with what ffprobe and ffmpeg make of it.
 TEST_F(QuicktimeFormatTest, PlayersSeeTheMovieThatWasRecorded) {
-    NELO_SKIP_WITHOUT_FFMPEG();
+    NELO_REQUIRE_FFMPEG();
     const std::string pictures = Record("film.mov#codec=uncompressed", 3);
     const std::string path = scratch_ / "film.mov";
     const auto stream = ProbedStream(path);
@@ -260,11 +260,57 @@ TEST_F(QuicktimeFormatTest, PlayersSeeTheMovieThatWasRecorded) {
 
     Record("thirty.mov#codec=uncompressed,fps=30", 3);
     EXPECT_EQ(ProbedStream(scratch_ / "thirty.mov").at("r_frame_rate"), "30/1");
+
+    // NTSC rates keep their time; the widest frames keep their width.
+    const struct {
+        const char* name;
+        int width;
+        const char* rate;
+        const char* time_base;
+        const char* duration;
+    } movies[] = {
+        {"ntsc.mov#codec=uncompressed,fps=29.97", 4, "30000/1001", "1/30000", "0.100100"},
+        {"film24.mov#codec=uncompressed,fps=23.976", 4, "24000/1001", "1/24000", "0.125125"},
+        {"wide.mov#codec=uncompressed", 32767, "25/1", "1/600", "0.120000"},
+    };
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.name);
+        const std::string recorded = Record(movie.name, 3, movie.width, 2);
+        const std::string file = scratch_ / std::string(movie.name).substr(0, std::string(movie.name).find('#'));
+        const auto probed = ProbedStream(file);
+        EXPECT_EQ(probed.at("r_frame_rate"), movie.rate);
+        EXPECT_EQ(probed.at("time_base"), movie.time_base);
+        EXPECT_EQ(probed.at("duration"), movie.duration);
+        EXPECT_EQ(probed.at("width"), std::to_string(movie.width));
+        EXPECT_TRUE(DecodedFrames(file, &status) == recorded);
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// Frames whose size the headers cannot hold make no movie.
+TEST_F(QuicktimeFormatTest, FramesTheMovieCannotHoldAreRefused) {
+    const struct {
+        int width, height;
+    } sizes[] = {{0, 0}, {0, 2}, {2, 0}, {32768, 1}, {33000, 2}, {1, 32768}, {70000, 1}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
+        const std::string path = scratch_ / "refused.mov";
+        {
+            OutputMovie movie(path + "#codec=uncompressed", nullptr);
+            const Image frame(Vector2<int>(size.width, size.height), BYTE_RGB);
+            EXPECT_EQ(MessageOf([&] { movie.AddFrame(frame); }),
+                      "Frame size " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+                          " does not fit a QuickTime movie (1 to 32767 pixels a side): " + path);
+            EXPECT_EQ(MessageOf([&] { movie.AddFrame(frame); }).rfind("Frame size ", 0), 0u);
+            movie.Finish();
+        }
+        EXPECT_FALSE(Exists("refused.mov"));
+    }
 }
 
 // Past the file buffer's memory limit the frames come from its temporary file.
 TEST_F(QuicktimeFormatTest, ALongRecordingDecodesIdentically) {
-    NELO_SKIP_WITHOUT_FFMPEG();
+    NELO_REQUIRE_FFMPEG();
     // Five frames of 10,200,000 bytes.
     const std::string pictures = Record("long.mov#codec=uncompressed", 5, 2000, 1700);
     ASSERT_GT(pictures.size(), static_cast<std::size_t>(FileBuffer::MEMORY_LIMIT));

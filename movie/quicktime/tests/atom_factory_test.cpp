@@ -19,6 +19,7 @@ using Testing::DataOf;
 using Testing::Hex;
 using Testing::ReadAtoms;
 using Testing::Unhex;
+using Testing::KindOf;
 using Testing::WrittenAtoms;
 
 // The types of a container's children, one after the other.
@@ -92,7 +93,7 @@ TEST(AtomFactoryTest, EveryKnownTypeGivesItsClassAndContents) {
          [](Atom* atom) {
              auto& media = As<MovieDataAtom>(atom);
              EXPECT_EQ(media.data_start, 0);
-             EXPECT_EQ(media.data.Size(), 0u);
+             EXPECT_EQ(media.data_size, 0u);
              EXPECT_EQ(media.buffer.Size(), 0u);
          }},
         {"mvhd", typeid(QuickTimeMovieHeaderAtom),
@@ -155,7 +156,7 @@ TEST(AtomFactoryTest, EveryKnownTypeGivesItsClassAndContents) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.type);
         std::unique_ptr<Atom> atom(CreateAtom(row.type));
-        ASSERT_EQ(typeid(*atom), row.kind);
+        ASSERT_EQ(KindOf(*atom), row.kind);
         EXPECT_EQ(atom->type, row.type);
         row.check(atom.get());
     }
@@ -180,7 +181,7 @@ TEST(AtomFactoryTest, UnknownTypesKeepTheirBytes) {
     ReadAtoms(collection, AtomBytes("free", body) + AtomBytes("skip", ""));
     ASSERT_EQ(collection.children.Number(), 2u);
     EXPECT_EQ(DataOf(As<UnknownAtom>(collection.children[0]).data), body);
-    EXPECT_EQ(typeid(*collection.children[1]), typeid(UnknownAtom));
+    EXPECT_EQ(KindOf(*collection.children[1]), typeid(UnknownAtom));
 }
 
 TEST(AtomFactoryTest, AReadTrackHoldsExactlyTheChildrenRead) {
@@ -197,7 +198,7 @@ TEST(AtomFactoryTest, AReadTrackHoldsExactlyTheChildrenRead) {
     EXPECT_EQ(ChildTypes(atom.get()), "tkhdtrefmdia");
     EXPECT_EQ(track.header, track.collection.children[0]);
     EXPECT_EQ(track.media, track.collection.children[2]);
-    EXPECT_EQ(typeid(*track.collection.children[1]), typeid(CollectionAtom));
+    EXPECT_EQ(KindOf(*track.collection.children[1]), typeid(CollectionAtom));
 }
 
 // A movie as the movie writer builds it: one video track with its tables.
@@ -233,6 +234,7 @@ std::string MovieFile() {
     file.Add(media);
     WriteContext context;
     context.chunk_base = 0x12340000;
+    context.media_data = media;
     WrittenAtoms(file, &context);
     // The second pass, with the real position of the media data.
     return WrittenAtoms(file, &context);
@@ -243,17 +245,17 @@ TEST(MovieFileTest, AWrittenMovieReadsBackIntoTypedAtoms) {
     Collection file;
     ReadAtoms(file, bytes);
     ASSERT_EQ(file.children.Number(), 4u);
-    EXPECT_EQ(typeid(*file.children[0]), typeid(FileTypeCompatibilityAtom));
-    EXPECT_EQ(typeid(*file.children[1]), typeid(MovieAtom));
-    EXPECT_EQ(typeid(*file.children[2]), typeid(UnknownAtom));
-    EXPECT_EQ(typeid(*file.children[3]), typeid(MovieDataAtom));
+    EXPECT_EQ(KindOf(*file.children[0]), typeid(FileTypeCompatibilityAtom));
+    EXPECT_EQ(KindOf(*file.children[1]), typeid(MovieAtom));
+    EXPECT_EQ(KindOf(*file.children[2]), typeid(UnknownAtom));
+    EXPECT_EQ(KindOf(*file.children[3]), typeid(MovieDataAtom));
 
     // The media data start at the ninth byte of "mdat".
     std::size_t media_atom = bytes.size() - 16;
     ASSERT_EQ(bytes.substr(media_atom + 4, 4), "mdat");
     auto& media = As<MovieDataAtom>(file.children[3]);
     EXPECT_EQ(media.data_start, static_cast<std::int32_t>(media_atom + 8));
-    EXPECT_EQ(DataOf(media.data), "abcdefgh");
+    EXPECT_EQ(media.data_size, 8u);
 
     auto& movie = As<MovieAtom>(file.children[1]);
     ASSERT_EQ(movie.tracks.size(), 1u);

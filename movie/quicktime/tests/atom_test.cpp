@@ -27,6 +27,7 @@ using Testing::ReadAtoms;
 using Testing::Unhex;
 using Testing::Valued;
 using Testing::Written;
+using Testing::KindOf;
 using Testing::WrittenAtoms;
 
 UnknownAtom* NewUnknown(const String& type, const std::string& bytes) {
@@ -77,8 +78,27 @@ TEST(AtomWriteTest, TheMovieDataAtomRecordsTheChunkBase) {
     collection.Add(media);
     WriteContext context;
     context.chunk_base = 0x12340000;
+    context.media_data = media;
     EXPECT_EQ(WrittenAtoms(collection, &context), AtomBytes("free", "") + AtomBytes("mdat", "frame"));
     EXPECT_EQ(context.chunk_base, 16);
+}
+
+TEST(AtomWriteTest, OnlyTheMoviesOwnMediaDataSetsTheChunkBase) {
+    // Another "mdat", such as one nested in a read tree, before and after.
+    Collection collection;
+    auto* nested = new MovieDataAtom;
+    nested->buffer.Append("other", 5);
+    collection.Add(BoxHolding(nested));
+    auto* media = new MovieDataAtom;
+    collection.Add(media);
+    collection.Add(new MovieDataAtom);
+    for (const MovieDataAtom* own : {static_cast<const MovieDataAtom*>(media), static_cast<const MovieDataAtom*>(nullptr)}) {
+        WriteContext context;
+        context.chunk_base = 0x12340000;
+        context.media_data = own;
+        WrittenAtoms(collection, &context);
+        EXPECT_EQ(context.chunk_base, own ? 8 + 8 + 13 + 8 : 0x12340000);
+    }
 }
 
 // An atom whose body leaves a hole of 4 GiB in a sparse file.
@@ -129,22 +149,22 @@ TEST(AtomReadTest, TypesGiveTheirClasses) {
 
     ASSERT_EQ(collection.children.Number(), 3u);
     Atom* free = collection.children[0];
-    EXPECT_EQ(typeid(*free), typeid(UnknownAtom));
+    EXPECT_EQ(KindOf(*free), typeid(UnknownAtom));
     EXPECT_EQ(free->type, "free");
     EXPECT_EQ(DataOf(static_cast<UnknownAtom*>(free)->data), free_body);
 
     auto* reference = collection.children[1];
-    ASSERT_EQ(typeid(*reference), typeid(CollectionAtom));
+    ASSERT_EQ(KindOf(*reference), typeid(CollectionAtom));
     const Collection& children = static_cast<CollectionAtom*>(reference)->collection;
     ASSERT_EQ(children.children.Number(), 2u);
-    EXPECT_EQ(typeid(*children.children[0]), typeid(UnknownAtom));
+    EXPECT_EQ(KindOf(*children.children[0]), typeid(UnknownAtom));
     EXPECT_EQ(children.children[0]->type, "zzzz");
-    EXPECT_EQ(typeid(*children.children[1]), typeid(CollectionAtom));
+    EXPECT_EQ(KindOf(*children.children[1]), typeid(CollectionAtom));
 
     auto* media = dynamic_cast<MovieDataAtom*>(collection.children[2]);
     ASSERT_NE(media, nullptr);
     EXPECT_EQ(media->data_start, static_cast<std::int32_t>(bytes.size() - 6));
-    EXPECT_EQ(DataOf(media->data), "frames");
+    EXPECT_EQ(media->data_size, 6u);
     EXPECT_EQ(media->buffer.Size(), 0u);
 }
 
@@ -226,18 +246,23 @@ TEST(AtomReadTest, SizesThatCannotBeRightAreRefused) {
         const char* message;
     } cases[] = {
         {BigEndian32(0) + "zero", 0, "Assert failed: n>0"},
-        {BigEndian32(2) + "tiny" + "12345678", 0, "Atom size smaller than its header in tiny (2)"},
-        {BigEndian32(7) + "tiny" + "12345678", 0, "Atom size smaller than its header in tiny (7)"},
+        {BigEndian32(2) + "tiny" + "12345678", 0, "Atom size smaller than its header in tiny (2): StringInputStream"},
+        {BigEndian32(7) + "tiny" + "12345678", 0, "Atom size smaller than its header in tiny (7): StringInputStream"},
         {BigEndian32(1) + "wide" + BigEndian32(0) + BigEndian32(15) + "1234", 0,
-         "Atom size smaller than its header in wide (15)"},
+         "Atom size smaller than its header in wide (15): StringInputStream"},
         {BigEndian32(1) + "wide" + BigEndian32(1) + BigEndian32(16) + "1234", 0,
-         "Atom size beyond 32 bits in wide (4294967312)"},
-        {BigEndian32(1) + "wide", 0, "Extended atom header cut short in wide"},
+         "Atom reaches past its parent in wide (4294967312 bytes at 0, 20 left in file): StringInputStream"},
+        {BigEndian32(1) + "wide", 0, "Extended atom header cut short in wide: StringInputStream"},
         {AtomBytes("tref", BigEndian32(24) + "kid!" + "12345678"), 0,
-         "Atom reaches past its parent in kid! (24 bytes at 8, 16 left)"},
+         "Atom reaches past its parent in kid! (24 bytes at 8, 16 left in tref): StringInputStream"},
         {AtomBytes("aaaa", "") + BigEndian32(0xfffffff0) + "huge" + "1234", 1ull << 33,
          "Atom reaches past the end of the file in huge (4294967280 bytes at 8, 12 left): StringInputStream"},
-        {inner + "1234", 0, "Atom header cut short at 16: 4 bytes left in its parent"},
+        {inner + "1234", 0, "Atom header cut short at 16: 4 bytes left in file: StringInputStream"},
+        // The start of a JPEG file: the size passes the file, the type is no text.
+        {std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11) + std::string(404, 'j'), 0,
+         "Atom reaches past its parent in \\x00\\x10JF (4292411360 bytes at 0, 415 left in file): StringInputStream"},
+        {AtomBytes("tref", AtomBytes("kid!", "") + "1234"), 0,
+         "Atom header cut short at 16: 4 bytes left in tref: StringInputStream"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.message);
@@ -246,6 +271,37 @@ TEST(AtomReadTest, SizesThatCannotBeRightAreRefused) {
         InputSettings settings;
         EXPECT_EQ(MessageOf([&] { collection.ReadChildren(in, row.size ? row.size : row.bytes.size(), &settings); }),
                   row.message);
+    }
+}
+
+// Empty "clip" containers, each inside the one before.
+std::string NestedClips(int depth) {
+    std::string bytes;
+    for (int i = 0; i < depth; ++i) bytes += BigEndian32(static_cast<std::uint32_t>(8 * (depth - i))) + "clip";
+    return bytes;
+}
+
+TEST(AtomReadTest, NestingStopsAtSixtyFourLevels) {
+    const struct {
+        int depth;
+        const char* message;
+    } cases[] = {
+        {InputSettings::MAX_DEPTH, "(no exception)"},
+        {InputSettings::MAX_DEPTH + 1, "Atoms nested too deeply in clip: StringInputStream"},
+        // Deep enough to exhaust the stack without the limit.
+        {40000, "Atoms nested too deeply in clip: StringInputStream"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.depth);
+        const std::string bytes = NestedClips(row.depth);
+        for (bool with_settings : {true, false}) {
+            BinaryInput in(bytes, true);
+            Collection collection;
+            InputSettings settings;
+            EXPECT_EQ(MessageOf([&] { collection.ReadChildren(in, bytes.size(), with_settings ? &settings : nullptr); }),
+                      row.message);
+            EXPECT_EQ(settings.depth, 0);
+        }
     }
 }
 
@@ -286,7 +342,7 @@ TEST(AtomFactoryTest, TypesChooseClasses) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.type);
         std::unique_ptr<Atom> atom(CreateAtom(row.type));
-        EXPECT_EQ(typeid(*atom), row.kind);
+        EXPECT_EQ(KindOf(*atom), row.kind);
         EXPECT_EQ(atom->type, row.type);
     }
 }

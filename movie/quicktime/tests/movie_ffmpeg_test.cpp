@@ -1,6 +1,7 @@
 // Movies checked against ffprobe and ffmpeg, and movies made by ffmpeg read
-// back; skipped when the programs are not installed.
+// back; without the programs they fail on a CI machine and skip elsewhere.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,8 +41,22 @@ std::string WrittenMovie(const std::string& path, std::uint64_t large_file_limit
     return testing::FileBytes(path);
 }
 
+void RequireFfmpeg() { NELO_REQUIRE_FFMPEG(); }
+
+// CI machines must check the movies: there a missing ffmpeg fails the tests.
+TEST(MovieFfmpegTest, WithoutFfmpegTheTestsFailOnCiMachines) {
+    testing::ScratchDirectory empty;
+    testing::ScopedEnvironment path("PATH", empty.Path().c_str());
+    EXPECT_NE(testing::MissingFfmpeg().find("install ffmpeg"), std::string::npos);
+    testing::ScopedEnvironment ci("CI", "true");
+    EXPECT_TRUE(testing::MissingToolsFail());
+    EXPECT_FATAL_FAILURE(RequireFfmpeg(), "install ffmpeg");
+    testing::ScopedEnvironment elsewhere("CI", nullptr);
+    EXPECT_FALSE(testing::MissingToolsFail());
+}
+
 TEST(MovieFfmpegTest, SmallAndLargeLayoutsDecodeAlike) {
-    NELO_SKIP_WITHOUT_FFMPEG();
+    NELO_REQUIRE_FFMPEG();
     testing::ScratchDirectory scratch;
     const struct {
         const char* name;
@@ -67,7 +82,7 @@ TEST(MovieFfmpegTest, SmallAndLargeLayoutsDecodeAlike) {
 // A rawvideo movie as ffmpeg writes it: its atoms in ffmpeg's order, an
 // edit list and user data, samples gathered into chunks.
 TEST(MovieFfmpegTest, ReadsAMovieThatFfmpegWrote) {
-    NELO_SKIP_WITHOUT_FFMPEG();
+    NELO_REQUIRE_FFMPEG();
     testing::ScratchDirectory scratch;
     const std::string path = scratch / "ffmpeg.mov";
     int status = -1;

@@ -1,7 +1,8 @@
 #pragma once
 // Looking into written movie files, and the independent reader and decoder
 // ffprobe and ffmpeg (Debian package ffmpeg) for the tests that check our
-// movies against them; those tests skip when the programs are missing.
+// movies against them; when the programs are missing those tests fail on a
+// CI machine (CI=true) and skip elsewhere.
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,19 @@ inline bool HasProgram(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Why the movies cannot be checked by ffprobe and ffmpeg, or empty when they can.
+inline std::string MissingFfmpeg() {
+    if (HasProgram("ffprobe") && HasProgram("ffmpeg")) return std::string();
+    return "ffprobe and ffmpeg are missing: install ffmpeg (Debian package ffmpeg), the independent reader of "
+           "the movies";
+}
+
+// Whether a missing tool fails a test rather than skip it: on CI machines.
+inline bool MissingToolsFail() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
 // A path as one word of a shell command.
 inline std::string ShellWord(const std::string& text) {
     std::string word = "'";
@@ -138,8 +152,11 @@ inline std::string DecodedFrames(const std::string& path, int* status = nullptr)
 
 }  // namespace Nelo::testing
 
-// Skips the test when ffprobe or ffmpeg is not installed.
-#define NELO_SKIP_WITHOUT_FFMPEG()                                                                  \
-    if (!::Nelo::testing::HasProgram("ffprobe") || !::Nelo::testing::HasProgram("ffmpeg"))           \
-    GTEST_SKIP() << "ffprobe and ffmpeg (Debian package ffmpeg) are not installed: movie files are not " \
-                    "checked by an independent reader"
+// Without ffprobe and ffmpeg, fails the test on a CI machine and skips it
+// elsewhere.
+#define NELO_REQUIRE_FFMPEG()                                                   \
+    if (const std::string nelo_missing = ::Nelo::testing::MissingFfmpeg();     \
+        !nelo_missing.empty() && ::Nelo::testing::MissingToolsFail())          \
+        FAIL() << nelo_missing;                                                 \
+    else if (!nelo_missing.empty())                                             \
+    GTEST_SKIP() << nelo_missing

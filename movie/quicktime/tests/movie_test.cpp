@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -111,12 +113,17 @@ TEST(MovieTest, FrameRatesATrackTakes) {
     const struct {
         float rate;
         bool valid;
+        int time_scale;
         int duration;
     } cases[] = {
-        {25.0f, true, 24},   {30.0f, true, 20},     {600.0f, true, 1},  {0.5f, true, 1200},
-        {29.97f, true, 20},  {0.0f, false, 0},      {-25.0f, false, 0}, {600.5f, false, 0},
-        {1e-30f, false, 0},  {std::numeric_limits<float>::infinity(), false, 0},
-        {std::nanf(""), false, 0},
+        {25.0f, true, 600, 24},        {30.0f, true, 600, 20},       {600.0f, true, 600, 1},
+        {0.5f, true, 600, 1200},       {29.0f, true, 600, 20},       {1.0f, true, 600, 600},
+        {29.9f, true, 600, 20},        {0.999f, true, 1000, 1001},   {0.0f, false, 0, 0},
+        // n * 1000 / 1001 frames per second take frames of 1001 units.
+        {29.97f, true, 30000, 1001},   {23.976f, true, 24000, 1001}, {59.94f, true, 60000, 1001},
+        {29.971f, true, 30000, 1001},  {29.968f, true, 600, 20},     {119.88f, true, 120000, 1001},
+        {-25.0f, false, 0, 0},         {600.5f, false, 0, 0},        {1e-30f, false, 0, 0},
+        {std::numeric_limits<float>::infinity(), false, 0, 0},       {std::nanf(""), false, 0, 0},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.rate);
@@ -127,7 +134,40 @@ TEST(MovieTest, FrameRatesATrackTakes) {
             continue;
         }
         std::unique_ptr<TrackAtom> track(NewVideoTrack("raw ", 2, 2, row.rate));
+        EXPECT_EQ(track->media->header->time_scale, row.time_scale);
         EXPECT_EQ(track->media->information->sample_table->time_to_sample->entry[0].duration, row.duration);
+    }
+}
+
+// An hour at 29.97 frames per second lasts an hour, in the media's time and
+// in the movie's.
+TEST(MovieTest, AnHourAtNtscRateLastsAnHour) {
+    TrackMovie movie(2, 2, 29.97f);
+    const int frames = 107892;  // 3600 s at 30000 / 1001 frames per second
+    for (int i = 0; i < frames; ++i) movie.AddSample("", 0);
+    const QuickTimeMediaHeaderAtom& media = *movie.Track().media->header;
+    EXPECT_EQ(media.duration, frames * 1001);
+    EXPECT_NEAR(static_cast<double>(media.duration) / media.time_scale, 3600.0, 1.0 / 29.97);
+    EXPECT_EQ(movie.movie->header->time_scale, 600);
+    // 107892 * 1001 / 50, rounded up.
+    EXPECT_EQ(movie.Track().header->duration, 2159998);
+    EXPECT_EQ(movie.movie->header->duration, 2159998);
+}
+
+TEST(MovieTest, FrameSizesTheHeadersHold) {
+    const struct {
+        int width, height;
+        bool valid;
+    } cases[] = {
+        {1, 1, true},      {32767, 1, true},  {1, 32767, true},  {0, 0, false},      {0, 5, false},
+        {5, 0, false},     {-2, 4, false},    {32768, 1, false}, {1, 32768, false},  {33000, 10, false},
+        {70000, 1, false}, {30000, 30000, false},  // 2.7 GB frames pass a sample's 32-bit size
+        {26754, 26754, true},                      // 2147329548 bytes
+        {26755, 26755, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height);
+        EXPECT_EQ(ValidFrameSize(row.width, row.height), row.valid);
     }
 }
 
@@ -271,12 +311,24 @@ TEST_F(QuickTimeMovieFileTest, ReadingGivesTheTreeBackWithOffsetsIntoTheMediaDat
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->data_format.value, "raw ");
     EXPECT_EQ(video->width, 2);
-    // The media data start where the file's "mdat" body does.
+    // The media data start where the file's "mdat" body does; the samples
+    // are read from the file when asked for.
     const std::string bytes = FileBytes(scratch_ / "m.mov");
     EXPECT_EQ(read.media_data->data_start, static_cast<std::int32_t>(FindAtomSpan(bytes, {"mdat"}).Body()));
-    ASSERT_EQ(read.media_data->data.Size(), 40u);
-    EXPECT_EQ(read.media_data->data.Data()[12], 50);
-    EXPECT_EQ(read.media_data->data.Data()[24], 100);
+    EXPECT_EQ(read.media_data->data_size, 40u);
+    const struct {
+        int index, first, length;
+    } samples[] = {{0, 0, 12}, {1, 50, 12}, {2, 100, 16}};
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.index);
+        const Memory data = read.ReadSample(track, sample.index);
+        ASSERT_EQ(data.Size(), static_cast<std::uint32_t>(sample.length));
+        for (int i = 0; i < sample.length; ++i) EXPECT_EQ(data.Data()[i], sample.first + i);
+    }
+    const std::string path = scratch_ / "m.mov";
+    EXPECT_EQ(MessageOf([&] { read.ReadSample(track, 3); }), "No sample 3 in a track of 3 samples: " + path);
+    EXPECT_EQ(MessageOf([&] { movie.ReadSample(movie.Track(), 0); }),
+              "Samples are read from a movie file, and this movie was not read");
 }
 
 TEST_F(QuickTimeMovieFileTest, LargeMoviesTakeSixtyFourBitOffsetsAndMediaDataSize) {
@@ -335,6 +387,133 @@ TEST_F(QuickTimeMovieFileTest, ReadingChecksTheTopLevel) {
     EXPECT_EQ(MessageOf([&] { Movie movie(moov_only); }), "No such atom: mdat");
     const std::string missing = scratch_ / "missing.mov";
     EXPECT_EQ(MessageOf([&] { Movie movie(missing); }), "Could not open input stream: " + missing);
+}
+
+// A written movie of three samples with one atom of the sample table path
+// renamed, so that readers do not know it, and the chunk offsets replaced.
+class BrokenMovie {
+public:
+    BrokenMovie() {
+        TrackMovie movie(2, 2, 25.0f);
+        for (int i = 0; i < 3; ++i) movie.Add(12, 12 * i);
+        testing::ScratchDirectory scratch;
+        movie.Write(scratch / "m.mov");
+        bytes = FileBytes(scratch / "m.mov");
+    }
+    BrokenMovie& Hide(const std::vector<std::string>& path) {
+        bytes.replace(FindAtomSpan(bytes, path).start + 4, 4, "hide");
+        return *this;
+    }
+    // One "co64" entry in place of the "stco" table, of the same size.
+    BrokenMovie& Offset64(std::uint64_t offset) {
+        const AtomSpan table = FindAtomSpan(bytes, InSampleTable("stco"));
+        std::string body = std::string(4, '\0') + Testing::BigEndian32(1) + Testing::BigEndian32(offset >> 32) +
+                           Testing::BigEndian32(static_cast<std::uint32_t>(offset));
+        body.resize(table.size - 8, '\0');
+        bytes.replace(table.start + 4, 4 + body.size(), "co64" + body);
+        return *this;
+    }
+    // The second "stco" entry, relative to the media data.
+    BrokenMovie& Offset32(long long relative) {
+        const AtomSpan table = FindAtomSpan(bytes, InSampleTable("stco"));
+        const auto position = static_cast<long long>(FindAtomSpan(bytes, {"mdat"}).Body()) + relative;
+        bytes.replace(table.Body() + 12, 4, Testing::BigEndian32(static_cast<std::uint32_t>(position)));
+        return *this;
+    }
+    std::string bytes;
+};
+
+// Files that are no movies, or broken ones, are refused with the file named.
+TEST_F(QuickTimeMovieFileTest, BrokenFilesAreRefusedNamingTheFile) {
+    std::string nested;
+    for (int i = 0; i < 40000; ++i) nested += Testing::BigEndian32(static_cast<std::uint32_t>(8 * (40000 - i))) + "clip";
+    std::string jpeg("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01", 13);
+    jpeg.resize(423, '\x80');
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string message;  // followed by ": " and the path
+    } cases[] = {
+        {"nest.mov", nested, "Atoms nested too deeply in clip"},
+        {"photo.jpg", jpeg, "Atom reaches past its parent in \\x00\\x10JF (4292411360 bytes at 0, 423 left in file)"},
+        {"no_hdlr.mov", BrokenMovie().Hide({"moov", "trak", "mdia", "hdlr"}).bytes, "Track 1 has no hdlr atom"},
+        {"no_minf.mov", BrokenMovie().Hide({"moov", "trak", "mdia", "minf"}).bytes, "Track 1 has no minf atom"},
+        {"no_stbl.mov", BrokenMovie().Hide(SAMPLE_TABLE).bytes, "Track 1 has no stbl atom"},
+        {"wild64.mov", BrokenMovie().Offset64(0x8000000000000000ull).bytes,
+         "Chunk offset outside the media data in co64 (9223372036854775808)"},
+        {"before.mov", BrokenMovie().Offset32(-1).bytes, "Chunk offset outside the media data in stco"},
+        {"after.mov", BrokenMovie().Offset32(37).bytes, "Chunk offset outside the media data in stco"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string path = scratch_.Write(row.name, row.bytes);
+        const std::string message = MessageOf([&] { Movie movie(path); });
+        EXPECT_EQ(message.substr(0, row.message.size()), row.message);
+        EXPECT_EQ(message.substr(message.size() - path.size() - 2), ": " + path);
+    }
+    // Up to the media data's end, an offset is a place in it.
+    const std::string at_end = scratch_.Write("at_end.mov", BrokenMovie().Offset32(36).bytes);
+    Movie movie(at_end);
+    EXPECT_EQ(OffsetsOf(*movie.movie->tracks.at(0)->media->information->sample_table),
+              (std::vector<long long>{0, 36, 24}));
+    EXPECT_EQ(MessageOf([&] { movie.ReadSample(*movie.movie->tracks[0], 1); }),
+              "Sample 1 reaches past the media data: " + at_end);
+}
+
+// A tree read from a file may hold an "mdat" of its own inside "moov": only
+// the movie's media data place the chunks.
+TEST_F(QuickTimeMovieFileTest, OnlyTheMoviesMediaDataPlaceTheChunks) {
+    TrackMovie movie(2, 2, 25.0f);
+    auto* nested = new MovieDataAtom;
+    nested->buffer.Append("nested", 6);
+    Atom* track = movie.movie->collection.children.Release(1);
+    movie.movie->Add(nested);
+    movie.movie->Add(track);
+    movie.movie->Bind();
+    for (int i = 0; i < 3; ++i) movie.Add(12, 12 * i);
+    const std::string bytes = Written(movie);
+    const AtomSpan mdat = FindAtomSpan(bytes, {"mdat"});
+    EXPECT_EQ(ChunkOffsets(bytes), (std::vector<std::uint64_t>{mdat.Body(), mdat.Body() + 12, mdat.Body() + 24}));
+}
+
+// The reader takes what the writer writes past 4 GiB: a 64-bit media data
+// size and 64-bit chunk offsets, without holding the media data.
+TEST_F(QuickTimeMovieFileTest, MoviesPastFourGigabytesReadBack) {
+    TrackMovie movie(2, 2, 25.0f);
+    for (int i = 0; i < 3; ++i) movie.Add(12, 12 * i);
+    movie.large_file_limit = 0;
+    std::string bytes = Written(movie);
+    const AtomSpan mdat = FindAtomSpan(bytes, {"mdat"});
+    ASSERT_EQ(mdat.header, 16u);
+    ASSERT_EQ(mdat.start + mdat.size, bytes.size());
+
+    // The third sample moves 4.5 GiB into the media data, which grow to
+    // 5 GiB: a sparse file.
+    const std::uint64_t far = 9ull << 29, size = 5ull << 30;
+    const AtomSpan co64 = FindAtomSpan(bytes, InSampleTable("co64"));
+    bytes.replace(co64.Body() + 8 + 16, 8, Testing::BigEndian32(static_cast<std::uint32_t>((mdat.Body() + far) >> 32)) +
+                                               Testing::BigEndian32(static_cast<std::uint32_t>(mdat.Body() + far)));
+    bytes.replace(mdat.start + 8, 8, Testing::BigEndian32(static_cast<std::uint32_t>((16 + size) >> 32)) +
+                                         Testing::BigEndian32(static_cast<std::uint32_t>(16 + size)));
+    const std::string path = scratch_.Write("large.mov", bytes);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(mdat.Body() + far));
+        file.write("far sample!!", 12);
+    }
+    std::filesystem::resize_file(path, mdat.Body() + size);
+
+    Movie read(path);
+    EXPECT_EQ(read.media_data->data_start, static_cast<std::int64_t>(mdat.Body()));
+    EXPECT_EQ(read.media_data->data_size, size);
+    const TrackAtom& track = *read.movie->tracks.at(0);
+    EXPECT_EQ(OffsetsOf(*track.media->information->sample_table),
+              (std::vector<long long>{0, 12, static_cast<long long>(far)}));
+    const Memory second = read.ReadSample(track, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(second.Data()), second.Size()),
+              std::string("\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17"));
+    const Memory third = read.ReadSample(track, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(third.Data()), third.Size()), "far sample!!");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 
 #include "core/memory_stream.h"
 #include "core/tests/stream_test_support.h"
@@ -95,6 +96,10 @@ inline Memory BlockOf(const std::string& bytes) {
     if (!bytes.empty()) block.CopyFromAll(bytes.data());
     return block;
 }
+
+// The class of an atom; typeid of a call's result would warn that the call
+// runs.
+inline const std::type_info& KindOf(const QuickTime::Atom& atom) { return typeid(atom); }
 
 // The marks of the coloured dumps around a name and a value.
 inline std::string Named(const std::string& name) { return DumpNameStart() + name + ": " + DumpNameEnd(); }
