@@ -14,10 +14,18 @@
 
 namespace Nelo::Kestrel::testing {
 
-// The script sits beside this header.
+// The script beside this header, from the source root that CTest gives, or
+// else from the fixture folder of the lighting test program.
 inline std::string CgTextCheckScript() {
-    std::string path = __FILE__;
-    return path.substr(0, path.rfind('/') + 1) + "check_cg_text.sh";
+    std::string root;
+    const char* source = std::getenv("NELO_SOURCE_DIR");
+    if (source && *source) {
+        root = source;
+    } else {
+        const std::string data = NELO_TEST_DATA;
+        root = data.substr(0, data.rfind("/apps/lighting/"));
+    }
+    return root + "/apps/lighting/shading/tests/check_cg_text.sh";
 }
 
 inline bool HasGlslang() { return std::system("command -v glslangValidator >/dev/null 2>&1") == 0; }
