@@ -146,7 +146,8 @@ String GeneralShader::StatementCode(const Babel::Statement* statement) const {
             if (inner) code += "\t" + StatementCode(inner) + "\n";
         return code + "}";
     }
-    Error("%s", ("Unknown statement type: " + Nelo::TypeName(typeid(Required(statement)).name(), false)).c_str());
+    const Babel::Statement& other = Required(statement);
+    Error("%s", ("Unknown statement type: " + Nelo::TypeName(typeid(other).name(), false)).c_str());
 }
 
 }  // namespace Nelo::Kestrel
