@@ -1,8 +1,9 @@
 #include "apps/lighting/scene/shader_object.h"
 
-#include <cctype>
-#include <cstdlib>
 #include <locale.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include "base/resources.h"
 #include "core/errors.h"
@@ -50,6 +51,11 @@ bool ScanColour(const String& text, float (&colour)[3]) {
 ShaderObject::ShaderObject() = default;
 
 ShaderObject::ShaderObject(const String& path) {
+    // Opening a FIFO or a device for reading could block the program: only
+    // regular files (and what the front end itself refuses) reach the parser.
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        Error("Could not open input stream: %s", path.c_str());
     system.Set(new Rsl::System(&ShaderLanguage(), path, true), true);
     for (const Babel::Parameter* formal : SurfaceFormals(*system)) {
         if (!formal || formal->varying) continue;

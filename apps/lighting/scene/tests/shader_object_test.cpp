@@ -1,6 +1,7 @@
 #include "apps/lighting/scene/shader_object.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <memory>
@@ -220,12 +221,16 @@ TEST_F(ShaderObjectTest, ABadSourceRaisesItsErrorAndAddsNothing) {
         EXPECT_EQ(messages[4], "                  ^");
     }
     const std::string missing = scratch_ / "missing.sl";
+    const std::string fifo = scratch_ / "fifo.sl";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string path;
         std::string message;
     } rows[] = {
         {missing, "Could not open input stream: " + missing},
         {scratch_.Path(), "Could not open input stream: " + scratch_.Path()},
+        // Opening a FIFO with no writer would wait for ever.
+        {fifo, "Could not open input stream: " + fifo},
         {DataPath("light_only.sl"), "Surface not found"},
     };
     for (const auto& row : rows) {
