@@ -1,0 +1,87 @@
+#include "apps/lighting/scene/shader_object.h"
+
+#include <locale.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "base/resources.h"
+#include "core/errors.h"
+#include "gl/cg_program.h"
+#include "language/babel/expression.h"
+#include "language/babel/function_definition.h"
+#include "language/rsl/language.h"
+#include "language/rsl/system.h"
+
+namespace Nelo::Kestrel {
+
+namespace {
+
+// Surface shaders parse over a language of their own; light objects have
+// another. Built on first use, so that no static order can bite.
+Rsl::Language& ShaderLanguage() {
+    static Rsl::Language language;
+    return language;
+}
+
+// The formals of the surface, null entries included.
+const OwnedVector<Babel::Parameter>& SurfaceFormals(const Rsl::System& system) {
+    Babel::FunctionDefinition* surface = system.Surface();
+    auto* function = dynamic_cast<Babel::UserFunction*>(surface);
+    if (!function) Error("%s", "Surface not found");
+    return function->parameters->parameters;
+}
+
+// Three numbers as "%f %f %f" reads them, whatever the process locale.
+bool ScanColour(const String& text, float (&colour)[3]) {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const char* position = text.c_str();
+    for (float& component : colour) {
+        char* end = nullptr;
+        const double value = strtod_l(position, &end, c_locale);
+        if (end == position) return false;
+        component = static_cast<float>(value);
+        position = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+ShaderObject::ShaderObject() = default;
+
+ShaderObject::ShaderObject(const String& path) {
+    // Opening a FIFO or a device for reading could block the program: only
+    // regular files (and what the front end itself refuses) reach the parser.
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        Error("Could not open input stream: %s", path.c_str());
+    system.Set(new Rsl::System(&ShaderLanguage(), path, true), true);
+    for (const Babel::Parameter* formal : SurfaceFormals(*system)) {
+        if (!formal || formal->varying) continue;
+        // Only a literal default is taken, exactly as written; a constructor
+        // call or any other expression gives no default.
+        const auto* constant = dynamic_cast<const Babel::Constant*>(formal->default_value.Raw());
+        AddParameter(formal->type.name, formal->name, constant ? constant->text : String(), "");
+    }
+}
+
+ShaderObject::~ShaderObject() = default;
+
+void ShaderObject::SetCgParameters(CgProgram& program) const {
+    for (const Babel::Parameter* formal : SurfaceFormals(*system)) {
+        if (!formal || formal->varying) continue;
+        const String& type = formal->type.name;
+        if (type == "float") {
+            program.SetParameter1f(formal->name, FloatFromText(Text(formal->name, RAISE_ERROR)));
+        } else if (type == "color") {
+            float colour[3] = {0, 0, 0};
+            String value;
+            if (GetText(formal->name, value) && !ScanColour(value, colour))
+                Error("%s", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
+            program.SetParameter3fv(formal->name, colour);
+        }
+    }
+}
+
+}  // namespace Nelo::Kestrel

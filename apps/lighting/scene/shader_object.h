@@ -1,0 +1,43 @@
+#pragma once
+// The scene object of one RSL surface shader: its source parsed once, every
+// uniform formal of the surface an editable parameter of the object, and the
+// current values uploaded into a Cg program as uniforms of the same names on
+// every draw.
+
+#include "apps/lighting/scene/object.h"
+#include "core/owned.h"
+#include "core/string.h"
+
+namespace Nelo {
+
+class CgProgram;
+
+namespace Rsl {
+class System;
+}
+
+namespace Kestrel {
+
+class ShaderObject : public Object {
+public:
+    // No parsed shader.
+    ShaderObject();
+    // Parses the shader file at the path; a source that cannot be read or
+    // parsed raises the front end's error naming the file, one without a
+    // surface "Surface not found". Each uniform formal becomes a parameter of
+    // its RSL type, its default the literal text of a constant default.
+    explicit ShaderObject(const String& path);
+    ~ShaderObject() override;
+
+    // Sets every uniform float and color formal of the program from the
+    // current value texts: a float read as a leading decimal number (0 when
+    // there is none; no value raises "Key not found (<name>)"), a color as
+    // three numbers (none stored gives 0 0 0). Other types are not uploaded.
+    void SetCgParameters(CgProgram& program) const;
+
+    // The parsed shader; null in a default-constructed object.
+    OwnedPointer<Rsl::System> system;
+};
+
+}  // namespace Kestrel
+}  // namespace Nelo

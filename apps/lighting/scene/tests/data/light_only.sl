@@ -1,0 +1,5 @@
+light
+lamp(float intensity = 1;)
+{
+	solar() { Cl = intensity; }
+}

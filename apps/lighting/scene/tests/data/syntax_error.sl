@@ -1,0 +1,5 @@
+surface
+broken(float Kd = 1;)
+{
+	Ci = Kd *;
+}

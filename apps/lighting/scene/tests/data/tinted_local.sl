@@ -1,0 +1,6 @@
+surface
+tinted_local(float Kd = 0.5; color tint = color(1, 0.5, 0.25);)
+{
+	color c = Kd;
+	Ci = c * tint;
+}
