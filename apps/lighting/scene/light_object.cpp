@@ -1,5 +1,7 @@
 #include "apps/lighting/scene/light_object.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +29,15 @@ namespace {
 const char* const LIGHT_FROM = "light-from";
 const char* const LIGHT_TO = "light-to";
 const char* const LIGHT_COLOUR = "light-colour";
+
+// The path, once it is known to name no FIFO or device, which the parser
+// would wait on for ever; it reports what else cannot be read.
+const String& ReadablePath(const String& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        Error("Could not open input stream: %s", path.c_str());
+    return path;
+}
 
 // One language for every light shader, apart from the surface shaders'.
 Rsl::Language& LightLanguage() {
@@ -80,7 +91,7 @@ String PointText(float x, float y, float z) { return Format("%.9g %.9g %.9g", x,
 LightObject::LightObject() = default;
 
 LightObject::LightObject(const String& path, const String& light_handle, const RibParameterList& parameters)
-    : handle(light_handle), system(new Rsl::System(&LightLanguage(), path, true), true) {
+    : handle(light_handle), system(new Rsl::System(&LightLanguage(), ReadablePath(path), true), true) {
     const Babel::FunctionDefinition* light = system->Light();
     const OwnedVector<Babel::Parameter>& formals = Formals(light);
     // Tests the rule patterns before anything is declared.

@@ -110,6 +110,32 @@ TEST_F(LightDrawingTest, APointLightShowsRedConeTipsAroundATintedSphere) {
     }
 }
 
+TEST_F(LightDrawingTest, TheColourRoleTintsTheBodyWithUpToFourNumbers) {
+    struct Case {
+        const char* colour;
+        float body[4];  // grey + 0.8 x colour
+    };
+    const Case cases[] = {
+        {"1 1 1", {1.1f, 1.1f, 1.1f, 1}},
+        {"0.5 0 0.25 1", {0.7f, 0.3f, 0.5f, 1.8f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        const auto light = FixtureLight("tintedpointlight.sl", {{"lightcolor", c.colour}});
+        Nelo::testing::GlJournal journal;
+        light->DrawOverlay(state_);
+        const auto materials = journal.CallsTo("glMaterialfv");
+        ASSERT_FALSE(materials.empty());
+        ASSERT_EQ(materials[0].arguments[1], GL_AMBIENT);
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(float(materials[0].arguments[2 + i]), c.body[i]) << i;
+    }
+    const auto light = FixtureLight("tintedpointlight.sl", {{"lightcolor", "bright"}});
+    const int depth = testing::ModelviewDepth();
+    EXPECT_EQ(Nelo::testing::MessageOf([&] { light->DrawOverlay(state_); }),
+              "Assert failed: sscanf(value,\"%f %f %f %f\",&result.r,&result.g,&result.b,&result.a)");
+    EXPECT_EQ(testing::ModelviewDepth(), depth);
+}
+
 TEST_F(LightDrawingTest, PositionsThatGlCannotTakeRaiseWithTheStackRestored) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Camera unmeasurable = state_.camera;

@@ -4,6 +4,8 @@
 
 #include "apps/lighting/scene/light_object.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -47,6 +49,7 @@ TEST_F(LightObjectTest, APointLightTakesItsDefaultsAndThePositionRole) {
               (std::map<String, String>{{"intensity", "float"}, {"lightcolor", "color"}, {"from", "point"}}));
     EXPECT_EQ(light->manipulate_roles, (std::map<String, String>{{"light-from", "from"}}));
     EXPECT_EQ(light->handle, "1");
+    EXPECT_STREQ(light->metaObject()->className(), "Nelo::Kestrel::LightObject");
     EXPECT_TRUE(light->system.Owned());
     EXPECT_FALSE(light->IsAmbient());
 
@@ -94,6 +97,10 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
     const std::string missing = scratch_ / "missing.sl";
     EXPECT_NE(MessageOf([&] { LightObject(missing, "1", RibParameterList()); }).find("missing.sl"),
               std::string::npos);
+    // A FIFO would keep the parser waiting for a writer.
+    const std::string fifo = scratch_ / "fifo.sl";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(MessageOf([&] { LightObject(fifo, "1", RibParameterList()); }), "Could not open input stream: " + fifo);
     const std::string broken = scratch_.Write("broken.sl", "light l(float a = ) { }\n");
     try {
         LightObject light(broken, "1", RibParameterList());
@@ -101,6 +108,13 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
     } catch (const Exception& e) {
         EXPECT_NE(String(e.Messages().front() + e.Messages().back()).find("broken.sl"), std::string::npos);
     }
+}
+
+TEST_F(LightObjectTest, ARulePatternThatIsNotValidStopsTheLight) {
+    WriteRules("point-from:manipulate=light-from\n[from:type=vector\n");
+    const std::string message = MessageOf([&] { FixtureLight("pointlight.sl"); });
+    EXPECT_EQ(message.rfind("Regular expression not valid (", 0), 0u) << message;
+    EXPECT_NE(message.find("): [from"), std::string::npos) << message;
 }
 
 TEST_F(LightObjectTest, AnnotationsMergeIntoTheDescriptionsOfTheLightsParameters) {
