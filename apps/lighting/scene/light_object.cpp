@@ -1,0 +1,218 @@
+#include "apps/lighting/scene/light_object.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "apps/lighting/scene/edit_resources.h"
+#include "apps/lighting/ui/draw_state.h"
+#include "apps/lighting/ui/light_glyphs.h"
+#include "apps/lighting/ui/manipulator_system.h"
+#include "core/errors.h"
+#include "facet/manipulator.h"
+#include "gl/cg_program.h"
+#include "language/babel/entity.h"
+#include "language/babel/statement.h"
+#include "language/rsl/language.h"
+#include "language/rsl/system.h"
+#include "language/rsl/user_function.h"
+#include "rib/rib_parameter_list.h"
+
+// After the system's headers: GLX brings Xlib's macros.
+#include <GL/gl.h>
+
+namespace Nelo::Kestrel {
+
+namespace {
+
+const char* const LIGHT_FROM = "light-from";
+const char* const LIGHT_TO = "light-to";
+const char* const LIGHT_COLOUR = "light-colour";
+
+// The path, once it is known to name no FIFO or device, which the parser
+// would wait on for ever; it reports what else cannot be read.
+const String& ReadablePath(const String& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        Error("Could not open input stream: %s", path.c_str());
+    return path;
+}
+
+// One language for every light shader, apart from the surface shaders'.
+Rsl::Language& LightLanguage() {
+    static Rsl::Language language;
+    return language;
+}
+
+// The definition's formals in declaration order, the empty entries left out.
+const OwnedVector<Babel::Parameter>& Formals(const Babel::FunctionDefinition* definition) {
+    const auto* function = dynamic_cast<const Babel::UserFunction*>(definition);
+    if (!function) Error("%s", "Light not found");
+    return function->parameters->parameters;
+}
+
+// The light's definition; raises without a parsed shader.
+const Babel::FunctionDefinition* LightOf(const OwnedPointer<Rsl::System>& system) { return system->Light(); }
+
+// The value a formal's default gives: a constant's literal, or the constant
+// components of a point in "shader" space; the empty text for anything else.
+String DefaultValue(const Babel::Expression& expression) {
+    if (const auto* constant = dynamic_cast<const Babel::Constant*>(&expression)) return constant->text;
+    const auto* call = dynamic_cast<const Babel::Function*>(&expression);
+    if (!call || !call->definition || call->definition->name != "point") return String();
+    const OwnedVector<Babel::Expression>& arguments = call->arguments.expressions;
+    String value;
+    for (std::size_t i = 0; i < arguments.Number() && i < 3; ++i) {
+        const auto* component = dynamic_cast<const Babel::Constant*>(arguments[i]);
+        if (!component) continue;
+        if (!value.empty()) value += " ";
+        value += component->text;
+    }
+    if (arguments.Number() == 4) {
+        const auto* space = dynamic_cast<const Babel::Constant*>(arguments[3]);
+        if (space && space->text != "shader") Error("Unknown coordinate system: %s", space->text.c_str());
+    }
+    return value;
+}
+
+// Three numbers of a point or colour text.
+Vector3<float> ReadTriple(const String& value) {
+    Vector3<float> p(0, 0, 0);
+    if (std::sscanf(value.c_str(), "%f %f %f", &p.x, &p.y, &p.z) != 3)
+        Error("%s", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
+    return p;
+}
+
+String PointText(float x, float y, float z) { return Format("%.9g %.9g %.9g", x, y, z); }
+
+}  // namespace
+
+LightObject::LightObject() = default;
+
+LightObject::LightObject(const String& path, const String& light_handle, const RibParameterList& parameters)
+    : handle(light_handle), system(new Rsl::System(&LightLanguage(), ReadablePath(path), true), true) {
+    const Babel::FunctionDefinition* light = system->Light();
+    const OwnedVector<Babel::Parameter>& formals = Formals(light);
+    // Tests the rule patterns before anything is declared.
+    const EditRules rules;
+    for (const Babel::Parameter* formal : formals) {
+        if (!formal || formal->varying) continue;
+        String value = parameters.Text(formal->name, RETURN_NULL);
+        if (value.empty() && !formal->default_value.IsNull()) value = DefaultValue(*formal->default_value);
+        if (value.empty()) {
+            if (formal->default_value.IsNull()) Error("%s", "Tried to dereference NULL pointer");
+            Error("Unsupported default expression: %s", formal->default_value->Code().c_str());
+        }
+        AddParameter(formal->type.name, formal->name, value, "");
+    }
+    const std::unique_ptr<Resources> annotations = EditResources::ShaderAnnotations(path);
+    for (const Resource* annotation : annotations->Entries()) {
+        Resources* description = nullptr;
+        if (!ChangeEditDescriptions().GetResources(annotation->key, description) || !description)
+            Error("Key not found (%s)", annotation->key.c_str());
+        if (const Resources* annotated = annotation->GetResources()) description->Merge(*annotated);
+    }
+    UpdateManipulateRoles();
+}
+
+LightObject::~LightObject() = default;
+
+void LightObject::UpdateManipulateRoles() {
+    for (const Resource* entry : EditDescriptions().Entries()) {
+        const Resources* description = entry->GetResources();
+        Resource* manipulate = nullptr;
+        if (!description || !description->Find("manipulate", manipulate)) continue;
+        if (manipulate->Text().empty()) Error("Key not found (%s)", "manipulate");
+        manipulate_roles[manipulate->Text()] = entry->key;
+    }
+}
+
+Vector3<float> LightObject::RolePoint(const String& role) const {
+    String value;
+    if (!GetText(manipulate_roles.at(role), value) || value.empty()) return Vector3<float>(0, 0, 0);
+    return ReadTriple(value);
+}
+
+Matrix LightObject::LightFrame() const {
+    if (!manipulate_roles.contains(LIGHT_FROM)) return IDENTITY_MATRIX;
+    const Vector3<float> from = RolePoint(LIGHT_FROM);
+    if (!manipulate_roles.contains(LIGHT_TO)) return PositionMatrix(from);
+    return FrameMatrixPoint(from, RolePoint(LIGHT_TO));
+}
+
+void LightObject::ChangeMatrix(const String&, const Matrix& m) {
+    if (const auto from = manipulate_roles.find(LIGHT_FROM); from != manipulate_roles.end())
+        SetText(from->second, PointText(m[3][0], m[3][1], m[3][2]));
+    if (const auto to = manipulate_roles.find(LIGHT_TO); to != manipulate_roles.end()) {
+        // The point (0, 0, 1) of the frame, with the homogeneous divide.
+        const float w = m[3][3] + m[2][3];
+        SetText(to->second, PointText((m[3][0] + m[2][0]) / w, (m[3][1] + m[2][1]) / w, (m[3][2] + m[2][2]) / w));
+    }
+}
+
+void LightObject::DrawOverlay(DrawState& state) {
+    if (!manipulate_roles.contains(LIGHT_FROM)) return;
+    const Matrix frame = LightFrame();
+    const bool directional = manipulate_roles.contains(LIGHT_TO);
+    glEnable(GL_LIGHTING);
+    Colour colour(0, 0, 0, 0);
+    String value;
+    if (const auto role = manipulate_roles.find(LIGHT_COLOUR);
+        role != manipulate_roles.end() && GetText(role->second, value) && !value.empty()) {
+        if (std::sscanf(value.c_str(), "%f %f %f %f", &colour.red, &colour.green, &colour.blue, &colour.alpha) < 1)
+            Error("%s",
+                  "Assert failed: sscanf(value,\"%f %f %f %f\",&result.r,&result.g,&result.b,&result.a)");
+    }
+    // About one thirtieth of the window height, whatever the distance.
+    const Vector3<float> position(frame[3][0], frame[3][1], frame[3][2]);
+    const Matrix aligned = state.camera.ScreenAlignedMatrix(position, IDENTITY_MATRIX);
+    const float scale = MeanScale(aligned) * state.camera.height * 0.033333335f;
+    const PushedFrame glyph(UniformScaleMatrix(scale) * frame);
+    if (directional)
+        DrawDirectionalLightGlyph(colour);
+    else
+        DrawPointLightGlyph(colour);
+}
+
+void LightObject::Pick(Picker<Object*>& picker) {
+    if (!manipulate_roles.contains(LIGHT_FROM)) return;
+    const Matrix frame = LightFrame();
+    picker.Offer(Vector3<float>(frame[3][0], frame[3][1], frame[3][2]), this);
+}
+
+void LightObject::CreateManipulators(ManipulatorSystem& manipulators) {
+    if (!manipulate_roles.contains(LIGHT_FROM)) return;
+    manipulators.SetManipulator(
+        new MatrixManipulator("", LightFrame(), this, "1ChangeMatrix(const String &,const Matrix &)"));
+}
+
+void LightObject::SetCgParameters(CgProgram& program) const {
+    for (const Babel::Parameter* formal : Formals(LightOf(system))) {
+        if (!formal || formal->varying) continue;
+        const String uniform = "___light_" + handle + "_" + formal->name;
+        const String& type = formal->type.name;
+        if (type == "float") {
+            program.SetParameter1f(uniform, float(std::strtod(Text(formal->name).c_str(), nullptr)));
+        } else if (type == "color" || type == "point") {
+            String value;
+            const Vector3<float> triple = GetText(formal->name, value) ? ReadTriple(value) : Vector3<float>(0, 0, 0);
+            const float values[3] = {triple.x, triple.y, triple.z};
+            program.SetParameter3fv(uniform, values);
+        }
+    }
+}
+
+bool LightObject::IsAmbient() const {
+    auto* light = const_cast<Babel::FunctionDefinition*>(LightOf(system));
+    int statements = 0;
+    for (Babel::Entity* entity : Babel::AllEntities(light)) {
+        const auto* flow = dynamic_cast<const Babel::FunctionFlow*>(entity);
+        if (flow && flow->definition && (flow->definition->name == "solar" || flow->definition->name == "illuminate"))
+            ++statements;
+    }
+    if (statements > 1) Error("%s", "Unsupported multiple illumination statements in light shader");
+    return statements == 0;
+}
+
+}  // namespace Nelo::Kestrel

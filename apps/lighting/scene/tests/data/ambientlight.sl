@@ -1,0 +1,7 @@
+light
+ambientlight(
+	float intensity = 1;
+	color lightcolor = 1;)
+{
+	Cl = intensity * lightcolor;
+}

@@ -1,0 +1,369 @@
+// Light objects read from RSL light shaders: their parameters and roles, the
+// light frame and what a manipulator's frame writes back, the illumination
+// statements, the Cg uniforms and picking.
+
+#include "apps/lighting/scene/light_object.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "apps/lighting/scene/tests/lights/light_testing.h"
+#include "apps/lighting/scene/tests/rules_home.h"
+#include "apps/lighting/ui/manipulator_system.h"
+#include "core/errors.h"
+#include "core/tests/scratch_directory.h"
+#include "gl/cg_program.h"
+#include "platform/cg/cg_testing.h"
+
+namespace Nelo::Kestrel {
+namespace {
+namespace light_object_test {
+
+using Nelo::testing::MessageOf;
+using testing::DataPath;
+using testing::FixtureLight;
+using testing::RibParameters;
+using testing::Values;
+using Texts = std::map<std::string, std::string>;
+using V3 = Vector3<float>;
+
+class LightObjectTest : public testing::RulesHomeTest {
+protected:
+    // A light from a shader source written for the test.
+    std::unique_ptr<LightObject> Light(const std::string& source,
+                                       std::initializer_list<std::pair<const char*, const char*>> rib = {}) {
+        return std::make_unique<LightObject>(scratch_.Write("light.sl", source), "1", RibParameters(rib));
+    }
+};
+
+TEST_F(LightObjectTest, APointLightTakesItsDefaultsAndThePositionRole) {
+    const auto light = FixtureLight("pointlight.sl");
+    EXPECT_EQ(Values(*light), (Texts{{"intensity", "1"}, {"lightcolor", "1 1 1"}, {"from", "0 0 0"}}));
+    EXPECT_EQ(light->ParameterTypes(),
+              (std::map<String, String>{{"intensity", "float"}, {"lightcolor", "color"}, {"from", "point"}}));
+    EXPECT_EQ(light->manipulate_roles, (std::map<String, String>{{"light-from", "from"}}));
+    EXPECT_EQ(light->handle, "1");
+    EXPECT_STREQ(light->metaObject()->className(), "Nelo::Kestrel::LightObject");
+    EXPECT_TRUE(light->system.Owned());
+    EXPECT_FALSE(light->IsAmbient());
+
+    // The request's values win over the defaults, completed as declared.
+    const auto given = FixtureLight("spotlight.sl", {{"intensity", "2.5"}, {"to", "4"}, {"other", "7"}});
+    EXPECT_EQ(Values(*given), (Texts{{"intensity", "2.5"},
+                                     {"lightcolor", "1 1 1"},
+                                     {"from", "0 0 0"},
+                                     {"to", "4 4 4"},
+                                     {"coneangle", "0.5"}}));
+    EXPECT_EQ(given->manipulate_roles, (std::map<String, String>{{"light-from", "from"}, {"light-to", "to"}}));
+}
+
+TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a point in world space", "light l(point from = point \"world\" (0,0,0);) { Cl = 1; }",
+         "Unknown coordinate system: world"},
+        {"a function call", "light l(float angle = radians(30);) { Cl = angle; }",
+         "Unsupported default expression: radians(30)"},
+        {"a colour call", "light l(color c = color (1, 0.5, 0);) { Cl = c; }",
+         "Unsupported default expression: color(1,0.5,0)"},
+        {"a point without constants", "light l(point p = point \"shader\" (sin(0),cos(0),sin(1));) { Cl = 1; }",
+         "Unsupported default expression: point(sin(0),cos(0),sin(1),shader)"},
+        {"a formal without default", "light l(float k;) { Cl = k; }", "Tried to dereference NULL pointer"},
+        {"a surface", "surface s(float Kd = 1;) { Ci = Kd; }", "Light not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MessageOf([&] { Light(c.source); }), c.message);
+    }
+    // A request that gives the value needs no default.
+    EXPECT_EQ(Light("light l(color c = color (1, 0.5, 0); float k;) { Cl = c * k; }", {{"c", "0 1 0"}, {"k", "3"}})
+                  ->Text("c"),
+              "0 1 0");
+    // Only the constant components count, and two words become the first
+    // three times, as for any value.
+    EXPECT_EQ(Light("light l(point p = point \"shader\" (sin(0),2,3);) { Cl = 1; }")->Text("p"), "2 2 2");
+
+    // Files that cannot be read or parsed raise the front end's error with the path.
+    const std::string missing = scratch_ / "missing.sl";
+    EXPECT_NE(MessageOf([&] { LightObject(missing, "1", RibParameterList()); }).find("missing.sl"),
+              std::string::npos);
+    // A FIFO would keep the parser waiting for a writer.
+    const std::string fifo = scratch_ / "fifo.sl";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(MessageOf([&] { LightObject(fifo, "1", RibParameterList()); }), "Could not open input stream: " + fifo);
+    const std::string broken = scratch_.Write("broken.sl", "light l(float a = ) { }\n");
+    try {
+        LightObject light(broken, "1", RibParameterList());
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_NE(String(e.Messages().front() + e.Messages().back()).find("broken.sl"), std::string::npos);
+    }
+}
+
+TEST_F(LightObjectTest, ARulePatternThatIsNotValidStopsTheLight) {
+    WriteRules("point-from:manipulate=light-from\n[from:type=vector\n");
+    const std::string message = MessageOf([&] { FixtureLight("pointlight.sl"); });
+    EXPECT_EQ(message.rfind("Regular expression not valid (", 0), 0u) << message;
+    EXPECT_NE(message.find("): [from"), std::string::npos) << message;
+}
+
+TEST_F(LightObjectTest, AnnotationsMergeIntoTheDescriptionsOfTheLightsParameters) {
+    const auto light = FixtureLight("tintedpointlight.sl");
+    Resources* intensity = nullptr;
+    ASSERT_TRUE(light->EditDescriptions().GetResources("intensity", intensity));
+    EXPECT_EQ(intensity->Text("range"), "0:10:0.1:10");
+    EXPECT_EQ(intensity->Text("format"), "%.2f");
+    EXPECT_EQ(intensity->Text("type"), "float_slider");
+    EXPECT_EQ(light->manipulate_roles,
+              (std::map<String, String>{{"light-colour", "lightcolor"}, {"light-from", "from"}}));
+
+    EXPECT_EQ(MessageOf([&] { Light("// VIREO strength range=0:1\nlight l(float intensity = 1;) { Cl = 1; }"); }),
+              "Key not found (strength)");
+    EXPECT_EQ(MessageOf([&] { Light("// VIREO intensity manipulate\nlight l(float intensity = 1;) { Cl = 1; }"); }),
+              "Key not found (manipulate)");
+}
+
+TEST_F(LightObjectTest, OfTwoParametersClaimingARoleTheLaterWins) {
+    WriteRules("point-origin:manipulate=light-from\n");
+    const auto later = Light("light l(point from = point \"shader\" (1,1,1); point origin = 2;) { Cl = 1; }");
+    EXPECT_EQ(later->manipulate_roles.at("light-from"), "origin");
+    EXPECT_EQ(later->LightFrame(), PositionMatrix(V3(2, 2, 2)));
+    const auto earlier = Light("light l(point origin = 2; point from = point \"shader\" (1,1,1);) { Cl = 1; }");
+    EXPECT_EQ(earlier->manipulate_roles.at("light-from"), "from");
+
+    // The map keeps a role whose parameter lost it until another claims it.
+    earlier->ChangeMatrix("", TranslationMatrix(5, 6, 7));
+    EXPECT_EQ(earlier->Text("from"), "5 6 7");
+    EXPECT_EQ(earlier->Text("origin"), "2 2 2");
+}
+
+// The frame expected of a light at from aiming at to, computed in doubles:
+// rows x, y, z and the origin, z the unit direction, x and y unit vectors
+// perpendicular to it and to each other.
+void ExpectFrame(const Matrix& m, const V3& from, const V3& to) {
+    const double d[3] = {to.x - from.x, to.y - from.y, to.z - from.z};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(m[2][i], d[i] / length, 1e-6) << "z " << i;
+        EXPECT_EQ(m[i][3], 0) << i;
+    }
+    EXPECT_EQ(m[3][0], from.x);
+    EXPECT_EQ(m[3][1], from.y);
+    EXPECT_EQ(m[3][2], from.z);
+    EXPECT_EQ(m[3][3], 1);
+    const auto dot = [&](int a, int b) { return double(m[a][0]) * m[b][0] + double(m[a][1]) * m[b][1] + double(m[a][2]) * m[b][2]; };
+    EXPECT_NEAR(dot(0, 0), 1, 1e-6);
+    EXPECT_NEAR(dot(1, 1), 1, 1e-6);
+    EXPECT_NEAR(dot(0, 1), 0, 1e-6);
+    EXPECT_NEAR(dot(0, 2), 0, 1e-6);
+    EXPECT_NEAR(dot(1, 2), 0, 1e-6);
+}
+
+TEST_F(LightObjectTest, TheLightFrameStandsAtFromWithItsZAxisTowardTo) {
+    const auto spot = FixtureLight("spotlight.sl", {{"from", "1 2 3"}, {"to", "2 4 5"}});
+    ExpectFrame(spot->LightFrame(), V3(1, 2, 3), V3(2, 4, 5));
+    const auto point = FixtureLight("pointlight.sl", {{"from", "1 -2 0.5"}});
+    EXPECT_EQ(point->LightFrame(), Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, -2, 0.5f, 1));
+    EXPECT_EQ(FixtureLight("ambientlight.sl")->LightFrame(), IDENTITY_MATRIX);
+    // A position of fewer than three numbers.
+    const auto bad = FixtureLight("pointlight.sl", {{"from", "1 2 x"}});
+    EXPECT_EQ(MessageOf([&] { bad->LightFrame(); }), "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
+}
+
+TEST_F(LightObjectTest, ChangeMatrixWritesThePositionAndTheFramesUnitPointAlongZ) {
+    Matrix projective;  // w of the point (0, 0, 1) is 2
+    projective[2][3] = 1;
+    projective[3][0] = 2;
+    projective[3][1] = 4;
+    projective[3][2] = 6;
+    struct Case {
+        const char* name;
+        Matrix matrix;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"identity", IDENTITY_MATRIX, "0 0 0", "0 0 1"},
+        // Row vectors: x Rx(90) takes z to -y.
+        {"turned and moved", RotationXMatrix(90) * TranslationMatrix(1, 2, 3), "1 2 3", "1 1 3"},
+        {"projective", projective, "2 4 6", "1 2 3.5"},
+        {"fractions", TranslationMatrix(0.1f, 1e-3f, 123456.7f), "0.100000001 0.00100000005 123456.703",
+         "0.100000001 0.00100000005 123457.703"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto spot = FixtureLight("spotlight.sl");
+        spot->ChangeMatrix("ignored", c.matrix);
+        EXPECT_EQ(spot->Text("from"), c.from);
+        EXPECT_EQ(spot->Text("to"), c.to);
+        // A light without a target changes only its position.
+        const auto point = FixtureLight("pointlight.sl");
+        point->ChangeMatrix("", c.matrix);
+        EXPECT_EQ(Values(*point), (Texts{{"intensity", "1"}, {"lightcolor", "1 1 1"}, {"from", c.from}}));
+    }
+}
+
+TEST_F(LightObjectTest, AManipulatorDragKeepsTheTargetOneUnitFromThePosition) {
+    for (const bool move : {true, false}) {
+        SCOPED_TRACE(move ? "moved" : "turned");
+        const auto spot = FixtureLight("spotlight.sl", {{"from", "0.5 0 0"}, {"to", "0.5 3 4"}});
+        ManipulatorSystem system;
+        system.state.camera.width = system.state.camera.height = 400;
+        system.state.camera.model = TranslationMatrix(0, 0, -10);
+        system.state.mode = move;
+        system.state.previous_mode = !move;
+        spot->CreateManipulators(system);
+        ASSERT_EQ(system.Manipulators().size(), 1u);
+        auto* manipulator = dynamic_cast<MatrixManipulator*>(system.Manipulators()[0].get());
+        ASSERT_NE(manipulator, nullptr);
+        EXPECT_EQ(manipulator->Name(), "");
+        EXPECT_EQ(manipulator->Value(), spot->LightFrame());
+        // A free drag from the light's window position.
+        const V3 w = TransformPoint(V3(0.5f, 0, 0), system.state.camera.WorldToScreen());
+        manipulator->Press(system.state, Manipulator::CENTRE_HANDLE, w.x, w.y);
+        manipulator->Drag(system.state, Manipulator::CENTRE_HANDLE, w.x + 30, w.y + 20);
+        manipulator->Release(system.state, Manipulator::CENTRE_HANDLE, w.x + 30, w.y + 20);
+        float f[3], t[3];
+        ASSERT_EQ(std::sscanf(spot->Text("from").c_str(), "%f %f %f", &f[0], &f[1], &f[2]), 3);
+        ASSERT_EQ(std::sscanf(spot->Text("to").c_str(), "%f %f %f", &t[0], &t[1], &t[2]), 3);
+        const double distance =
+            std::sqrt(std::pow(t[0] - f[0], 2) + std::pow(t[1] - f[1], 2) + std::pow(t[2] - f[2], 2));
+        EXPECT_NEAR(distance, 1, 1e-5);
+        if (move) {
+            EXPECT_NE(spot->Text("from"), "0.5 0 0");
+            EXPECT_NEAR(t[1] - f[1], 0.6, 1e-5);  // moving keeps the direction
+        } else {
+            EXPECT_EQ(spot->Text("from"), "0.5 0 0");
+            EXPECT_GT(std::abs(t[1] - f[1] - 0.6), 1e-3);  // turning changes it
+        }
+    }
+}
+
+TEST_F(LightObjectTest, OneIlluminationStatementMakesALightNotAmbient) {
+    EXPECT_TRUE(FixtureLight("ambientlight.sl")->IsAmbient());
+    EXPECT_FALSE(FixtureLight("pointlight.sl")->IsAmbient());
+    EXPECT_FALSE(FixtureLight("distantlight.sl")->IsAmbient());
+    EXPECT_FALSE(FixtureLight("spotlight.sl")->IsAmbient());
+    const auto twice = Light(
+        "light l(point from = point \"shader\" (0,0,0);) {\n"
+        "  illuminate(from) Cl = 1;\n  solar(vector(0,0,1), 0) Cl = 2;\n}\n");
+    EXPECT_EQ(MessageOf([&] { twice->IsAmbient(); }), "Unsupported multiple illumination statements in light shader");
+}
+
+// The Cg stand-in in record mode with a context of the system's.
+class LightCgTest : public LightObjectTest {
+protected:
+    void SetUp() override {
+        LightObjectTest::SetUp();
+        CgStandIn::SetMode(CgStandIn::Mode::RECORD);
+        context_ = std::make_unique<CgContext>(true);
+    }
+    void TearDown() override {
+        context_.reset();
+        cgSetErrorCallback(nullptr);
+        CgContext::SetErrorReporting(false);
+        cgGetError();
+        CgStandIn::SetMode(CgStandIn::Mode::GLSL);
+        CgStandIn::ResetJournal();
+    }
+    std::unique_ptr<CgContext> context_;
+};
+
+// A fragment program that declares the uniforms of a light with handle "7".
+const char* const LIGHT_PROGRAM = R"(float4 main(uniform float ___light_7_intensity,
+			uniform float3 ___light_7_lightcolor,
+			uniform float3 ___light_7_from,
+			uniform float ___light_7_ratio) : COLOR
+	{
+	return float4(___light_7_lightcolor*___light_7_intensity*___light_7_ratio+___light_7_from,1);
+	}
+)";
+
+TEST_F(LightCgTest, SetCgParametersUploadsTheUniformFloatsColoursAndPoints) {
+    const std::string path = scratch_.Write(
+        "light.sl",
+        "light l(float intensity = 1; color lightcolor = 1; point from = point \"shader\" (0,0,0);\n"
+        "        varying float ratio = 1; vector axis = 1;)\n"
+        "{ illuminate(from) Cl = intensity * lightcolor * ratio; }\n");
+    LightObject light(path, "7", RibParameters({{"intensity", "2.5"}, {"lightcolor", "0.25 0.5 1"}, {"from", "1 2 3"}}));
+    CgProgram program(context_.get(), CgSourceText{LIGHT_PROGRAM}, CG_PROFILE_FP30, false);
+    CgStandIn::ResetJournal();
+    light.SetCgParameters(program);
+    std::vector<std::string> sets;
+    for (const CgStandIn::Call& call : CgStandIn::Journal())
+        if (call.function.rfind("cgGLSetParameter", 0) == 0) sets.push_back(call.Text());
+    const std::string p = CgStandIn::HandleText(program.Program());
+    EXPECT_EQ(sets, (std::vector<std::string>{
+                        "cgGLSetParameter1f(" + p + "/___light_7_intensity, 2.5)",
+                        "cgGLSetParameter3fv(" + p + "/___light_7_lightcolor, {0.25, 0.5, 1})",
+                        "cgGLSetParameter3fv(" + p + "/___light_7_from, {1, 2, 3})",
+                    }));
+    EXPECT_EQ(CgStandIn::Record(program.Parameter("___light_7_from", RAISE_ERROR)).values,
+              (std::vector<float>{1, 2, 3}));
+
+    // A float that is no number is 0; a point of two numbers is an error.
+    light.SetParameter("intensity", "bright");
+    light.SetParameter("from", "1 2 z");
+    EXPECT_EQ(MessageOf([&] { light.SetCgParameters(program); }),
+              "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
+    EXPECT_EQ(CgStandIn::Record(program.Parameter("___light_7_intensity", RAISE_ERROR)).values,
+              std::vector<float>{0});
+    // A program without the light's uniforms.
+    const auto other = FixtureLight("pointlight.sl");
+    EXPECT_EQ(MessageOf([&] { other->SetCgParameters(program); }), "Unknown parameter: ___light_1_intensity");
+}
+
+TEST_F(LightCgTest, ADefaultConstructedLightShowsNothingAndHasNoShader) {
+    LightObject light;
+    EXPECT_TRUE(light.ParameterTypes().empty());
+    EXPECT_EQ(light.LightFrame(), IDENTITY_MATRIX);
+    Picker<Object*> picker(50, 50, IDENTITY_MATRIX, 1e30f);
+    light.Pick(picker);
+    EXPECT_FALSE(picker.found);
+    ManipulatorSystem system;
+    light.CreateManipulators(system);
+    EXPECT_TRUE(system.Manipulators().empty());
+    CgProgram program(context_.get(), CgSourceText{LIGHT_PROGRAM}, CG_PROFILE_FP30, false);
+    EXPECT_EQ(MessageOf([&] { light.SetCgParameters(program); }), "Tried to dereference NULL pointer");
+    EXPECT_EQ(MessageOf([&] { light.IsAmbient(); }), "Tried to dereference NULL pointer");
+}
+
+TEST_F(LightObjectTest, ALightIsPickedAtItsWindowPosition) {
+    Camera camera;
+    camera.width = 200;
+    camera.height = 120;
+    camera.model = TranslationMatrix(0, 0, -10);
+    // By hand: a focal length of 100 / tan(15 degrees) pixels, the image
+    // centre at (100, 60), the light 10 units in front.
+    const double focal = 100 / std::tan(15 * M_PI / 180);
+    const float x = float(100 + focal * 1 / 10), y = float(60 + focal * 0.5 / 10);
+    const auto light = FixtureLight("pointlight.sl", {{"from", "1 0.5 0"}});
+    struct Case {
+        float dx, dy, limit;
+        bool found;
+    };
+    const Case cases[] = {{0, 0, 1, true}, {3, 4, 5.01f, true}, {3, 4, 5, false}, {-30, 0, 20, false}};
+    for (const Case& c : cases) {
+        Picker<Object*> picker(x + c.dx, y + c.dy, camera.WorldToScreen(), c.limit);
+        light->Pick(picker);
+        EXPECT_EQ(picker.found, c.found) << c.dx << " " << c.dy << " " << c.limit;
+        if (c.found) {
+            EXPECT_EQ(picker.best, light.get());
+            EXPECT_NEAR(picker.limit, std::hypot(c.dx, c.dy), 1e-3);
+        }
+    }
+}
+
+}  // namespace light_object_test
+}  // namespace
+}  // namespace Nelo::Kestrel
