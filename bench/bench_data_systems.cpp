@@ -12,8 +12,8 @@
 #include <QtWidgets/QApplication>
 
 #include "core/file_system.h"
-#include "facet/data_dialogue.h"
-#include "facet/file_data_system.h"
+#include "facet/data/data_dialogue.h"
+#include "facet/data/file_data_system.h"
 #include "image/image.h"
 
 namespace {

@@ -73,42 +73,56 @@ endfunction()
 # own within the program (or a namespace named after the file).
 set(NELO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per translation unit of a unity build")
 
-# nelo_tests(<target> [LINK <libs...>] [DIRECTORY <dir>] [RESOURCE_LOCK <name>]
+# nelo_tests(<target> [LINK <libs...>] [DIRECTORY <dir>...] [RESOURCE_LOCK <name>]
 #            [OWN_UNIT <files...>])
 # One test program per folder from tests/*.cpp (or <dir>/*.cpp, such as
-# <sub>/tests for a library built from sub-folders), registered
-# with CTest; every test of the program gets the same properties. OWN_UNIT
-# names the files of <dir> that cannot share a translation unit with the
-# others, e.g. those that include Xlib, whose macros (None, Bool, Status...)
-# break the code that follows them.
+# <sub>/tests for a library built from sub-folders; several <dir>s make one
+# program of the tests of several sub-folders, and a <dir> that does not
+# exist adds nothing), registered with CTest; every test of the program gets
+# the same properties. OWN_UNIT names the files of the <dir>s that cannot
+# share a translation unit with the others, e.g. those that include Xlib,
+# whose macros (None, Bool, Status...) break the code that follows them.
 function(nelo_tests target)
   if(NOT NELO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DIRECTORY;RESOURCE_LOCK" "LINK;OWN_UNIT" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LINK;OWN_UNIT;DIRECTORY" ${ARGN})
   if(NOT ARG_DIRECTORY)
     set(ARG_DIRECTORY tests)
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIRECTORY}/*.cpp)
+  set(sources)
+  set(scanners)
+  foreach(directory IN LISTS ARG_DIRECTORY)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${directory}/*.cpp)
+    list(APPEND sources ${found})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${directory}/*.l)
+    list(APPEND scanners ${found})
+  endforeach()
   if(NOT sources)
     return()
   endif()
   add_executable(${target} ${sources})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NELO_TEST_UNITY_BATCH})
   foreach(file IN LISTS ARG_OWN_UNIT)
-    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIRECTORY}/${file})
-    if(NOT EXISTS ${path})
+    set(path)
+    foreach(directory IN LISTS ARG_DIRECTORY)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${directory}/${file})
+        set(path ${CMAKE_CURRENT_SOURCE_DIR}/${directory}/${file})
+      endif()
+    endforeach()
+    if(NOT path)
       message(FATAL_ERROR "nelo_tests(${target}): OWN_UNIT ${file} is not in ${ARG_DIRECTORY}")
     endif()
     set_source_files_properties(${path} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
   nelo_test_code(${target})
-  file(GLOB scanners CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIRECTORY}/*.l)
   nelo_flex_sources(${target} ${scanners})
-  # Fixtures live in the data/ folder of the nearest tests folder: tests/data
-  # for tests/ and tests/input, <sub>/tests/data for <sub>/tests.
-  string(REGEX REPLACE "^((.*/)?tests)(/.*)?$" "\\1" tests_folder ${ARG_DIRECTORY})
+  # Fixtures live in the data/ folder of the nearest tests folder (of the
+  # first <dir>): tests/data for tests/ and tests/input, <sub>/tests/data for
+  # <sub>/tests.
+  list(GET ARG_DIRECTORY 0 first_directory)
+  string(REGEX REPLACE "^((.*/)?tests)(/.*)?$" "\\1" tests_folder ${first_directory})
   target_compile_definitions(${target} PRIVATE
     NELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${tests_folder}/data"
     NELO_BINARY_DIR="${PROJECT_BINARY_DIR}")
@@ -123,16 +137,16 @@ function(nelo_tests target)
     PROPERTIES ${properties})
 endfunction()
 
-# nelo_input_tests(<target> [DIRECTORY <dir>] [LINK <libs...>])
+# nelo_input_tests(<target> [DIRECTORY <dir>...] [LINK <libs...>])
 # A test program from tests/input/*.cpp (or <dir>/*.cpp, such as
-# <sub>/tests/input) for the tests that take screenshots,
-# send input with xdotool or grab the keyboard, mouse or screen. All tests
-# share one X server without a window manager, so these hold the one ctest
-# resource lock "x_input" and never run beside each other; scripts/test.sh
+# <sub>/tests/input; several <dir>s as in nelo_tests) for the tests that take
+# screenshots, send input with xdotool or grab the keyboard, mouse or screen.
+# All tests share one X server without a window manager, so these hold the one
+# ctest resource lock "x_input" and never run beside each other; scripts/test.sh
 # runs them on an X server where no other test shows windows, which would
 # otherwise cover theirs and take their pointer events.
 function(nelo_input_tests target)
-  cmake_parse_arguments(ARG "" "DIRECTORY" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRECTORY" ${ARGN})
   if(NOT ARG_DIRECTORY)
     set(ARG_DIRECTORY tests/input)
   endif()

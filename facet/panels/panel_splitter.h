@@ -1,0 +1,85 @@
+#pragma once
+// The inner node of the panel layout: a splitter whose widgets are panel
+// frames and nested panel splitters. It splits a frame to either side,
+// nesting a splitter only where a split runs across its own direction,
+// removes frames (a nested splitter left with one widget gives way to it),
+// and writes itself as, and rebuilds itself from, a node of the layout tree:
+//
+//   type=splitter, style=horizontal|vertical, sizes="923 422",
+//   children={<object name>={node}, ...}
+//
+// Widgets that leave the tree are hidden and taken out at once, and freed
+// when control returns to the event loop: the panel menu that asked for the
+// change may belong to one of them.
+
+#include <memory>
+#include <vector>
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QSplitter>
+
+#include "facet/qt/widget_arguments.h"
+
+namespace Nelo {
+class Resources;
+}
+
+namespace Nelo::Facet {
+
+class PanelFrame;
+class PanelSystem;
+
+class PanelSplitter : public QSplitter {
+    Q_OBJECT
+
+public:
+    PanelSplitter(const WidgetArguments& arguments, PanelSystem* system);
+    ~PanelSplitter() override;
+
+    // The widgets in splitter order.
+    std::vector<QWidget*> Children() const;
+    // The widget's position; Count() - 1 for a widget that is not here.
+    int IndexOf(QWidget* widget) const;
+    int Count() const;
+    // "0", "1", ...: the first that no widget of the list bears.
+    static String UniqueChildName(const std::vector<QWidget*>& widgets);
+    // Moves the widgets to the end in list order, adding those not here.
+    void Reorder(const std::vector<QWidget*>& widgets);
+
+    // A new frame with an empty panel right before or after the frame; the
+    // two share the frame's former size.
+    void InsertPanel(PanelFrame* frame, bool before);
+    void Split(PanelFrame* frame, Qt::Orientation orientation, bool before);
+    void SplitHorizontal(PanelFrame* frame, bool before);
+    void SplitVertical(PanelFrame* frame, bool before);
+    // The widget leaves; a neighbour takes its space. The last widget stays.
+    void Remove(QWidget* widget);
+
+    std::unique_ptr<Resources> Write() const;
+    // Rebuilds from a node; missing "style", "children", "type", "name" or
+    // "sizes" raise "Key not found (<key>)" and leave what was built so far.
+    void Read(const Resources& node);
+
+    PanelSystem* System() const;
+    // Qt's sizes as a vector, and sizes applied with widgets past the end of
+    // the list keeping theirs.
+    std::vector<int> Sizes() const;
+    void ApplySizes(const std::vector<int>& sizes);
+
+protected:
+    // Null once the system is gone.
+    PanelSystem* SystemOrNull() const;
+    // Empties the splitter: every widget leaves it.
+    void DiscardChildren();
+
+private:
+    PanelFrame* NewFrame(const String& name, const String& type);
+
+    QPointer<PanelSystem> system_;
+};
+
+// Hides the widget, takes it out of its parent and deletes it once control
+// is back in the event loop.
+void DiscardWidget(QWidget* widget);
+
+}  // namespace Nelo::Facet
