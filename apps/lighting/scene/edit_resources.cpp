@@ -10,7 +10,7 @@
 #include "core/stream.h"
 #include "core/system.h"
 #include "core/text_file.h"
-#include "facet/qt_string.h"
+#include "facet/qt/qt_string.h"
 
 namespace Nelo::Kestrel {
 

@@ -10,7 +10,7 @@
 #include "apps/lighting/ui/light_glyphs.h"
 #include "apps/lighting/ui/manipulator_system.h"
 #include "core/errors.h"
-#include "facet/manipulator.h"
+#include "facet/camera/manipulator.h"
 #include "gl/cg_program.h"
 #include "language/babel/entity.h"
 #include "language/babel/statement.h"

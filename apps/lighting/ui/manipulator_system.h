@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "facet/manipulator.h"
+#include "facet/camera/manipulator.h"
 
 class QMouseEvent;
 

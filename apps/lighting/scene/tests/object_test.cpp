@@ -9,7 +9,7 @@
 #include "apps/lighting/scene/tests/rules_home.h"
 #include "base/tests/resources_testing.h"
 #include "core/errors.h"
-#include "facet/manipulator.h"
+#include "facet/camera/manipulator.h"
 
 namespace Nelo::Kestrel {
 namespace object_test {
