@@ -528,7 +528,9 @@ bool ReadProgramFile(const char* path, String& source, String& reason) {
         return false;
     };
     auto system_text = [] { return String(std::strerror(errno)); };
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold the open until a writer came; the
+    // flag does not change how a regular file reads.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failed("cannot open the program file: " + system_text());
     struct Closer {
         int fd;
