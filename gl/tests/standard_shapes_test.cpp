@@ -316,8 +316,8 @@ TEST_F(StandardShapesTest, AnOverflowingPlacementRaisesBeforeAnythingIsDrawn) {
     EXPECT_THROW(GlDrawShapeAt(1, false, true, V3(INFINITY, 0, 0), 1, 0), Iex::OverflowExc);
     EXPECT_EQ(journal.Count("glCallList"), 0);
     EXPECT_EQ(journal.Count("glNewList"), 0);
-    EXPECT_EQ(MatrixDepth(), depth + 1);  // the pushed entry stays
-    glPopMatrix();
+    EXPECT_EQ(journal.Count("glPushMatrix"), 0);
+    EXPECT_EQ(MatrixDepth(), depth);
 }
 
 TEST_F(StandardShapesTest, AShapeNumberOutsideTheTableRaisesAndThePlacedMatrixIsPopped) {
