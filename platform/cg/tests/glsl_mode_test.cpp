@@ -214,6 +214,67 @@ TEST_F(CgGlslTest, GeometryModeTakesAFloatAndANormalisedByteChannel) {
     EXPECT_EQ(cgGetError(), CG_NO_ERROR);
 }
 
+// Programs laid out as the surface generator writes them, which give scalars
+// to vectors (Ci=0; Ci=Ka; Cl=intensity; float3 c=Kd;) as Cg allows.
+TEST_F(CgGlslTest, ImageModeScalarsGivenToVectorsShadeAsInCg) {
+    CGprogram vertex = CompileFixture("image_vertex.cg", CG_PROFILE_VP30);
+    CGprogram fragment = CompileFixture("scalar_fragment.cg", CG_PROFILE_FP30);
+    ASSERT_TRUE(vertex && fragment) << Listing();
+    GLuint normals = RectangleTexture(64, 64, {0, 0, 255, 255});
+    const float from[3] = {0, 0, 5};
+    cgGLSetParameter1f(cgGetNamedParameter(fragment, "Ka"), 0.8f);
+    cgGLSetParameter1f(cgGetNamedParameter(fragment, "Kd"), 0.5f);
+    cgGLSetParameter1f(cgGetNamedParameter(fragment, "___light_pt_intensity"), 0.9f);
+    cgGLSetParameter3fv(cgGetNamedParameter(fragment, "___light_pt_from"), from);
+    CGparameter sampler = cgGetNamedParameter(fragment, "___0_texture");
+    cgGLSetTextureParameter(sampler, normals);
+    cgGLEnableTextureParameter(sampler);
+    BindWithMatrix(vertex);
+    cgGLEnableProfile(CG_PROFILE_VP30);
+    cgGLBindProgram(fragment);
+    cgGLEnableProfile(CG_PROFILE_FP30);
+    DrawQuad(0, 0, 64, 64, 64, 64);
+    UnbindPair();
+    cgGLDisableTextureParameter(sampler);
+    // The light faces the normal: Cl = 0.9 everywhere, the diffuse sum 0.9.
+    // Ci = Ka Kd 0.9 + (-Kd)(0.25, 0, 0) + 1 (0, 0, 0.1) + (-Kd)(0, 0.2, 0)
+    //    = (0.235, 0.26, 0.46).
+    ExpectNear(Pixel(32, 32), {60, 66, 117}, 1);
+    EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+}
+
+TEST_F(CgGlslTest, GeometryModeScalarsGivenToVectorsShadeAsInCg) {
+    CGprogram vertex = CompileFixture("scalar_vertex.cg", CG_PROFILE_VP30);
+    CGprogram fragment = CompileFixture("geometry_fragment.cg", CG_PROFILE_FP30);
+    ASSERT_TRUE(vertex && fragment) << Listing();
+    const float positions[] = {-10, -10, 0, 200, -10, 0, -10, 200, 0};
+    const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const unsigned int indices[] = {0, 1, 2};
+    const float direction[3] = {0, 0, -1};
+    cgGLSetParameter1f(cgGetNamedParameter(vertex, "Ka"), 0.8f);
+    cgGLSetParameter1f(cgGetNamedParameter(vertex, "Kd"), 0.5f);
+    cgGLSetParameter1f(cgGetNamedParameter(vertex, "___light_dl_intensity"), 0.9f);
+    cgGLSetParameter3fv(cgGetNamedParameter(vertex, "___light_dl_direction"), direction);
+    CGparameter position = cgGetNamedParameter(vertex, "IN.___0");
+    CGparameter normal = cgGetNamedParameter(vertex, "IN.___1");
+    cgGLSetParameterPointer(position, 3, GL_FLOAT, 0, positions);
+    cgGLSetParameterPointer(normal, 3, GL_FLOAT, 0, normals);
+    cgGLEnableClientState(position);
+    cgGLEnableClientState(normal);
+    BindWithMatrix(vertex);
+    cgGLEnableProfile(CG_PROFILE_VP30);
+    cgGLBindProgram(fragment);
+    cgGLEnableProfile(CG_PROFILE_FP30);
+    glDrawRangeElements(GL_TRIANGLES, 0, 3, 3, GL_UNSIGNED_INT, indices);
+    UnbindPair();
+    cgGLDisableClientState(position);
+    cgGLDisableClientState(normal);
+    // The light faces the normal: the diffuse sum is 0.9. With e = 0.5 x 2,
+    // Ci = (Ka 0.9 + (-Kd)(0, 0.5, 0)) (e 0.5) = (0.36, 0.235, 0.36).
+    ExpectNear(Pixel(20, 20), {92, 60, 92}, 1);
+    EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+}
+
 TEST_F(CgGlslTest, Atan2IsTheTwoArgumentArcTangent) {
     CGprogram fragment = CompileFixture("atan2_fragment.cg", CG_PROFILE_FP30);
     ASSERT_TRUE(fragment);
