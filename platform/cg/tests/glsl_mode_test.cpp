@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <Imath/ImathMatrix.h>
+#include <Imath/half.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gl/tests/support/gl_fixture.h"
@@ -273,6 +275,76 @@ TEST_F(CgGlslTest, GeometryModeScalarsGivenToVectorsShadeAsInCg) {
     // Ci = (Ka 0.9 + (-Kd)(0, 0.5, 0)) (e 0.5) = (0.36, 0.235, 0.36).
     ExpectNear(Pixel(20, 20), {92, 60, 92}, 1);
     EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+}
+
+// Half channels draw like float ones.
+TEST_F(CgGlslTest, GeometryModeTakesHalfChannels) {
+    CGprogram vertex = CompileFixture("colour_vertex.cg", CG_PROFILE_VP30);
+    CGprogram fragment = CompileFixture("geometry_fragment.cg", CG_PROFILE_FP30);
+    ASSERT_TRUE(vertex && fragment);
+    std::vector<half> positions, colours;
+    for (float value : {-10, -10, 0, 200, -10, 0, -10, 200, 0}) positions.push_back(half(value));
+    for (int i = 0; i < 3; ++i)
+        for (float value : {1.0f, 0.5f, 0.25f}) colours.push_back(half(value));
+    const unsigned int indices[] = {0, 1, 2};
+    CGparameter position = cgGetNamedParameter(vertex, "IN.___0");
+    CGparameter colour = cgGetNamedParameter(vertex, "IN.___1");
+    cgGLSetParameterPointer(position, 3, 0x140B, 0, positions.data());
+    cgGLSetParameterPointer(colour, 3, 0x140B, 0, colours.data());
+    cgGLEnableClientState(position);
+    cgGLEnableClientState(colour);
+    BindWithMatrix(vertex);
+    cgGLEnableProfile(CG_PROFILE_VP30);
+    cgGLBindProgram(fragment);
+    cgGLEnableProfile(CG_PROFILE_FP30);
+    glDrawRangeElements(GL_TRIANGLES, 0, 3, 3, GL_UNSIGNED_INT, indices);
+    UnbindPair();
+    cgGLDisableClientState(position);
+    cgGLDisableClientState(colour);
+    ExpectNear(Pixel(20, 20), {255, 128, 64}, 1);
+    EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+}
+
+// A component count or type that GL's arrays do not take is a Cg error at
+// the call, not a GL error that a later, unrelated check would report.
+TEST_F(CgGlslTest, PointersOfACountOrTypeGlDoesNotTakeRaiseACgError) {
+    CGprogram attributes = CompileFixture("colour_vertex.cg", CG_PROFILE_VP30);
+    CGprogram arrays = CompileFixture("image_vertex.cg", CG_PROFILE_VP30);
+    CGparameter attribute = cgGetNamedParameter(attributes, "IN.___0");
+    CGparameter position = cgGetNamedParameter(arrays, "IN.___0");
+    CGparameter texcoord = cgGetNamedParameter(arrays, "IN.uv");
+    const float values[16] = {};
+    struct Case {
+        const char* what;
+        CGparameter parameter;
+        int size;
+        unsigned int type;
+    };
+    const Case cases[] = {
+        {"no components", attribute, 0, GL_FLOAT},
+        {"five components", attribute, 5, GL_FLOAT},
+        {"a negative count", attribute, -1, GL_FLOAT},
+        {"an unknown type", attribute, 3, 0x1234},
+        {"a format for a type", attribute, 4, GL_RGBA},
+        {"a position of one component", position, 1, GL_FLOAT},
+        {"a position of bytes", position, 3, GL_UNSIGNED_BYTE},
+        {"texture coordinates of five components", texcoord, 5, GL_FLOAT},
+        {"texture coordinates of bytes", texcoord, 2, GL_BYTE},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(MessageOf([&] { cgGLSetParameterPointer(row.parameter, row.size, row.type, 0, values); }),
+                  std::string("Cg error: ") + cgGetErrorString(CG_INVALID_VALUE_TYPE_ERROR));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_FALSE(Record(row.parameter).pointer_set);
+    }
+    // What they take still goes through.
+    for (auto [parameter, size, type] : {std::tuple{attribute, 1, GLenum(GL_UNSIGNED_BYTE)}, {position, 2, GL_SHORT},
+                                         {texcoord, 1, GL_DOUBLE}, {attribute, 4, 0x140B}}) {
+        cgGLSetParameterPointer(parameter, size, type, 0, values);
+        EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 TEST_F(CgGlslTest, Atan2IsTheTwoArgumentArcTangent) {
