@@ -215,6 +215,11 @@ void GlDrawStandardShape(int shape, bool wire, bool flag) {
     static std::array<OwnedPointer<GlDisplayList>, STANDARD_SHAPE_COUNT * 4> table;
     OwnedPointer<GlDisplayList>& entry = table[std::size_t(shape * 4 + int(wire) * 2 + int(flag))];
     if (entry.IsNull()) {
+        // Lists do not nest: while the caller compiles a list of its own,
+        // the shape goes into that list and is cached at a later draw.
+        GLint compiling = 0;
+        glGetIntegerv(GL_LIST_INDEX, &compiling);
+        if (compiling != 0) return detail::DrawStandardShapeGeometry(shape, wire, flag);
         entry.Set(new GlDisplayList, true);
         entry->NewList();
         detail::DrawStandardShapeGeometry(shape, wire, flag);

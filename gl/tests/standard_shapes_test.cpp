@@ -403,6 +403,31 @@ TEST_F(StandardShapesTest, SolidNormalsPointOutwards) {
         }
 }
 
+// A caller compiling a display list of its own: the shape goes into that
+// list, and the shape's own list is made at a later draw outside it.
+TEST_F(StandardShapesTest, AShapeFirstDrawnInsideACallersListGoesIntoThatList) {
+    const View view{60, 1, 0.3f, 0};
+    const Picture expected = Draw(view, false, false, [] { detail::DrawStandardShapeGeometry(22, false, true); });
+    const GLuint caller = glGenLists(1);
+    GlJournal journal;
+    glNewList(caller, GL_COMPILE);
+    GlDrawShape(22, false, true);
+    glEndList();
+    EXPECT_EQ(journal.Count("glNewList"), 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(Differences(Draw(view, false, false, [caller] { glCallList(caller); }), expected), 0);
+
+    journal.Clear();
+    EXPECT_EQ(Differences(Draw(view, false, false, [] { GlDrawShape(22, false, true); }), expected), 0);
+    EXPECT_EQ(journal.Count("glNewList"), 1);
+    journal.Clear();
+    EXPECT_EQ(Differences(Draw(view, false, false, [] { GlDrawShape(22, false, true); }), expected), 0);
+    EXPECT_EQ(journal.Count("glNewList"), 0);
+    EXPECT_EQ(journal.Count("glCallList"), 1);
+    glDeleteLists(caller, 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(StandardShapesTest, APlacedShapeMultipliesItsPlacementInsideAPushedMatrix) {
     const int depth = MatrixDepth();
     GlJournal journal;
