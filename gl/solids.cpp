@@ -90,15 +90,24 @@ void SphereRow(int i, int n, const Matrix& m, Emit emit) {
     emit(SpherePoint(n - i, i, n, m));
 }
 
-// Row i of an octant backwards: A_(n-i), B_(n-i-1), ..., B_0, A_0. An odd
-// number of points, so the strip's triangles are the zigzag's, each turned
-// to run counter-clockwise seen from outside.
+// The rows of an octant as one triangle strip, each row's zigzag backwards:
+// A_(n-i), B_(n-i-1), ..., B_0, A_0, which runs counter-clockwise seen from
+// outside and keeps the row's triangles. A row has an odd number of points;
+// three repeats (its last point, the next row's first twice) add only
+// empty triangles and keep the next row's triangles on the same turn.
 template <typename Emit>
-void SphereRowBackwards(int i, int n, const Matrix& m, Emit emit) {
-    emit(SpherePoint(n - i, i, n, m));
-    for (int j = n - i - 1; j >= 0; --j) {
-        emit(SpherePoint(j, i + 1, n, m));
-        emit(SpherePoint(j, i, n, m));
+void SphereOctantStrip(int n, const Matrix& m, Emit emit) {
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            emit(SpherePoint(0, i - 1, n, m));
+            emit(SpherePoint(n - i, i, n, m));
+            emit(SpherePoint(n - i, i, n, m));
+        }
+        emit(SpherePoint(n - i, i, n, m));
+        for (int j = n - i - 1; j >= 0; --j) {
+            emit(SpherePoint(j, i + 1, n, m));
+            emit(SpherePoint(j, i, n, m));
+        }
     }
 }
 
@@ -209,14 +218,12 @@ void GlDrawSphere(int n, bool wire, bool normals) {
             }
             continue;
         }
-        for (int i = 0; i < n; ++i) {
-            glBegin(GL_TRIANGLE_STRIP);
-            SphereRowBackwards(i, n, m, [normals](const V3& p) {
-                if (normals) Normal(p);
-                Vertex(p);
-            });
-            glEnd();
-        }
+        glBegin(GL_TRIANGLE_STRIP);
+        SphereOctantStrip(n, m, [normals](const V3& p) {
+            if (normals) Normal(p);
+            Vertex(p);
+        });
+        glEnd();
     }
 }
 

@@ -140,11 +140,21 @@ TEST_F(SolidsTest, ASphereOfOneRowIsOneTrianglePerOctant) {
     EXPECT_TRUE(Only(RecordDrawCalls([] { GlDrawSphere(1, false, false); }), "glNormal3f").empty());
 }
 
+// A triangle as its corners in one order, whichever way it runs.
+std::array<std::tuple<float, float, float>, 3> Corners(const V3& a, const V3& b, const V3& c) {
+    std::array<std::tuple<float, float, float>, 3> corners = {std::tuple{a.x, a.y, a.z}, std::tuple{b.x, b.y, b.z},
+                                                              std::tuple{c.x, c.y, c.z}};
+    std::sort(corners.begin(), corners.end());
+    return corners;
+}
+
+// One strip per octant: its rows joined by repeated points, which make only
+// empty triangles.
 TEST_F(SolidsTest, ASphereOfFourRowsHasSixteenTrianglesPerOctantOnTheUnitSphere) {
     const std::vector<GlBatch> batches = Batches(RecordDrawCalls([] { GlDrawSphere(4, false, true); }));
-    ASSERT_EQ(batches.size(), 8u * 4);
+    ASSERT_EQ(batches.size(), 8u);
     std::size_t triangles = 0;
-    std::vector<std::vector<V3>> drawn;
+    std::vector<std::array<std::tuple<float, float, float>, 3>> drawn;
     for (const GlBatch& batch : batches) {
         EXPECT_EQ(batch.mode, GLenum(GL_TRIANGLE_STRIP));
         const GlCalls vertices = batch.Vertices();
@@ -160,17 +170,13 @@ TEST_F(SolidsTest, ASphereOfFourRowsHasSixteenTrianglesPerOctantOnTheUnitSphere)
             // strips alternate the order of their triangles).
             const float facing = Dot(Cross(Minus(b, a), Minus(c, a)), V3(a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z));
             EXPECT_GT(i % 2 == 0 ? facing : -facing, 0);
-            std::vector<V3> corners = {a, b, c};
-            std::sort(corners.begin(), corners.end(), [](const V3& l, const V3& r) {
-                return std::tie(l.x, l.y, l.z) < std::tie(r.x, r.y, r.z);
-            });
-            drawn.push_back(corners);
+            drawn.push_back(Corners(a, b, c));
         }
     }
     EXPECT_EQ(triangles, 8u * 16);
     // The same triangles as the rows' zigzags A_0, B_0, ..., A_(n-i), each
     // once.
-    std::vector<std::vector<V3>> rows;
+    std::vector<std::array<std::tuple<float, float, float>, 3>> rows;
     for (const Matrix& m : SQUARE_ORIENTATIONS)
         for (int i = 0; i < 4; ++i) {
             std::vector<V3> zigzag;
@@ -179,21 +185,11 @@ TEST_F(SolidsTest, ASphereOfFourRowsHasSixteenTrianglesPerOctantOnTheUnitSphere)
             };
             for (int j = 0; j < 4 - i; ++j) zigzag.push_back(point(j, i)), zigzag.push_back(point(j, i + 1));
             zigzag.push_back(point(4 - i, i));
-            for (std::size_t k = 0; k + 2 < zigzag.size(); ++k) {
-                std::vector<V3> corners(zigzag.begin() + long(k), zigzag.begin() + long(k) + 3);
-                std::sort(corners.begin(), corners.end(), [](const V3& l, const V3& r) {
-                    return std::tie(l.x, l.y, l.z) < std::tie(r.x, r.y, r.z);
-                });
-                rows.push_back(corners);
-            }
+            for (std::size_t k = 0; k + 2 < zigzag.size(); ++k)
+                rows.push_back(Corners(zigzag[k], zigzag[k + 1], zigzag[k + 2]));
         }
-    auto order = [](const std::vector<V3>& l, const std::vector<V3>& r) {
-        return std::lexicographical_compare(l.begin(), l.end(), r.begin(), r.end(), [](const V3& p, const V3& q) {
-            return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
-        });
-    };
-    std::sort(drawn.begin(), drawn.end(), order);
-    std::sort(rows.begin(), rows.end(), order);
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(rows.begin(), rows.end());
     EXPECT_TRUE(drawn == rows);
 }
 
