@@ -378,12 +378,13 @@ TEST_F(StandardShapesTest, CylindersAndConesMatchGluQuadricsWithBackFacesCulled)
         {21, [&] { side(0); }},
         {22, [&] { side(0), disk(-1); }},
     };
-    for (const auto& [shape, glu] : shapes)
+    for (const auto& entry : shapes)
         for (const View& view : VIEWS) {
+            const int shape = entry.first;
             SCOPED_TRACE("shape " + std::to_string(shape) + " turned " + std::to_string(view.degrees));
             const Picture ours = Draw(view, true, false, [shape] { detail::DrawStandardShapeGeometry(shape, false, false); });
             EXPECT_GT(Covered(ours), 150);
-            EXPECT_LE(Differences(ours, Draw(view, true, false, glu)), 3);
+            EXPECT_LE(Differences(ours, Draw(view, true, false, entry.second)), 3);
         }
     gluDeleteQuadric(quadric);
 }
