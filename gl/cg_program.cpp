@@ -4,11 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-// libstdc++'s regex compiler trips GCC 12's uninitialised-use analysis.
+// libstdc++'s regex compiler trips GCC 12's uninitialised-use analysis;
+// clang has no such warning and would warn about the unknown name.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include "core/errors.h"
 #include "core/system.h"
