@@ -132,16 +132,22 @@ void RunFrames(benchmark::State& state, bool glu, DrawOne draw_one) {
     double triangles = 0;
     for (int i = 0; i < SHAPES_PER_FRAME; ++i)
         triangles += glu ? KindOf(kind, i).glu_triangles : KindOf(kind, i).triangles;
-    // The first frame compiles the standard shapes' lists; it is not timed.
-    for (int i = 0; i < 4; ++i) draw_one(*target, KINDS[i]);
-    double seconds = 0;
-    for (auto _ : state) {
-        Nelo::GlTimer timer;
+    auto frame = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (int i = 0; i < SHAPES_PER_FRAME; ++i) {
             Nelo::GlPushMultMatrix placed(Nelo::PlacementMatrix2D(PlaceOf(i), 0.008f, 30));
             draw_one(*target, KindOf(kind, i));
         }
+    };
+    // The first frames compile the standard shapes' lists and the driver's
+    // code for this state, which takes longer than a frame: they are not timed.
+    for (int i = 0; i < 4; ++i) draw_one(*target, KINDS[i]);
+    for (int i = 0; i < 2; ++i) frame();
+    Nelo::GlFinish();
+    double seconds = 0;
+    for (auto _ : state) {
+        Nelo::GlTimer timer;
+        frame();
         const double elapsed = timer.Elapsed();
         seconds += elapsed;
         state.SetIterationTime(elapsed);

@@ -3,11 +3,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-// libstdc++'s regex compiler trips GCC 12's uninitialised-use analysis.
+#include <cstring>
+// libstdc++'s regex compiler trips GCC 12's uninitialised-use analysis;
+// clang has no such warning and would warn about the unknown name.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include "core/errors.h"
 #include "core/system.h"
@@ -341,6 +347,41 @@ void CgProgram::DisableTextureParameter(CGparameter parameter) {
 
 std::vector<CgMessage> CgProgram::ParseListing() const { return ParseCgListing(listing_, CG_LISTING_PATTERN); }
 
+namespace {
+
+// The four captures of a listing line.
+struct ListingMatch {
+    std::string file, line, kind, text;
+};
+
+// The fixed listing layout, "^([^ ]*)\(([0-9]+)\) : (warning|error) .....:
+// (.*)$", matched by hand: a regular expression engine recurses once per
+// character of (.*) and runs out of stack on a long line. The file ends at
+// the line's first blank, so the line number is the run of digits between
+// the last "(" before that blank and the ")" right before it.
+bool MatchListingLine(const std::string& line, ListingMatch& match) {
+    auto has = [&line](std::size_t at, const char* text) {
+        return at <= line.size() && line.compare(at, std::strlen(text), text) == 0;
+    };
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos || blank < 3 || line[blank - 1] != ')' || !has(blank, " : ")) return false;
+    std::size_t digits = blank - 1;
+    while (digits > 0 && line[digits - 1] >= '0' && line[digits - 1] <= '9') --digits;
+    if (digits == blank - 1 || digits == 0 || line[digits - 1] != '(') return false;
+    for (const char* kind : {"warning ", "error "}) {
+        const std::size_t colon = blank + 3 + std::strlen(kind) + 5;
+        if (!has(blank + 3, kind) || !has(colon, ": ")) continue;
+        match.file = line.substr(0, digits - 1);
+        match.line = line.substr(digits, blank - 1 - digits);
+        match.kind = std::string(kind, std::strlen(kind) - 1);
+        match.text = line.substr(colon + 2);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<CgMessage> ParseCgListing(const String& listing, const String& pattern) {
     Strings lines;
     SplitInto(listing, lines, "\n", false, false);
@@ -352,19 +393,29 @@ std::vector<CgMessage> ParseCgListing(const String& listing, const String& patte
         valid = false;
     }
     Assert(valid, "Assert failed: re.isValid()");
+    // Any other pattern is searched with the expression, on lines short
+    // enough for the engine's recursion.
+    constexpr std::size_t LONGEST_SEARCHED_LINE = 4096;
+    const bool fixed_layout = pattern == CG_LISTING_PATTERN;
 
     std::vector<CgMessage> messages;
     const std::size_t count = lines.Number();
     for (std::size_t i = 0; i < count; ++i) {
-        std::smatch match;
         const std::string& line = *lines[i];
-        if (!std::regex_search(line, match, re)) continue;
+        ListingMatch found;
+        if (fixed_layout) {
+            if (!MatchListingLine(line, found)) continue;
+        } else {
+            std::smatch match;
+            if (line.size() > LONGEST_SEARCHED_LINE || !std::regex_search(line, match, re)) continue;
+            found = {match[1].str(), match[2].str(), match[3].str(), match[4].str()};
+        }
         CgMessage message;
-        message.kind = match[3] == "error" ? CgMessage::ERROR : CgMessage::WARNING;
-        message.file = match[1].str();
-        const long line_number = std::strtol(match[2].str().c_str(), nullptr, 10);
+        message.kind = found.kind == "error" ? CgMessage::ERROR : CgMessage::WARNING;
+        message.file = found.file;
+        const long line_number = std::strtol(found.line.c_str(), nullptr, 10);
         message.line = line_number > INT_MAX ? INT_MAX : int(line_number);
-        message.text = match[4].str();
+        message.text = std::move(found.text);
         while (i + 1 < count && !lines[i + 1]->empty() && (*lines[i + 1])[0] == '\t') {
             message.text = Trimmed(message.text) + " " + Trimmed(*lines[i + 1]);
             ++i;

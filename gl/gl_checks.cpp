@@ -69,9 +69,11 @@ void GlLoadMatrixChecked(const Matrix& m) {
     glLoadMatrixf(m.getValue());
 }
 
+// The test comes first: a refused matrix leaves the stack as it was.
 GlPushMultMatrix::GlPushMultMatrix(const Matrix& m) {
+    CheckGlMatrix(m);
     glPushMatrix();
-    GlMultMatrixChecked(m);
+    glMultMatrixf(m.getValue());
 }
 
 GlPushMultMatrix::~GlPushMultMatrix() { glPopMatrix(); }

@@ -25,8 +25,8 @@ void GlMultMatrixChecked(const Matrix& m);
 void GlLoadMatrixChecked(const Matrix& m);
 
 // Pushes the current GL matrix and multiplies by the matrix; the end of the
-// scope pops. The push comes before the test, so a failing matrix leaves the
-// pushed entry on the stack (the constructor never completes).
+// scope pops. The matrix is tested before the push, so a failing matrix
+// raises with the stack unchanged and nothing to pop.
 class GlPushMultMatrix {
 public:
     explicit GlPushMultMatrix(const Matrix& m);

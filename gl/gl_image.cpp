@@ -61,6 +61,14 @@ bool HasExtension(const char* name) {
 // GL's row length of an image: its line stride in whole pixels.
 GLint RowLength(const Image& image) { return image.LineStride() / image.GetPixelFormat().PixelSize(); }
 
+// Rows that GL can address in place: packed pixels, and rows of whole pixels
+// that follow one another upwards without overlapping.
+bool GlRows(const Image& image) {
+    const long long pixel_size = image.GetPixelFormat().PixelSize();
+    return image.IsPacked() && image.LineStride() > 0 && image.LineStride() % pixel_size == 0 &&
+           image.LineStride() >= image.Size().x * pixel_size;
+}
+
 }  // namespace
 
 unsigned int GlPixelFormat(const PixelFormat& format) {
@@ -114,25 +122,36 @@ unsigned int GlImage::Type() const { return GlPixelType(image_->GetPixelFormat()
 unsigned int GlImage::InternalFormat() const { return GlInternalFormat(image_->GetPixelFormat()); }
 
 // Rows of whole pixels without GL's default four-byte row alignment, which
-// would take an RGB row of odd width as longer than it is.
+// would take an RGB row of odd width as longer than it is. GL only knows
+// packed rows that run upwards: any other view (flipped, rotated, a channel
+// subset) goes through a packed copy.
 void GlImage::ReadPixels(const Vector2<int>& position) const {
     const GLenum type = Type();
     const GLenum format = Format();
     const Vector2<int> size = image_->Size();
-    GlPixelStore alignment(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, RowLength(*image_));
-    glReadPixels(position.x, position.y, size.x, size.y, format, type, image_->PixelAddress(Vector2<int>(0, 0)));
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    Image packed;
+    if (!GlRows(*image_)) packed.Allocate(size, image_->GetPixelFormat());
+    const Image* target = packed.Data() ? &packed : image_;
+    {
+        GlPixelStore alignment(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, RowLength(*target));
+        glReadPixels(position.x, position.y, size.x, size.y, format, type, target->PixelAddress(Vector2<int>(0, 0)));
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
+    if (target != image_) image_->CopyFrom(packed);
 }
 
 void GlImage::DrawPixels(const Vector2<float>& position) const {
     const GLenum type = Type();
     const GLenum format = Format();
     const Vector2<int> size = image_->Size();
+    Image packed;
+    if (!GlRows(*image_)) packed = Image(size, image_->GetPixelFormat(), *image_);
+    const Image* source = packed.Data() ? &packed : image_;
     glRasterPos2f(position.x, position.y);
     GlPixelStore alignment(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, RowLength(*image_));
-    glDrawPixels(size.x, size.y, format, type, image_->PixelAddress(Vector2<int>(0, 0)));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, RowLength(*source));
+    glDrawPixels(size.x, size.y, format, type, source->PixelAddress(Vector2<int>(0, 0)));
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 

@@ -37,10 +37,11 @@ public:
     unsigned int InternalFormat() const;
 
     // The frame-buffer rectangle at the window position, of the image's size,
-    // into the whole image. The image must have packed pixels and a line
-    // stride of whole pixels.
+    // into the whole image. Images whose rows GL cannot address in place
+    // (flipped, rotated or channel-subset views) go through a packed copy.
     void ReadPixels(const Vector2<int>& position) const;
-    // The whole image with its lower-left corner at the raster position.
+    // The whole image with its lower-left corner at the raster position; any
+    // view as for ReadPixels.
     void DrawPixels(const Vector2<float>& position) const;
     void DrawPixels(const Vector2<int>& position) const;
 

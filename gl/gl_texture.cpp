@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "gl/camera.h"
+#include "gl/gl_checks.h"
 #include "gl/gl_image.h"
 #include "image/image.h"
 #include "imageformats/legacy/old_image.h"
@@ -21,7 +22,45 @@ bool IsDepthFormat(unsigned int internal_format) {
            internal_format == GL_DEPTH_COMPONENT32;
 }
 
+GLint GlInteger(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+// The largest width and height of a texture of the target.
+int LargestTexture(unsigned int target) {
+    if (target == GL_TEXTURE_RECTANGLE_TARGET) return GlInteger(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB);
+    if (target == GL_TEXTURE_3D) return GlInteger(GL_MAX_3D_TEXTURE_SIZE);
+    if (target == GL_TEXTURE_CUBE_MAP) return GlInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    return GlInteger(GL_MAX_TEXTURE_SIZE);
+}
+
 }  // namespace
+
+// GL makes an empty texture of a size it does not take, and says so only
+// through its error queue: the file and its size are named before any
+// texture is made.
+void GlTexture::CheckFileSize(const String& file_name, const Vector3<int>& size, unsigned int target) {
+    const int largest = LargestTexture(target);
+    const bool volume = target == GL_TEXTURE_3D;
+    if (size.x > largest || size.y > largest || (volume && size.z > largest))
+        Error("Image too large for a texture: %s is %s, this GL takes at most %d on each side", file_name.c_str(),
+              volume ? Format("%dx%dx%d", size.x, size.y, size.z).c_str() : Format("%dx%d", size.x, size.y).c_str(),
+              largest);
+}
+
+// A file texture that GL refused (a format or parameter the target does not
+// take) fails where it is made, not at the next unrelated check; its name
+// goes with it.
+void GlTexture::CheckFileTexture(const String& file_name) {
+    const String message = PendingGlError(file_name.c_str());
+    if (message.empty()) return;
+    if (owned_) glDeleteTextures(1, &name_);
+    owned_ = false;
+    name_ = 0;
+    Error("%s", message.c_str());
+}
 
 GlTexture::GlTexture(const Vector2<int>& size, unsigned int internal_format, unsigned int target, bool create) {
     Allocate(size, internal_format, target, create);
@@ -29,6 +68,7 @@ GlTexture::GlTexture(const Vector2<int>& size, unsigned int internal_format, uns
 
 GlTexture::GlTexture(const String& file_name, bool mipmaps, unsigned int target) {
     Image image(file_name, nullptr, nullptr);
+    CheckFileSize(file_name, Vector3<int>(image.Size().x, image.Size().y, 1), target);
     Allocate(image.Size(), GlInternalFormat(image.GetPixelFormat()), target, true);
     if (mipmaps) {
         // Generation is on before the pixels arrive, so the upload builds the levels.
@@ -39,6 +79,7 @@ GlTexture::GlTexture(const String& file_name, bool mipmaps, unsigned int target)
         Parameter(GL_TEXTURE_MAX_LEVEL, 10);
     }
     GlImage(&image).UploadToTexture(this, true);
+    CheckFileTexture(file_name);
 }
 
 GlTexture::GlTexture(const Vector3<int>& size, const String& file_name, unsigned int target)
@@ -50,6 +91,7 @@ GlTexture::GlTexture(const Vector3<int>& size, const String& file_name, unsigned
     if (size.x < 0 || size.y < 0 || size.z < 0 || held < needed)
         Error("Image file too small for a 3-D texture: %s holds %lld pixels, %dx%dx%d needs %lld", file_name.c_str(),
               held, size.x, size.y, size.z, needed);
+    CheckFileSize(file_name, size, target);
     glGenTextures(1, &name_);
     glBindTexture(target_, name_);
     glTexImage3D(target_, 0, GL_RGBA8, size.x, size.y, size.z, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.ConstPixel(0, 0));
@@ -57,6 +99,7 @@ GlTexture::GlTexture(const Vector3<int>& size, const String& file_name, unsigned
     Parameter(GL_TEXTURE_MAX_LEVEL, 0);
     Parameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     Parameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    CheckFileTexture(file_name);
 }
 
 GlTexture::~GlTexture() {

@@ -25,12 +25,17 @@ public:
     GlTexture(const Vector2<int>& size, unsigned int internal_format, unsigned int target, bool create);
     // The image file read into an owned texture of the image's internal
     // format, bound afterwards; with mipmaps, generated levels 0..10 built
-    // from the upload. Read failures propagate.
+    // from the upload. Read failures propagate. An image wider or taller
+    // than the target takes raises "Image too large for a texture: ..."
+    // before any texture is made; a GL error at the end raises "GL: <file>
+    // (<error>)" and deletes the name.
     GlTexture(const String& file_name, bool mipmaps, unsigned int target);
     // A volume of width x height x depth texels, RGBA8, from the legacy
     // image file's pixels in memory order. A file with fewer pixels raises
-    // "Image file too small for a 3-D texture: ..." before any GL call. Only
-    // width and height are kept; the internal format stays 0.
+    // "Image file too small for a 3-D texture: ..." and a size beyond what
+    // the target takes "Image too large for a texture: ..." before any
+    // texture is made; GL errors as for the 2-D file form. Only width and
+    // height are kept; the internal format stays 0.
     GlTexture(const Vector3<int>& size, const String& file_name, unsigned int target);
     // When owned, deletes the name; a context sharing the texture must be current.
     ~GlTexture();
@@ -94,6 +99,8 @@ public:
     void CopyFromFrameBuffer(const Vector2<int>& offset, bool bind);
 
 private:
+    static void CheckFileSize(const String& file_name, const Vector3<int>& size, unsigned int target);
+    void CheckFileTexture(const String& file_name);
     void BindIf(bool bind);
     void Parameter(unsigned int name, float value);
 

@@ -61,11 +61,13 @@ void RimLines(int n, Top top) {
     glEnd();
 }
 
+// A cap facing +z (z = 1) or -z (z = -1); either runs counter-clockwise
+// seen from outside, so the bottom cap takes the circle backwards.
 void Cap(int n, float z) {
     glBegin(GL_POLYGON);
     glNormal3f(0, 0, z);
-    for (int i = 0; i < n; ++i) {
-        const CirclePoint p(i, n);
+    for (int k = 0; k < n; ++k) {
+        const CirclePoint p(z > 0 ? k : n - 1 - k, n);
         glVertex3f(p.c, p.s, z);
     }
     glEnd();
@@ -86,6 +88,27 @@ void SphereRow(int i, int n, const Matrix& m, Emit emit) {
         emit(SpherePoint(j, i + 1, n, m));
     }
     emit(SpherePoint(n - i, i, n, m));
+}
+
+// The rows of an octant as one triangle strip, each row's zigzag backwards:
+// A_(n-i), B_(n-i-1), ..., B_0, A_0, which runs counter-clockwise seen from
+// outside and keeps the row's triangles. A row has an odd number of points;
+// three repeats (its last point, the next row's first twice) add only
+// empty triangles and keep the next row's triangles on the same turn.
+template <typename Emit>
+void SphereOctantStrip(int n, const Matrix& m, Emit emit) {
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            emit(SpherePoint(0, i - 1, n, m));
+            emit(SpherePoint(n - i, i, n, m));
+            emit(SpherePoint(n - i, i, n, m));
+        }
+        emit(SpherePoint(n - i, i, n, m));
+        for (int j = n - i - 1; j >= 0; --j) {
+            emit(SpherePoint(j, i + 1, n, m));
+            emit(SpherePoint(j, i, n, m));
+        }
+    }
 }
 
 // The quad strips of a surface; before each normal the texture coordinate
@@ -148,12 +171,13 @@ void GlDrawCylinder(int n, bool caps, bool wire) {
         Cap(n, 1);
         Cap(n, -1);
     }
+    // Top before bottom: the side runs counter-clockwise seen from outside.
     glBegin(GL_TRIANGLE_STRIP);
     for (int i = 0; i <= n; ++i) {
         const CirclePoint p(i, n);
         glNormal3f(p.c, p.s, 0);
-        glVertex3f(p.c, p.s, -1);
         glVertex3f(p.c, p.s, 1);
+        glVertex3f(p.c, p.s, -1);
     }
     glEnd();
 }
@@ -165,10 +189,14 @@ void GlDrawCone(int n, bool cap, bool wire) {
         return;
     }
     if (cap) Cap(n, -1);
+    // The apex first, then each base point and the apex again: the side runs
+    // counter-clockwise seen from outside, and the apex of the triangle from
+    // base point i to i + 1 takes the normal of base point i.
     glBegin(GL_TRIANGLE_STRIP);
     for (int i = 0; i <= n; ++i) {
         const CirclePoint p(i, n);
         Normal(Normalised(V3(2 * p.c, 2 * p.s, 1)));
+        if (i == 0) glVertex3f(0, 0, 1);
         glVertex3f(p.c, p.s, -1);
         glVertex3f(0, 0, 1);
     }
@@ -190,14 +218,12 @@ void GlDrawSphere(int n, bool wire, bool normals) {
             }
             continue;
         }
-        for (int i = 0; i < n; ++i) {
-            glBegin(GL_TRIANGLE_STRIP);
-            SphereRow(i, n, m, [normals](const V3& p) {
-                if (normals) Normal(p);
-                Vertex(p);
-            });
-            glEnd();
-        }
+        glBegin(GL_TRIANGLE_STRIP);
+        SphereOctantStrip(n, m, [normals](const V3& p) {
+            if (normals) Normal(p);
+            Vertex(p);
+        });
+        glEnd();
     }
 }
 

@@ -10,6 +10,8 @@
 
 namespace Nelo {
 
+// The solids' faces run counter-clockwise seen from outside, with outward
+// normals, so they draw alike under back-face culling.
 // The cube -1..1: the wireframe when wire is set, else the six faces with
 // their normals when solid is set, else nothing.
 void GlDrawCube(bool wire, bool solid);

@@ -79,10 +79,14 @@ void Tetrahedron(bool wire) {
         Batch(GL_LINES, b, d);
         return;
     }
-    GlDrawFlatTriangle(a, c, b, false, true);
-    GlDrawFlatTriangle(a, d, c, false, true);
-    GlDrawFlatTriangle(a, b, d, false, true);
-    GlDrawFlatTriangle(b, c, d, false, true);
+    // Each face counter-clockwise seen from outside, with its outward unit
+    // normal.
+    for (const auto& [p0, p1, p2] : {std::array{a, c, b}, std::array{a, d, c}, std::array{a, b, d}, std::array{b, c, d}}) {
+        glBegin(GL_TRIANGLES);
+        Normal(Normalised(Cross(Difference(p1, p0), Difference(p2, p0))));
+        Vertices(p0, p1, p2);
+        glEnd();
+    }
 }
 
 // The normal of the corner of octant matrix m, or of face matrix m.
@@ -107,12 +111,14 @@ void Octahedron(bool wire) {
 // One float step below the float nearest to 0.4.
 constexpr float CUT = 0.39999998f;
 
-void CutFace(GLenum mode, const Matrix& f) {
+// The face octagon; the solid face takes it backwards, counter-clockwise
+// seen from outside.
+void CutFace(bool wire, const Matrix& f) {
     static constexpr V3 OCTAGON[8] = {{-CUT, 1, 1}, {CUT, 1, 1},   {1, CUT, 1},   {1, -CUT, 1},
                                       {CUT, -1, 1}, {-CUT, -1, 1}, {-1, -CUT, 1}, {-1, CUT, 1}};
-    glBegin(mode);
+    glBegin(wire ? GL_LINE_LOOP : GL_POLYGON);
     Normal(FaceNormal(f));
-    for (const V3& p : OCTAGON) Vertex(TransformPoint(p, f));
+    for (int k = 0; k < 8; ++k) Vertex(TransformPoint(OCTAGON[wire ? k : 7 - k], f));
     glEnd();
 }
 
@@ -126,7 +132,7 @@ void CutCube(bool wire) {
         }
         glEnd();
     }
-    for (const Matrix& f : AXIS_ORIENTATIONS) CutFace(wire ? GL_LINE_LOOP : GL_POLYGON, f);
+    for (const Matrix& f : AXIS_ORIENTATIONS) CutFace(wire, f);
 }
 
 void SquareTube(bool wire) {
@@ -209,6 +215,11 @@ void GlDrawStandardShape(int shape, bool wire, bool flag) {
     static std::array<OwnedPointer<GlDisplayList>, STANDARD_SHAPE_COUNT * 4> table;
     OwnedPointer<GlDisplayList>& entry = table[std::size_t(shape * 4 + int(wire) * 2 + int(flag))];
     if (entry.IsNull()) {
+        // Lists do not nest: while the caller compiles a list of its own,
+        // the shape goes into that list and is cached at a later draw.
+        GLint compiling = 0;
+        glGetIntegerv(GL_LIST_INDEX, &compiling);
+        if (compiling != 0) return detail::DrawStandardShapeGeometry(shape, wire, flag);
         entry.Set(new GlDisplayList, true);
         entry->NewList();
         detail::DrawStandardShapeGeometry(shape, wire, flag);

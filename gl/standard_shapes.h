@@ -29,7 +29,7 @@ void GlDrawShape(int shape, bool wire, bool flag);
 // The shape placed by PlacementMatrix2D (one angle about z, degrees) or
 // PlacementMatrix (three angles), multiplied onto the current GL matrix for
 // the draw. A placement matrix that GL cannot take raises Iex::OverflowExc
-// before anything is drawn, and leaves the pushed GL matrix on the stack.
+// before anything is drawn, with the GL matrix stack as it was.
 void GlDrawShapeAt(int shape, bool wire, bool flag, const Vector3<float>& position, float size, float degrees);
 void GlDrawShapeAt(int shape, bool wire, bool flag, const Vector3<float>& position, float size,
                    const Vector3<float>& degrees);

@@ -41,6 +41,7 @@ struct Stroker {
     P last;  // P, the last point
     P d;     // unit direction of the last drawn segment
     P n;     // its left normal
+    float length = 0;  // the length of the last drawn segment
 
     // The step of round joins and caps in radians.
     float RoundStep() const { return float(style._round_step * std::numbers::pi / 180); }
@@ -88,14 +89,23 @@ struct Stroker {
         }
     }
 
-    // The join at p from the last segment (d, n) to the new one (u, normal).
-    void Join(P p, P u, P normal) const {
+    // The join at p from the last segment (d, n) to the new one (u, normal),
+    // which is next_length long.
+    void Join(P p, P u, P normal, float next_length) const {
         float a = std::atan2(u.y, u.x) - std::atan2(d.y, d.x);
         while (a < -PI) a += 2 * PI;
         while (a > PI) a -= 2 * PI;
         const float t = std::tan(a / 2);
-        const P inner_left = p + hw * (normal + t * u);   // I
-        const P inner_right = p - hw * (normal + t * u);  // J
+        // Where the edges meet runs away without bound as the turn nears a
+        // reversal: the inner corner goes no further along the segments
+        // than the shorter of the two is long.
+        float inner = t;
+        if (hw > 0) {
+            const float reach = std::min(length, next_length) / hw;
+            inner = std::clamp(t, -reach, reach);
+        }
+        const P inner_left = p + hw * (normal + inner * u);   // I
+        const P inner_right = p - hw * (normal + inner * u);  // J
         switch (style._join_style) {
         case StrokeStyle::BEVEL:
             if (t > 0)
@@ -137,7 +147,8 @@ struct Stroker {
     void Add(P p) {
         if (count > 0) {
             const P e = p - last;
-            if (std::sqrt(e.x * e.x + e.y * e.y) <= 0.001f) {
+            const float segment = std::sqrt(e.x * e.x + e.y * e.y);
+            if (segment <= 0.001f) {
                 // The point replaces the last one and does not count, so the
                 // first segment still starts with a cap.
                 last = p;
@@ -150,9 +161,10 @@ struct Stroker {
             if (count == 1)
                 StartCap(last, u, normal);
             else
-                Join(last, u, normal);
+                Join(last, u, normal, segment);
             n = normal;
             d = u;
+            length = segment;
         }
         last = p;
         ++count;
@@ -198,6 +210,7 @@ void GlStrokeBegin(float width, const StrokeStyle& style) {
     // No direction carries over from an earlier stroke.
     stroker.d = P();
     stroker.n = P();
+    stroker.length = 0;
     glBegin(GL_TRIANGLE_STRIP);
 }
 

@@ -367,6 +367,13 @@ TEST(CgListingTest, ParsesMessagesWithTheirContinuations) {
         {"f(x)(3) : error C1234: \n", {{2, "f(x)", 3, ""}}},
         {"a b.cg(3) : error C0000: text\n(3) : note C0000: text\n(3) : error C000: text\n", {}},
         {"", {}},
+        // The file ends at the first blank; the line number is the last
+        // bracketed run of digits before it.
+        {"a(1(2) : error C0000: t\nx(1)y(2) : warning ab cd: : t\n((1) : error C0000: \n",
+         {{2, "a(1", 2, "t"}, {1, "x(1)y", 2, ": t"}, {2, "(", 1, ""}}},
+        {"a.cg() : error C0000: t\na.cg(7): error C0000: t\na.cg(7) : error C0000:\na.cg(7) : errorC0000: x\n"
+         "(x1) : error C0000: t\na(1) : warning C000: x\n",
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.listing);
@@ -380,6 +387,21 @@ TEST(CgListingTest, ParsesMessagesWithTheirContinuations) {
         }
     }
     EXPECT_EQ(MessageOf([] { ParseCgListing("x", "(unclosed"); }), "Assert failed: re.isValid()");
+}
+
+// A generated program's long function name comes back in its listing.
+TEST(CgListingTest, LinesOfAnyLengthParse) {
+    for (std::size_t length : {30000u, 100000u}) {
+        const std::string text(length, 'x');
+        const std::vector<CgMessage> messages =
+            ParseCgListing("f(1) : error C0000: " + text + "\n" + text + "(2) : warning C7011: " + text + "\n\t" + text,
+                           CG_LISTING_PATTERN);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0].text, text);
+        EXPECT_EQ(messages[1].file, text);
+        EXPECT_EQ(messages[1].line, 2);
+        EXPECT_EQ(messages[1].text, text + " " + text);
+    }
 }
 
 // ---- programs through the current display

@@ -187,12 +187,28 @@ TEST_F(GlMatrixLoadTest, PushMultMatrixPopsOnAnyExitOnceConstructed) {
               "drawing failed");
     EXPECT_EQ(GlInteger(GL_MODELVIEW_STACK_DEPTH), depth);
 
-    // A failing matrix: the push happened, the constructor never completed.
-    GlJournal journal;
-    EXPECT_EQ(OverflowOf([] { GlPushMultMatrix scope(ScaleMatrix(INFINITY, 1, 1)); }), "GL matrix overflow");
-    EXPECT_EQ(GlInteger(GL_MODELVIEW_STACK_DEPTH), depth + 1);
-    EXPECT_EQ(journal.Names(), (std::vector<std::string>{"glPushMatrix"}));
-    glPopMatrix();
+    CheckGlError("");
+}
+
+// A placement of NaN redrawn in every paint: more refused matrices than the
+// stack is deep leave it as it was, and the next good one still places.
+TEST_F(GlMatrixLoadTest, AFailingPushMultMatrixLeavesTheStackUnchanged) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLint depth = GlInteger(GL_MODELVIEW_STACK_DEPTH);
+    const Matrix bad[] = {ScaleMatrix(INFINITY, 1, 1), TranslationMatrix(0, NAN, 0), TranslationMatrix(0, 0, -2e19f)};
+    for (int frame = 0; frame < 2 * GlInteger(GL_MAX_MODELVIEW_STACK_DEPTH); ++frame) {
+        GlJournal journal;
+        EXPECT_EQ(OverflowOf([&] { GlPushMultMatrix scope(bad[frame % 3]); }), "GL matrix overflow");
+        EXPECT_EQ(journal.Calls().size(), 0u);
+        ASSERT_EQ(GlInteger(GL_MODELVIEW_STACK_DEPTH), depth) << "frame " << frame;
+    }
+    {
+        GlPushMultMatrix scope(TranslationMatrix(1, 2, 3));
+        EXPECT_EQ(MatrixFromGl(GL_MODELVIEW_MATRIX), TranslationMatrix(1, 2, 3));
+    }
+    EXPECT_EQ(GlInteger(GL_MODELVIEW_STACK_DEPTH), depth);
+    EXPECT_EQ(MatrixFromGl(GL_MODELVIEW_MATRIX), IdentityMatrix());
     CheckGlError("");
 }
 

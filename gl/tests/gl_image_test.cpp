@@ -210,6 +210,81 @@ TEST_F(GlImageTest, DrawPixelsPlacesTheImageAtTheRasterPosition) {
     EXPECT_EQ(pixel[0], 0);
 }
 
+// Views whose rows GL cannot address in place: a vertical flip (rows run
+// downwards), a horizontal flip (pixels run leftwards), a rotation (pixels a
+// row apart) and a channel subset (pixels wider than their format).
+struct ViewKind {
+    const char* name;
+    PixelFormat format;
+    Image (*make)(const Image&);
+};
+const ViewKind VIEW_KINDS[] = {
+    {"flipped vertically", RGBA_BYTES, [](const Image& image) { return image.FlippedVertically(true); }},
+    {"flipped horizontally", RGBA_BYTES, [](const Image& image) { return image.FlippedHorizontally(true); }},
+    {"rotated", RGBA_BYTES, [](const Image& image) { return image.Rotated(true); }},
+    {"red, green and blue of RGBA", RGB_BYTES, [](const Image& image) { return image.Channels(0, 3, true); }},
+};
+
+// The bytes of each pixel of an image, row by row.
+std::vector<unsigned char> PixelBytes(const Image& image) {
+    std::vector<unsigned char> bytes;
+    const int pixel_size = image.GetPixelFormat().PixelSize();
+    for (int y = 0; y < image.Size().y; ++y)
+        for (int x = 0; x < image.Size().x; ++x) {
+            const unsigned char* pixel = image.PixelAddress(Vector2<int>(x, y));
+            bytes.insert(bytes.end(), pixel, pixel + pixel_size);
+        }
+    return bytes;
+}
+
+// A 16 x 8 RGBA image with guard bytes on both sides of its memory.
+class GuardedImage {
+public:
+    static constexpr int GUARD = 512;
+    GuardedImage() : memory_(GUARD + 16 * 8 * 4 + GUARD, 0xA5), image_(Vector2<int>(16, 8), memory_.data() + GUARD, 16 * 4, 4, RGBA_BYTES) {}
+    Image& image() { return image_; }
+    bool GuardsIntact() const {
+        auto intact = [](auto begin, auto end) { return std::all_of(begin, end, [](unsigned char b) { return b == 0xA5; }); };
+        return intact(memory_.begin(), memory_.begin() + GUARD) && intact(memory_.end() - GUARD, memory_.end());
+    }
+
+private:
+    std::vector<unsigned char> memory_;
+    Image image_;
+};
+
+TEST_F(GlImageTest, ViewsReadAndDrawThePixelsOfAPackedImageWithinTheirMemory) {
+    // A pattern in the frame buffer, different in every pixel.
+    Image pattern(Vector2<int>(32, 32), RGB_BYTES);
+    FillPattern(pattern);
+    GlImage(&pattern).DrawPixels(Vector2<int>(0, 0));
+    for (const ViewKind& kind : VIEW_KINDS) {
+        SCOPED_TRACE(kind.name);
+        GuardedImage guarded;
+        Image view = kind.make(guarded.image());
+        ASSERT_EQ(view.GetPixelFormat(), kind.format);
+        GlImage(&view).ReadPixels(Vector2<int>(3, 5));
+        EXPECT_TRUE(guarded.GuardsIntact());
+        Image packed(view.Size(), kind.format);
+        GlImage(&packed).ReadPixels(Vector2<int>(3, 5));
+        EXPECT_EQ(PixelBytes(view), PixelBytes(packed));
+
+        // Drawn elsewhere and read back packed: the view's own pixels.
+        FillPattern(view);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GlImage(&view).DrawPixels(Vector2<int>(40, 40));
+        GlImage(&packed).ReadPixels(Vector2<int>(40, 40));
+        Image expected = view.Copy();
+        // The frame buffer has no alpha: GL reads it back as one.
+        if (kind.format.channels == 4)
+            for (int y = 0; y < expected.Size().y; ++y)
+                for (int x = 0; x < expected.Size().x; ++x) expected.PixelAddress(Vector2<int>(x, y))[3] = 255;
+        EXPECT_EQ(PixelBytes(packed), PixelBytes(expected));
+        EXPECT_TRUE(guarded.GuardsIntact());
+        GlImage(&pattern).DrawPixels(Vector2<int>(0, 0));
+    }
+}
+
 class GlImageUploadTest : public GlImageTest {
 protected:
     // An owned 2-D texture cleared to zero.

@@ -1,7 +1,9 @@
 #include "gl/gl_texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -289,7 +291,7 @@ TEST_F(GlTextureTest, AVolumeTakesTheLegacyImagesPixelsInMemoryOrder) {
     GlTexture volume(Vector3<int>(4, 2, 3), path, GL_TEXTURE_3D);
     EXPECT_EQ(journal.Names(), (std::vector<std::string>{"glGenTextures", "glBindTexture", "glTexImage3D",
                                                          "glTexParameterf", "glTexParameterf", "glTexParameterf",
-                                                         "glTexParameterf"}));
+                                                         "glTexParameterf", "glGetError"}));
     const std::vector<double> storage = journal.CallsTo("glTexImage3D")[0].arguments;
     EXPECT_EQ(std::vector<double>(storage.begin(), storage.end() - 1),
               (std::vector<double>{GL_TEXTURE_3D, 0, GL_RGBA8, 4, 2, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE}));
@@ -368,6 +370,69 @@ TEST_F(GlTextureTest, AFileThatCannotBeReadRaisesAndMakesNoTexture) {
     EXPECT_NE(MessageOf([&] { GlTexture texture(scratch / "missing.png", false, GL_TEXTURE_2D); }),
               "(no exception)");
     EXPECT_EQ(journal.Count("glGenTextures"), 0);
+}
+
+GLint GlInteger(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+// GL makes an empty texture of a size it does not take, or refuses a
+// parameter the target lacks, and says so only through its error queue: the
+// file texture fails where it is made, naming the file, and leaves neither
+// a name nor an error behind.
+TEST_F(GlTextureTest, FileTexturesThatGlRefusesRaiseNamingTheFileAndTheCause) {
+    testing::ScratchDirectory scratch;
+    const int largest = GlInteger(GL_MAX_TEXTURE_SIZE);
+    const int largest_volume = GlInteger(GL_MAX_3D_TEXTURE_SIZE);
+    Image wide(Vector2<int>(largest + 1, 4), RGB_BYTES);
+    std::fill(wide.Data(), wide.Data() + std::size_t(largest + 1) * 4 * 3, 7);
+    const std::string wide_path = scratch / "wide.png";
+    wide.Save(wide_path, nullptr, nullptr);
+    Image small(Vector2<int>(8, 4), RGB_BYTES);
+    std::fill(small.Data(), small.Data() + 8 * 4 * 3, 7);
+    const std::string small_path = scratch / "small.png";
+    small.Save(small_path, nullptr, nullptr);
+    const std::string slices_path = scratch / "slices.sgi";
+    OldImage(largest_volume + 1, 1).Save(slices_path);
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string message;
+        int names_made;
+    };
+    const Case cases[] = {
+        {"an image wider than GL takes", [&] { GlTexture(wide_path, false, GL_TEXTURE_2D); },
+         "Image too large for a texture: " + wide_path + " is " + std::to_string(largest + 1) +
+             "x4, this GL takes at most " + std::to_string(largest) + " on each side",
+         0},
+        {"a volume deeper than GL takes",
+         [&] { GlTexture(Vector3<int>(1, 1, largest_volume + 1), slices_path, GL_TEXTURE_3D); },
+         "Image too large for a texture: " + slices_path + " is 1x1x" + std::to_string(largest_volume + 1) +
+             ", this GL takes at most " + std::to_string(largest_volume) + " on each side",
+         0},
+        {"a mipmapped rectangle texture", [&] { GlTexture(small_path, true, GL_TEXTURE_RECTANGLE_TARGET); },
+         "GL: " + small_path + " (GL_INVALID_ENUM)", 1},
+        {"a volume on a 2-D target", [&] { GlTexture(Vector3<int>(1, 1, 1), slices_path, GL_TEXTURE_2D); },
+         "GL: " + slices_path + " (GL_INVALID_ENUM)", 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        GlJournal journal;
+        EXPECT_EQ(MessageOf(row.make), row.message);
+        EXPECT_EQ(journal.Count("glGenTextures"), row.names_made);
+        EXPECT_EQ(journal.Count("glDeleteTextures"), row.names_made);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    // The largest size GL takes still loads.
+    Image widest(Vector2<int>(largest, 1), RGB_BYTES);
+    std::fill(widest.Data(), widest.Data() + std::size_t(largest) * 3, 7);
+    const std::string widest_path = scratch / "widest.png";
+    widest.Save(widest_path, nullptr, nullptr);
+    GlTexture texture(widest_path, false, GL_TEXTURE_2D);
+    EXPECT_EQ(LevelInteger(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), largest);
 }
 
 // A half RGBA layer as the application loads its image layers: a rectangle

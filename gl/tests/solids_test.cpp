@@ -1,8 +1,10 @@
 #include "gl/solids.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,19 +70,22 @@ TEST_F(SolidsTest, ASolidCylinderOfSixteenHasTwoCapsAndAStripOfThirtyFour) {
         ASSERT_EQ(batches[cap].calls.size(), 17u);
         EXPECT_EQ(PointOf(batches[cap].calls[0]), V3(0, 0, z));
         EXPECT_EQ(batches[cap].calls[0].name, "glNormal3f");
+        // Counter-clockwise seen from outside: the bottom takes the circle backwards.
         const GlCalls rim = batches[cap].Vertices();
         ASSERT_EQ(rim.size(), 16u);
-        for (int i = 0; i < 16; ++i) {
+        for (int k = 0; k < 16; ++k) {
+            const int i = cap == 0 ? k : 15 - k;
             const float a = float(2 * 3.14159265358979323846 * i / 16);
-            EXPECT_EQ(PointOf(rim[i]), V3(std::cos(a), std::sin(a), z)) << i;
+            EXPECT_EQ(PointOf(rim[k]), V3(std::cos(a), std::sin(a), z)) << k;
         }
     }
     EXPECT_EQ(batches[2].mode, GLenum(GL_TRIANGLE_STRIP));
     const GlCalls& strip = batches[2].calls;
     ASSERT_EQ(strip.size(), 17u * 3);
     ASSERT_EQ(batches[2].Vertices().size(), 34u);
+    // Top before bottom: counter-clockwise seen from outside.
     for (int i = 0; i <= 16; ++i) {
-        const V3 normal = PointOf(strip[3 * i]), bottom = PointOf(strip[3 * i + 1]), top = PointOf(strip[3 * i + 2]);
+        const V3 normal = PointOf(strip[3 * i]), top = PointOf(strip[3 * i + 1]), bottom = PointOf(strip[3 * i + 2]);
         EXPECT_EQ(strip[3 * i].name, "glNormal3f");
         EXPECT_EQ(bottom, V3(normal.x, normal.y, -1)) << i;
         EXPECT_EQ(top, V3(normal.x, normal.y, 1)) << i;
@@ -103,25 +108,28 @@ TEST_F(SolidsTest, WireCylindersAndConesAreRimsAndTheirLines) {
                  Vertex(-1, 0, -1), Vertex(0, 0, 1), Vertex(0, -1, -1), Vertex(0, 0, 1), End()});
 }
 
+// The apex first, then base points and the apex in turn: the side runs
+// counter-clockwise seen from outside, and the apex of each triangle takes
+// the normal of the triangle's first base point.
 TEST_F(SolidsTest, TheConeStripAlternatesBaseAndApexWithTheBaseNormal) {
     const double s = 1 / std::sqrt(5.0);
     ExpectCalls(RecordDrawCalls([] { GlDrawCone(4, false, false); }),
-                {Begin(GL_TRIANGLE_STRIP), Normal(2 * s, 0, s), Vertex(1, 0, -1), Vertex(0, 0, 1), Normal(0, 2 * s, s),
-                 Vertex(0, 1, -1), Vertex(0, 0, 1), Normal(-2 * s, 0, s), Vertex(-1, 0, -1), Vertex(0, 0, 1),
-                 Normal(0, -2 * s, s), Vertex(0, -1, -1), Vertex(0, 0, 1), Normal(2 * s, 0, s), Vertex(1, 0, -1),
-                 Vertex(0, 0, 1), End()});
+                {Begin(GL_TRIANGLE_STRIP), Normal(2 * s, 0, s), Vertex(0, 0, 1), Vertex(1, 0, -1), Vertex(0, 0, 1),
+                 Normal(0, 2 * s, s), Vertex(0, 1, -1), Vertex(0, 0, 1), Normal(-2 * s, 0, s), Vertex(-1, 0, -1),
+                 Vertex(0, 0, 1), Normal(0, -2 * s, s), Vertex(0, -1, -1), Vertex(0, 0, 1), Normal(2 * s, 0, s),
+                 Vertex(1, 0, -1), Vertex(0, 0, 1), End()});
     const std::vector<GlBatch> capped = Batches(RecordDrawCalls([] { GlDrawCone(4, true, false); }));
     ASSERT_EQ(capped.size(), 2u);
     EXPECT_EQ(capped[0].mode, GLenum(GL_POLYGON));
     ExpectCalls(capped[0].calls,
-                {Normal(0, 0, -1), Vertex(1, 0, -1), Vertex(0, 1, -1), Vertex(-1, 0, -1), Vertex(0, -1, -1)});
+                {Normal(0, 0, -1), Vertex(0, -1, -1), Vertex(-1, 0, -1), Vertex(0, 1, -1), Vertex(1, 0, -1)});
 }
 
 TEST_F(SolidsTest, ASphereOfOneRowIsOneTrianglePerOctant) {
     GlCalls expected;
     for (const Matrix& m : SQUARE_ORIENTATIONS) {
         expected.push_back(Begin(GL_TRIANGLE_STRIP));
-        for (const V3& corner : {V3(0, 0, 1), V3(0, 1, 0), V3(1, 0, 0)}) {
+        for (const V3& corner : {V3(1, 0, 0), V3(0, 1, 0), V3(0, 0, 1)}) {
             const V3 p = TransformPoint(corner, m);
             expected.push_back(Normal(p.x, p.y, p.z));
             expected.push_back(Vertex(p.x, p.y, p.z));
@@ -132,30 +140,57 @@ TEST_F(SolidsTest, ASphereOfOneRowIsOneTrianglePerOctant) {
     EXPECT_TRUE(Only(RecordDrawCalls([] { GlDrawSphere(1, false, false); }), "glNormal3f").empty());
 }
 
+// A triangle as its corners in one order, whichever way it runs.
+std::array<std::tuple<float, float, float>, 3> Corners(const V3& a, const V3& b, const V3& c) {
+    std::array<std::tuple<float, float, float>, 3> corners = {std::tuple{a.x, a.y, a.z}, std::tuple{b.x, b.y, b.z},
+                                                              std::tuple{c.x, c.y, c.z}};
+    std::sort(corners.begin(), corners.end());
+    return corners;
+}
+
+// One strip per octant: its rows joined by repeated points, which make only
+// empty triangles.
 TEST_F(SolidsTest, ASphereOfFourRowsHasSixteenTrianglesPerOctantOnTheUnitSphere) {
     const std::vector<GlBatch> batches = Batches(RecordDrawCalls([] { GlDrawSphere(4, false, true); }));
-    ASSERT_EQ(batches.size(), 8u * 4);
+    ASSERT_EQ(batches.size(), 8u);
     std::size_t triangles = 0;
-    V3 sum(0, 0, 0);
+    std::vector<std::array<std::tuple<float, float, float>, 3>> drawn;
     for (const GlBatch& batch : batches) {
         EXPECT_EQ(batch.mode, GLenum(GL_TRIANGLE_STRIP));
         const GlCalls vertices = batch.Vertices();
-        triangles += vertices.size() - 2;
+        EXPECT_EQ(Only(batch.calls, "glNormal3f").size(), vertices.size());
         for (std::size_t i = 0; i < vertices.size(); ++i) {
             const V3 p = PointOf(vertices[i]);
             EXPECT_NEAR(Length(p), 1, 1e-6);
-            if (i + 2 < vertices.size()) {
-                // The rows run clockwise seen from outside, in every octant
-                // alike (GL's strips alternate the order of their triangles).
-                const V3 a = p, b = PointOf(vertices[i + 1]), c = PointOf(vertices[i + 2]);
-                const float facing = Dot(Cross(Minus(b, a), Minus(c, a)), V3(a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z));
-                EXPECT_LT(i % 2 == 0 ? facing : -facing, 0);
-            }
-            sum = V3(sum.x + p.x, sum.y + p.y, sum.z + p.z);
+            if (i + 2 >= vertices.size()) continue;
+            const V3 a = p, b = PointOf(vertices[i + 1]), c = PointOf(vertices[i + 2]);
+            if (a == b || b == c || a == c) continue;
+            ++triangles;
+            // Every triangle runs counter-clockwise seen from outside (GL's
+            // strips alternate the order of their triangles).
+            const float facing = Dot(Cross(Minus(b, a), Minus(c, a)), V3(a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z));
+            EXPECT_GT(i % 2 == 0 ? facing : -facing, 0);
+            drawn.push_back(Corners(a, b, c));
         }
     }
     EXPECT_EQ(triangles, 8u * 16);
-    EXPECT_NEAR(Length(sum), 0, 1e-4);  // the octants cover the sphere symmetrically
+    // The same triangles as the rows' zigzags A_0, B_0, ..., A_(n-i), each
+    // once.
+    std::vector<std::array<std::tuple<float, float, float>, 3>> rows;
+    for (const Matrix& m : SQUARE_ORIENTATIONS)
+        for (int i = 0; i < 4; ++i) {
+            std::vector<V3> zigzag;
+            auto point = [&m](int a, int b) {
+                return TransformPoint(Normalised(V3(float(a) * 0.25f, float(b) * 0.25f, float(4 - a - b) * 0.25f)), m);
+            };
+            for (int j = 0; j < 4 - i; ++j) zigzag.push_back(point(j, i)), zigzag.push_back(point(j, i + 1));
+            zigzag.push_back(point(4 - i, i));
+            for (std::size_t k = 0; k + 2 < zigzag.size(); ++k)
+                rows.push_back(Corners(zigzag[k], zigzag[k + 1], zigzag[k + 2]));
+        }
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_TRUE(drawn == rows);
 }
 
 TEST_F(SolidsTest, AWireSphereDrawsZigzagsThenRowsWithoutNormals) {

@@ -8,6 +8,7 @@
 
 #include <OpenEXR/IexMathExc.h>
 #include <gtest/gtest.h>
+#include <GL/glu.h>
 
 #include "core/errors.h"
 #include "core/matrix.h"
@@ -205,9 +206,8 @@ TEST_F(StandardShapesTest, TheTetrahedronIsSixEdgesOrFourFlatTriangles) {
     ExpectCalls(Geometry(16, true, false),
                 {Begin(GL_LINE_STRIP), Vertex(-1, 1, -1), Vertex(-1, -1, 1), Vertex(1, -1, -1), Vertex(-1, 1, -1),
                  Vertex(1, 1, 1), Vertex(1, -1, -1), End(), Begin(GL_LINES), Vertex(-1, -1, 1), Vertex(1, 1, 1), End()});
-    // Faces (A, C, B), (A, D, C), (A, B, D), (B, C, D): each run
-    // counter-clockwise seen from outside, so the flat triangle's normal, on
-    // the clockwise side and not normalised, points inwards.
+    // Faces (A, C, B), (A, D, C), (A, B, D), (B, C, D): each runs
+    // counter-clockwise seen from outside, with its outward unit normal.
     const std::vector<GlBatch> faces = Batches(Geometry(16, false, false));
     ASSERT_EQ(faces.size(), 4u);
     const V3 first[4] = {{-1, 1, -1}, {-1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}};
@@ -217,9 +217,9 @@ TEST_F(StandardShapesTest, TheTetrahedronIsSixEdgesOrFourFlatTriangles) {
         ASSERT_EQ(faces[f].calls.size(), 4u);
         EXPECT_EQ(faces[f].calls[0].name, "glNormal3f");
         const V3 normal = PointOf(faces[f].calls[0]);
-        EXPECT_NEAR(std::sqrt(Dot(normal, normal)), 4 * std::sqrt(3.0), 1e-5);
+        EXPECT_NEAR(std::sqrt(Dot(normal, normal)), 1, 1e-6);
         EXPECT_EQ(PointOf(faces[f].calls[1]), first[f]);
-        for (const GlCall& corner : faces[f].Vertices()) EXPECT_EQ(Dot(normal, PointOf(corner)), -4);
+        for (const GlCall& corner : faces[f].Vertices()) EXPECT_NEAR(Dot(normal, PointOf(corner)), 1 / std::sqrt(3.0), 1e-6);
     }
 }
 
@@ -259,14 +259,174 @@ TEST_F(StandardShapesTest, TheCutCubeHasEightCornerTrianglesAndSixOctagons) {
         SCOPED_TRACE(j);
         EXPECT_EQ(solid[1 + j].mode, GLenum(GL_POLYGON));
         EXPECT_EQ(wire[j].mode, GLenum(GL_LINE_LOOP));
-        ExpectCalls(wire[j].calls, solid[1 + j].calls);
+        // The solid face takes the octagon backwards.
         ASSERT_EQ(wire[j].calls.size(), 9u);
+        ASSERT_EQ(solid[1 + j].calls.size(), 9u);
+        ExpectCalls({solid[1 + j].calls[0]}, {wire[j].calls[0]});
+        for (int k = 1; k <= 8; ++k) ExpectCalls({solid[1 + j].calls[std::size_t(k)]}, {wire[j].calls[std::size_t(9 - k)]});
         EXPECT_EQ(PointOf(wire[j].calls[0]), normals[j]);
         for (const GlCall& corner : wire[j].Vertices()) EXPECT_EQ(Dot(PointOf(corner), normals[j]), 1);
     }
     // Face z = 1 (entry 4) is the octagon itself.
     EXPECT_EQ(PointOf(wire[4].calls[1]), V3(-cut, 1, 1));
     EXPECT_EQ(PointOf(wire[4].calls[8]), V3(-1, cut, 1));
+}
+
+// What a shape leaves in the buffer, seen from one direction with the depth
+// test on: covered pixels and their depth.
+struct Picture {
+    std::vector<bool> covered;
+    std::vector<float> depth;
+    std::vector<unsigned char> red;
+};
+
+struct View {
+    float degrees, x, y, z;
+};
+// The sides, both ends and the corners of the solids in turn.
+constexpr View VIEWS[] = {{60, 1, 0.3f, 0}, {130, 0.4f, 1, 0.2f}, {-35, 0.2f, -0.6f, 1}};
+
+Picture Draw(const View& view, bool cull, bool lit, const std::function<void()>& draw) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1.8, 1.8, -1.8, 1.8, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    if (cull) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+    }
+    if (lit) {
+        // A white light from the viewer, nothing else: a face lights only
+        // when its normal points towards the viewer.
+        const float black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1}, towards_viewer[4] = {0, 0, 1, 0};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+        glLightfv(GL_LIGHT0, GL_POSITION, towards_viewer);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, black);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+    }
+    glColor3f(1, 1, 1);
+    glRotatef(view.degrees, view.x, view.y, view.z);
+    draw();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    constexpr int SIZE = FIXTURE_BUFFER_SIZE;
+    Picture picture;
+    picture.depth.resize(SIZE * SIZE);
+    picture.red.resize(SIZE * SIZE);
+    glReadPixels(0, 0, SIZE, SIZE, GL_DEPTH_COMPONENT, GL_FLOAT, picture.depth.data());
+    glReadPixels(0, 0, SIZE, SIZE, GL_RED, GL_UNSIGNED_BYTE, picture.red.data());
+    for (float depth : picture.depth) picture.covered.push_back(depth < 1);
+    return picture;
+}
+
+// Pixels covered by one picture only, or covered by both at depths apart.
+int Differences(const Picture& a, const Picture& b) {
+    int differences = 0;
+    for (std::size_t i = 0; i < a.covered.size(); ++i)
+        if (a.covered[i] != b.covered[i] || std::abs(a.depth[i] - b.depth[i]) > 1e-3f) ++differences;
+    return differences;
+}
+
+int Covered(const Picture& picture) { return int(std::count(picture.covered.begin(), picture.covered.end(), true)); }
+
+// Seen from outside every face runs counter-clockwise: with back faces culled
+// a closed solid shows the same near surface as without culling.
+TEST_F(StandardShapesTest, ClosedSolidsShowTheirNearSurfaceWithBackFacesCulled) {
+    for (int shape : {14, 15, 16, 17, 18, 19, 22})
+        for (const View& view : VIEWS) {
+            SCOPED_TRACE("shape " + std::to_string(shape) + " turned " + std::to_string(view.degrees));
+            auto draw = [shape] { detail::DrawStandardShapeGeometry(shape, false, false); };
+            const Picture all = Draw(view, false, false, draw);
+            EXPECT_GT(Covered(all), 400);
+            EXPECT_LE(Differences(Draw(view, true, false, draw), all), 3);
+        }
+}
+
+// GLU's quadrics face outwards: drawn the same way with back faces culled,
+// the cylinders and cones cover what they cover.
+TEST_F(StandardShapesTest, CylindersAndConesMatchGluQuadricsWithBackFacesCulled) {
+    GLUquadric* quadric = gluNewQuadric();
+    ASSERT_NE(quadric, nullptr);
+    auto side = [quadric](double top_radius) {
+        glPushMatrix();
+        glTranslatef(0, 0, -1);
+        gluCylinder(quadric, 1, top_radius, 2, 16, 1);
+        glPopMatrix();
+    };
+    auto disk = [quadric](float z) {
+        glPushMatrix();
+        glTranslatef(0, 0, z);
+        if (z < 0) glRotatef(180, 1, 0, 0);
+        gluDisk(quadric, 0, 1, 16, 1);
+        glPopMatrix();
+    };
+    const std::pair<int, std::function<void()>> shapes[] = {
+        {19, [&] { side(1), disk(1), disk(-1); }},
+        {20, [&] { side(1); }},
+        {21, [&] { side(0); }},
+        {22, [&] { side(0), disk(-1); }},
+    };
+    for (const auto& entry : shapes)
+        for (const View& view : VIEWS) {
+            const int shape = entry.first;
+            SCOPED_TRACE("shape " + std::to_string(shape) + " turned " + std::to_string(view.degrees));
+            const Picture ours = Draw(view, true, false, [shape] { detail::DrawStandardShapeGeometry(shape, false, false); });
+            EXPECT_GT(Covered(ours), 150);
+            EXPECT_LE(Differences(ours, Draw(view, true, false, entry.second)), 3);
+        }
+    gluDeleteQuadric(quadric);
+}
+
+// Lit from the viewer, a solid whose normals point outwards is lit wherever
+// it is seen; normals pointing inwards leave it black.
+TEST_F(StandardShapesTest, SolidNormalsPointOutwards) {
+    for (int shape : {14, 15, 16, 17, 18, 19, 20, 21, 22, 23})
+        for (const View& view : VIEWS) {
+            SCOPED_TRACE("shape " + std::to_string(shape) + " turned " + std::to_string(view.degrees));
+            const Picture lit = Draw(view, true, true, [shape] { detail::DrawStandardShapeGeometry(shape, false, false); });
+            int dark = 0;
+            for (std::size_t i = 0; i < lit.covered.size(); ++i)
+                if (lit.covered[i] && lit.red[i] == 0) ++dark;
+            EXPECT_GT(Covered(lit), 200);
+            EXPECT_LE(dark, Covered(lit) / 20);
+        }
+}
+
+// A caller compiling a display list of its own: the shape goes into that
+// list, and the shape's own list is made at a later draw outside it.
+TEST_F(StandardShapesTest, AShapeFirstDrawnInsideACallersListGoesIntoThatList) {
+    const View view{60, 1, 0.3f, 0};
+    const Picture expected = Draw(view, false, false, [] { detail::DrawStandardShapeGeometry(22, false, true); });
+    const GLuint caller = glGenLists(1);
+    GlJournal journal;
+    glNewList(caller, GL_COMPILE);
+    GlDrawShape(22, false, true);
+    glEndList();
+    EXPECT_EQ(journal.Count("glNewList"), 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(Differences(Draw(view, false, false, [caller] { glCallList(caller); }), expected), 0);
+
+    journal.Clear();
+    EXPECT_EQ(Differences(Draw(view, false, false, [] { GlDrawShape(22, false, true); }), expected), 0);
+    EXPECT_EQ(journal.Count("glNewList"), 1);
+    journal.Clear();
+    EXPECT_EQ(Differences(Draw(view, false, false, [] { GlDrawShape(22, false, true); }), expected), 0);
+    EXPECT_EQ(journal.Count("glNewList"), 0);
+    EXPECT_EQ(journal.Count("glCallList"), 1);
+    glDeleteLists(caller, 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(StandardShapesTest, APlacedShapeMultipliesItsPlacementInsideAPushedMatrix) {
@@ -316,8 +476,8 @@ TEST_F(StandardShapesTest, AnOverflowingPlacementRaisesBeforeAnythingIsDrawn) {
     EXPECT_THROW(GlDrawShapeAt(1, false, true, V3(INFINITY, 0, 0), 1, 0), Iex::OverflowExc);
     EXPECT_EQ(journal.Count("glCallList"), 0);
     EXPECT_EQ(journal.Count("glNewList"), 0);
-    EXPECT_EQ(MatrixDepth(), depth + 1);  // the pushed entry stays
-    glPopMatrix();
+    EXPECT_EQ(journal.Count("glPushMatrix"), 0);
+    EXPECT_EQ(MatrixDepth(), depth);
 }
 
 TEST_F(StandardShapesTest, AShapeNumberOutsideTheTableRaisesAndThePlacedMatrixIsPopped) {

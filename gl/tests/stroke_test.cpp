@@ -1,5 +1,6 @@
 #include "gl/stroke.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -83,8 +84,9 @@ TEST_F(StrokeTest, ASharpMitreIsClippedAtTheLimitAlongBothOuterEdges) {
     const std::vector<V2> v = StrokeVertices({{0, 0}, {10, 0}, turn}, 2, StrokeStyle(StrokeStyle::MITRE, StrokeStyle::FLAT));
     ASSERT_GE(v.size(), 6u);
     // tan(85 degrees) = 11.4 is beyond the limit 4: I, P - hw N + 4 hw D, I, P - hw n - 4 hw u.
+    // The inner corner would lie 11.4 hw along segments 10 hw long: it stops at 10.
     const V2 u(float(std::cos(a)), float(std::sin(a)));
-    const double t = std::tan(a / 2);
+    const double t = 10;
     EXPECT_NEAR(v[2].x, 10 + (-u.y + t * u.x), 1e-4);
     EXPECT_NEAR(v[2].y, 0 + (u.x + t * u.y), 1e-4);
     EXPECT_EQ(v[2], v[4]);
@@ -95,6 +97,49 @@ TEST_F(StrokeTest, ASharpMitreIsClippedAtTheLimitAlongBothOuterEdges) {
     // Both cut points lie 4 hw along the outer edges from the corner's edge points.
     EXPECT_NEAR(Distance(v[3], V2(10, -1)), 4, 1e-5);
     EXPECT_NEAR(Distance(v[5], V2(10 + u.y, -u.x)), 4, 1e-5);
+}
+
+// Near a reversal the edges of the two segments meet far behind the corner:
+// the stroke still covers only its own neighbourhood.
+TEST_F(StrokeTest, ReversalsAndNearReversalsStayNearTheirPoints) {
+    struct Path {
+        const char* name;
+        std::vector<V2> points;
+    };
+    const Path paths[] = {
+        {"reversal", {{1800, 100}, {1900, 100}, {1800, 100}}},
+        {"near reversal to the left", {{1800, 100}, {1900, 100}, {1800, 101}}},
+        {"near reversal to the right", {{1800, 100}, {1900, 100}, {1800, 99}}},
+        {"short way back", {{1800, 100}, {1900, 100}, {1890, 100.5f}}},
+        {"short way out", {{1890, 100}, {1900, 100}, {1800, 99.5f}}},
+    };
+    const float hw = 8;
+    for (int join : {StrokeStyle::BEVEL, StrokeStyle::MITRE, StrokeStyle::ROUND})
+        for (const Path& path : paths) {
+            SCOPED_TRACE(std::string(path.name) + ", join " + std::to_string(join));
+            const std::vector<V2> v = StrokeVertices(path.points, 2 * hw, StrokeStyle(join, StrokeStyle::SQUARE));
+            ASSERT_FALSE(v.empty());
+            float low_x = v[0].x, high_x = v[0].x, low_y = v[0].y, high_y = v[0].y;
+            for (const V2& p : v) {
+                low_x = std::min(low_x, p.x), high_x = std::max(high_x, p.x);
+                low_y = std::min(low_y, p.y), high_y = std::max(high_y, p.y);
+            }
+            float points_low_x = 1e9f, points_high_x = -1e9f, points_low_y = 1e9f, points_high_y = -1e9f;
+            for (const V2& p : path.points) {
+                points_low_x = std::min(points_low_x, p.x), points_high_x = std::max(points_high_x, p.x);
+                points_low_y = std::min(points_low_y, p.y), points_high_y = std::max(points_high_y, p.y);
+            }
+            // A square cap's corner lies hw sqrt(2) from its end point, a
+            // clipped mitre's hw sqrt(1 + 4 x 4) from its corner.
+            const float reach = std::sqrt(join == StrokeStyle::MITRE ? 17.0f : 2.0f) * hw + 0.01f;
+            EXPECT_GE(low_x, points_low_x - reach);
+            EXPECT_LE(high_x, points_high_x + reach);
+            EXPECT_GE(low_y, points_low_y - reach);
+            EXPECT_LE(high_y, points_high_y + reach);
+            // And it covers its points with the caps' hw beyond the start.
+            EXPECT_LE(low_x, 1792.01f);
+            EXPECT_GE(high_x, 1900);
+        }
 }
 
 TEST_F(StrokeTest, ARoundJoinOfNinetyDegreesHasTenPairs) {

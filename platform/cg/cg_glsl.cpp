@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "core/errors.h"
 
@@ -55,6 +56,23 @@ const TypeForm* FindType(const String& cg) {
 }
 
 bool IsSampler(const String& cg) { return cg == "sampler2D" || cg == "samplerRECT"; }
+
+// The components of a value of the type: 1 to 4, 16 for a matrix, 0 for a
+// sampler or an unknown type.
+int Components(const String& cg) {
+    const TypeForm* type = FindType(cg);
+    return type && !IsSampler(cg) ? type->components : 0;
+}
+
+// The GLSL vector type of 2 to 4 components.
+const char* VectorType(int components) { return TYPES[components - 1].glsl; }
+
+// The length of a swizzle, 0 when the name is none.
+int SwizzleLength(const String& name) {
+    if (name.empty() || name.size() > 4) return 0;
+    const bool xyzw = name.find_first_not_of("xyzw") == String::npos;
+    return xyzw || name.find_first_not_of("rgba") == String::npos ? static_cast<int>(name.size()) : 0;
+}
 
 [[noreturn]] void Fail(int line, const String& message) { throw SyntaxException(message, line, 0, ""); }
 
@@ -142,6 +160,9 @@ private:
             Fail(layout_.main.line, "a fragment program's main must return float4");
         }
         if (!layout_.input.type.empty()) input_ = StructureNamed(layout_.input.type);
+        scopes_.emplace_back();
+        for (const ProgramParameter& declared : layout_.parameters)
+            if (declared.uniform) scopes_.back()[declared.declaration.name] = Components(declared.declaration.type);
     }
 
     void Line(const String& text, int cg_line) {
@@ -248,6 +269,8 @@ private:
         while (At(k).kind != Token::END) {
             std::size_t end = StatementEnd(k);
             if (end == k) {
+                if (Is(k, "{")) scopes_.emplace_back();
+                if (Is(k, "}") && scopes_.size() > 1) scopes_.pop_back();
                 out += Gap(k) + At(k).text;
                 ++k;
                 continue;
@@ -276,14 +299,114 @@ private:
             if (end == k + 1) Fail(first.line, "a fragment program must return a colour");
             return Gap(k) + "{gl_FragColor=" + Expression(k + 1, end) + ";return;}";
         }
-        // A vector declared with a scalar number: float3 x=0; becomes vec3 x=vec3(0.0);
+        // Cg replicates a scalar given to a vector, GLSL wants it said: a
+        // vector declared or assigned from a scalar (float3 x=Kd; x=0;)
+        // takes the scalar through the vector's constructor.
         const TypeForm* type = first.kind == Token::NAME ? FindType(first.text) : nullptr;
-        if (type && type->components > 1 && type->components <= 4 && At(k + 1).kind == Token::NAME && Is(k + 2, "=")) {
-            std::size_t value = k + 3 + (Is(k + 3, "-") ? 1 : 0);
-            if (value + 1 == end && At(value).kind == Token::NUMBER)
-                return Expression(k, k + 3) + Gap(k + 3) + type->glsl + "(" + Expression(k + 3, end) + ")";
+        if (type && At(k + 1).kind == Token::NAME && k + 1 < end) {
+            Declare(At(k + 1).text, Components(first.text));
+            if (Is(k + 2, "=")) return Expression(k, k + 3) + Assigned(Components(first.text), k + 3, end);
         }
+        std::size_t target = k + 1;  // the token after the assigned name
+        int components = 0;
+        if (first.kind == Token::NAME && Is(k + 1, "=")) {
+            components = SymbolComponents(first.text);
+        } else if (vertex_ && !out_name_.empty() && first.text == out_name_ && Is(k + 1, ".") &&
+                   At(k + 2).kind == Token::NAME && Is(k + 3, "=")) {
+            components = MemberComponents(output_, At(k + 2).text);
+            target = k + 3;
+        }
+        if (components > 1 && components <= 4 && !Is(target + 1, "="))
+            return Expression(k, target + 1) + Assigned(components, target + 1, end);
         return Expression(k, end);
+    }
+
+    // The value [k, end) given to a value of the components: a scalar given
+    // to a vector goes through the vector's constructor.
+    String Assigned(int components, std::size_t k, std::size_t end) {
+        String value = Expression(k, end);
+        if (components < 2 || components > 4 || ValueComponents(k, end) != 1) return value;
+        const String gap = Gap(k);
+        return gap + VectorType(components) + "(" + value.substr(gap.size()) + ")";
+    }
+
+    void Declare(const String& name, int components) { scopes_.back()[name] = components; }
+
+    int SymbolComponents(const String& name) const {
+        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+            auto found = scope->find(name);
+            if (found != scope->end()) return found->second;
+        }
+        return 0;
+    }
+
+    static int MemberComponents(const Structure* structure, const String& member) {
+        if (structure)
+            for (const Declaration& d : structure->members)
+                if (d.name == member) return Components(d.type);
+        return 0;
+    }
+
+    // The components of the value of the tokens [k, end), 0 when that is not
+    // known. Sums and products of operands take the widest operand (a scalar
+    // with a vector is a vector); anything beyond + - * / is not known.
+    int ValueComponents(std::size_t k, std::size_t end) const {
+        int widest = 0;
+        while (true) {
+            while (k < end && (Is(k, "-") || Is(k, "+"))) ++k;
+            if (k >= end) return 0;
+            const Token& token = At(k);
+            int components = 0;
+            if (token.kind == Token::NUMBER) {
+                components = 1;
+                ++k;
+            } else if (Is(k, "(")) {
+                const std::size_t close = Closing(k);
+                if (close >= end) return 0;
+                components = ValueComponents(k + 1, close);
+                k = close + 1;
+            } else if (token.kind != Token::NAME) {
+                return 0;
+            } else if (Is(k + 1, "(")) {
+                const std::size_t close = Closing(k + 1);
+                if (close >= end) return 0;
+                components = CallComponents(token.text, k + 1, close);
+                k = close + 1;
+            } else if ((token.text == layout_.input.name || (vertex_ && token.text == out_name_)) && Is(k + 1, ".") &&
+                       k + 2 < end) {
+                components = MemberComponents(token.text == layout_.input.name ? input_ : output_, At(k + 2).text);
+                k += 3;
+            } else {
+                components = SymbolComponents(token.text);
+                ++k;
+            }
+            while (k + 1 < end && Is(k, ".") && At(k + 1).kind == Token::NAME) {
+                components = SwizzleLength(At(k + 1).text);
+                k += 2;
+            }
+            if (components == 0) return 0;
+            widest = std::max(widest, components);
+            if (k == end) return widest;
+            if (!Is(k, "+") && !Is(k, "-") && !Is(k, "*") && !Is(k, "/")) return 0;
+            ++k;
+        }
+    }
+
+    // The components of a call's value, 0 when that is not known.
+    int CallComponents(const String& name, std::size_t open, std::size_t close) const {
+        if (FindType(name)) return Components(name);
+        if (name == "dot" || name == "length" || name == "distance") return 1;
+        if (name == "cross" || name == "tex2D") return 3;
+        if (name == "texRECT") return 4;
+        if (name == "mul" || !IsOneOf(name, SHARED_FUNCTIONS)) return 0;
+        // The others work component by component on their widest argument.
+        int widest = 0;
+        for (auto [first, last] : Arguments(open, close)) {
+            const int components = ValueComponents(first, last);
+            if (components == 0) return 0;
+            widest = std::max(widest, components);
+        }
+        return widest;
     }
 
     // The index of the ')' that closes the '(' at k.
@@ -403,6 +526,9 @@ private:
     const Structure* input_ = nullptr;
     const Structure* output_ = nullptr;
     String out_name_;  // the vertex program's output local
+    // The components of the uniforms and of the locals declared so far, by
+    // name, innermost block last.
+    std::vector<std::map<String, int>> scopes_;
     GlslProgram program_;
 };
 

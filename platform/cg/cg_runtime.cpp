@@ -129,6 +129,8 @@ const ErrorText ERRORS[] = {
     {CG_NOT_AVAILABLE_ERROR, "CG_NOT_AVAILABLE_ERROR",
      "The GLSL mode of the Cg runtime needs a current GL context with GLSL 1.20 and rectangle textures."},
     {CG_INVALID_PARAMETER_ERROR, "CG_INVALID_PARAMETER_ERROR", "The parameter does not take this call."},
+    {CG_INVALID_VALUE_TYPE_ERROR, "CG_INVALID_VALUE_TYPE_ERROR",
+     "The values' component count or type is not valid for this call."},
 };
 
 const ErrorText* FindError(CGerror error) {
@@ -363,6 +365,21 @@ std::vector<float> StateMatrix(CGGLenum matrix, CGGLenum transform) {
     return std::vector<float>(m.begin(), m.end());
 }
 
+// The component counts and types GL's arrays take: a position array needs
+// two components at least and no byte or unsigned type.
+bool TakesPointer(Slot slot, int size, unsigned int type) {
+    const bool position = slot == Slot::VERTEX_ARRAY;
+    if (size < (position ? 2 : 1) || size > 4) return false;
+    switch (type) {
+    case GL_SHORT: case GL_INT: case GL_FLOAT: case GL_DOUBLE: case GL_HALF_FLOAT:
+        return true;
+    case GL_BYTE: case GL_UNSIGNED_BYTE: case GL_UNSIGNED_SHORT: case GL_UNSIGNED_INT:
+        return !position && slot != Slot::TEXCOORD_ARRAY;
+    default:
+        return false;
+    }
+}
+
 // Byte and short channels (colours, normals) read as -1 to 1 or 0 to 1.
 GLboolean Normalised(GLenum type) {
     return type == GL_BYTE || type == GL_UNSIGNED_BYTE || type == GL_SHORT || type == GL_UNSIGNED_SHORT;
@@ -528,7 +545,9 @@ bool ReadProgramFile(const char* path, String& source, String& reason) {
         return false;
     };
     auto system_text = [] { return String(std::strerror(errno)); };
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold the open until a writer came; the
+    // flag does not change how a regular file reads.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failed("cannot open the program file: " + system_text());
     struct Closer {
         int fd;
@@ -944,6 +963,11 @@ void cgGLDisableTextureParameter(CGparameter p) { SetTextureEnabled("cgGLDisable
 void cgGLSetParameterPointer(CGparameter handle, int size, unsigned int type, int stride, const void* pointer) {
     Log("cgGLSetParameterPointer",
         {Text(handle), String(size), Nelo::Format("0x%04x", type), String(stride), PointerText(pointer)});
+    // Refused here rather than left to GL, whose error a later, unrelated
+    // check would report.
+    const Parameter* found = FindParameter(handle);
+    if (!found) return Raise(CG_INVALID_PARAM_HANDLE_ERROR);
+    if (!TakesPointer(found->glsl.slot, size, type)) return Raise(CG_INVALID_VALUE_TYPE_ERROR);
     if (Parameter* parameter = Update(handle, Use::VERTEX_ARRAY, [&](ParameterRecord& record) {
             record.pointer_set = true;
             record.pointer_size = size;

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <Imath/ImathMatrix.h>
+#include <Imath/half.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gl/tests/support/gl_fixture.h"
@@ -212,6 +214,137 @@ TEST_F(CgGlslTest, GeometryModeTakesAFloatAndANormalisedByteChannel) {
     glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
     EXPECT_EQ(enabled, 0);
     EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+}
+
+// Programs laid out as the surface generator writes them, which give scalars
+// to vectors (Ci=0; Ci=Ka; Cl=intensity; float3 c=Kd;) as Cg allows.
+TEST_F(CgGlslTest, ImageModeScalarsGivenToVectorsShadeAsInCg) {
+    CGprogram vertex = CompileFixture("image_vertex.cg", CG_PROFILE_VP30);
+    CGprogram fragment = CompileFixture("scalar_fragment.cg", CG_PROFILE_FP30);
+    ASSERT_TRUE(vertex && fragment) << Listing();
+    GLuint normals = RectangleTexture(64, 64, {0, 0, 255, 255});
+    const float from[3] = {0, 0, 5};
+    cgGLSetParameter1f(cgGetNamedParameter(fragment, "Ka"), 0.8f);
+    cgGLSetParameter1f(cgGetNamedParameter(fragment, "Kd"), 0.5f);
+    cgGLSetParameter1f(cgGetNamedParameter(fragment, "___light_pt_intensity"), 0.9f);
+    cgGLSetParameter3fv(cgGetNamedParameter(fragment, "___light_pt_from"), from);
+    CGparameter sampler = cgGetNamedParameter(fragment, "___0_texture");
+    cgGLSetTextureParameter(sampler, normals);
+    cgGLEnableTextureParameter(sampler);
+    BindWithMatrix(vertex);
+    cgGLEnableProfile(CG_PROFILE_VP30);
+    cgGLBindProgram(fragment);
+    cgGLEnableProfile(CG_PROFILE_FP30);
+    DrawQuad(0, 0, 64, 64, 64, 64);
+    UnbindPair();
+    cgGLDisableTextureParameter(sampler);
+    // The light faces the normal: Cl = 0.9 everywhere, the diffuse sum 0.9.
+    // Ci = Ka Kd 0.9 + (-Kd)(0.25, 0, 0) + 1 (0, 0, 0.1) + (-Kd)(0, 0.2, 0)
+    //    = (0.235, 0.26, 0.46).
+    ExpectNear(Pixel(32, 32), {60, 66, 117}, 1);
+    EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+}
+
+TEST_F(CgGlslTest, GeometryModeScalarsGivenToVectorsShadeAsInCg) {
+    CGprogram vertex = CompileFixture("scalar_vertex.cg", CG_PROFILE_VP30);
+    CGprogram fragment = CompileFixture("geometry_fragment.cg", CG_PROFILE_FP30);
+    ASSERT_TRUE(vertex && fragment) << Listing();
+    const float positions[] = {-10, -10, 0, 200, -10, 0, -10, 200, 0};
+    const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const unsigned int indices[] = {0, 1, 2};
+    const float direction[3] = {0, 0, -1};
+    cgGLSetParameter1f(cgGetNamedParameter(vertex, "Ka"), 0.8f);
+    cgGLSetParameter1f(cgGetNamedParameter(vertex, "Kd"), 0.5f);
+    cgGLSetParameter1f(cgGetNamedParameter(vertex, "___light_dl_intensity"), 0.9f);
+    cgGLSetParameter3fv(cgGetNamedParameter(vertex, "___light_dl_direction"), direction);
+    CGparameter position = cgGetNamedParameter(vertex, "IN.___0");
+    CGparameter normal = cgGetNamedParameter(vertex, "IN.___1");
+    cgGLSetParameterPointer(position, 3, GL_FLOAT, 0, positions);
+    cgGLSetParameterPointer(normal, 3, GL_FLOAT, 0, normals);
+    cgGLEnableClientState(position);
+    cgGLEnableClientState(normal);
+    BindWithMatrix(vertex);
+    cgGLEnableProfile(CG_PROFILE_VP30);
+    cgGLBindProgram(fragment);
+    cgGLEnableProfile(CG_PROFILE_FP30);
+    glDrawRangeElements(GL_TRIANGLES, 0, 3, 3, GL_UNSIGNED_INT, indices);
+    UnbindPair();
+    cgGLDisableClientState(position);
+    cgGLDisableClientState(normal);
+    // The light faces the normal: the diffuse sum is 0.9. With e = 0.5 x 2,
+    // Ci = (Ka 0.9 + (-Kd)(0, 0.5, 0)) (e 0.5) = (0.36, 0.235, 0.36).
+    ExpectNear(Pixel(20, 20), {92, 60, 92}, 1);
+    EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+}
+
+// Half channels draw like float ones.
+TEST_F(CgGlslTest, GeometryModeTakesHalfChannels) {
+    CGprogram vertex = CompileFixture("colour_vertex.cg", CG_PROFILE_VP30);
+    CGprogram fragment = CompileFixture("geometry_fragment.cg", CG_PROFILE_FP30);
+    ASSERT_TRUE(vertex && fragment);
+    std::vector<half> positions, colours;
+    for (float value : {-10, -10, 0, 200, -10, 0, -10, 200, 0}) positions.push_back(half(value));
+    for (int i = 0; i < 3; ++i)
+        for (float value : {1.0f, 0.5f, 0.25f}) colours.push_back(half(value));
+    const unsigned int indices[] = {0, 1, 2};
+    CGparameter position = cgGetNamedParameter(vertex, "IN.___0");
+    CGparameter colour = cgGetNamedParameter(vertex, "IN.___1");
+    cgGLSetParameterPointer(position, 3, 0x140B, 0, positions.data());
+    cgGLSetParameterPointer(colour, 3, 0x140B, 0, colours.data());
+    cgGLEnableClientState(position);
+    cgGLEnableClientState(colour);
+    BindWithMatrix(vertex);
+    cgGLEnableProfile(CG_PROFILE_VP30);
+    cgGLBindProgram(fragment);
+    cgGLEnableProfile(CG_PROFILE_FP30);
+    glDrawRangeElements(GL_TRIANGLES, 0, 3, 3, GL_UNSIGNED_INT, indices);
+    UnbindPair();
+    cgGLDisableClientState(position);
+    cgGLDisableClientState(colour);
+    ExpectNear(Pixel(20, 20), {255, 128, 64}, 1);
+    EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+}
+
+// A component count or type that GL's arrays do not take is a Cg error at
+// the call, not a GL error that a later, unrelated check would report.
+TEST_F(CgGlslTest, PointersOfACountOrTypeGlDoesNotTakeRaiseACgError) {
+    CGprogram attributes = CompileFixture("colour_vertex.cg", CG_PROFILE_VP30);
+    CGprogram arrays = CompileFixture("image_vertex.cg", CG_PROFILE_VP30);
+    CGparameter attribute = cgGetNamedParameter(attributes, "IN.___0");
+    CGparameter position = cgGetNamedParameter(arrays, "IN.___0");
+    CGparameter texcoord = cgGetNamedParameter(arrays, "IN.uv");
+    const float values[16] = {};
+    struct Case {
+        const char* what;
+        CGparameter parameter;
+        int size;
+        unsigned int type;
+    };
+    const Case cases[] = {
+        {"no components", attribute, 0, GL_FLOAT},
+        {"five components", attribute, 5, GL_FLOAT},
+        {"a negative count", attribute, -1, GL_FLOAT},
+        {"an unknown type", attribute, 3, 0x1234},
+        {"a format for a type", attribute, 4, GL_RGBA},
+        {"a position of one component", position, 1, GL_FLOAT},
+        {"a position of bytes", position, 3, GL_UNSIGNED_BYTE},
+        {"texture coordinates of five components", texcoord, 5, GL_FLOAT},
+        {"texture coordinates of bytes", texcoord, 2, GL_BYTE},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(MessageOf([&] { cgGLSetParameterPointer(row.parameter, row.size, row.type, 0, values); }),
+                  std::string("Cg error: ") + cgGetErrorString(CG_INVALID_VALUE_TYPE_ERROR));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_FALSE(Record(row.parameter).pointer_set);
+    }
+    // What they take still goes through.
+    for (auto [parameter, size, type] : {std::tuple{attribute, 1, GLenum(GL_UNSIGNED_BYTE)}, {position, 2, GL_SHORT},
+                                         {texcoord, 1, GL_DOUBLE}, {attribute, 4, 0x140B}}) {
+        cgGLSetParameterPointer(parameter, size, type, 0, values);
+        EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 TEST_F(CgGlslTest, Atan2IsTheTwoArgumentArcTangent) {

@@ -66,6 +66,20 @@ TEST(CgGlslTranslationTest, BodyLinesTakeTheirGlslForm) {
         {"float4 p=IN.HPOS;", "vec4 p=gl_FragCoord;"},
         {"float ___x=pow(max(0,Kd),1/Kd);", "float cgx_4_x=pow(max(0.0,Kd),1.0/Kd);"},
         {"float a=Kd;\n\tfloat b=mul(M,\n\t\tfloat4(1,1,1,1)).x;", "float a=Kd;\n\tfloat b=((M)*(\n\t\tvec4(1.0,1.0,1.0,1.0))).x;"},
+        // A scalar given to a vector is replicated, as Cg does.
+        {"float3 c=Kd;", "vec3 c=vec3(Kd);"},
+        {"float3 c=-Kd;", "vec3 c=vec3(-Kd);"},
+        {"float3 c=-(Kd);", "vec3 c=vec3(-(Kd));"},
+        {"float3 c=0.5*2;", "vec3 c=vec3(0.5*2.0);"},
+        {"float2 c = Kd*dot(IN.uv,IN.uv)/length(IN.uv);", "vec2 c = vec2(Kd*dot(cgv_1_uv,cgv_1_uv)/length(cgv_1_uv));"},
+        {"float3 c;\n\tc=0;", "vec3 c;\n\tc=vec3(0.0);"},
+        {"float4 c=0;\n\tc =\n\t\tKd;", "vec4 c=vec4(0.0);\n\tc =\n\t\tvec4(Kd);"},
+        // Vectors, swizzles, compound assignments and scalars stay as they are.
+        {"float3 c=IN.uv.xyx;\n\tc=c*Kd;\n\tc+=Kd;\n\tc.x=Kd;", "vec3 c=cgv_1_uv.xyx;\n\tc=c*Kd;\n\tc+=Kd;\n\tc.x=Kd;"},
+        {"float4 c=mul(M,float4(Kd,0,0,1));", "vec4 c=((M)*(vec4(Kd,0.0,0.0,1.0)));"},
+        {"float c=Kd;\n\tc=0;", "float c=Kd;\n\tc=0.0;"},
+        // A block's own declaration hides the outer one until the block ends.
+        {"float3 c=0;\n\t{float c=1;c=Kd;}\n\tc=Kd;", "{float c=1.0;c=Kd;}\n\tc=vec3(Kd);"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.cg);

@@ -1,11 +1,16 @@
 #include <Cg/cg.h>
 #include <Cg/cgGL.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cg/cg_testing.h"
@@ -296,6 +301,39 @@ TEST_F(CgRecordTest, FileFailuresNameTheFileAndTheCause) {
         EXPECT_EQ(line.line, 0);
         EXPECT_EQ(line.text, row.reason);
     }
+}
+
+// A FIFO with no writer would block an ordinary open for ever: the file is
+// refused as not regular without waiting for one. Should the read wait, a
+// writer comes after a few seconds to let the test end.
+TEST_F(CgRecordTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+    Nelo::testing::ScratchDirectory scratch;
+    ASSERT_TRUE(scratch.Valid());
+    const std::string fifo = scratch / "program.cg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false, waited = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (finished.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) return;
+        waited = true;
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) close(fd);
+    });
+    const std::string message = MessageOf(
+        [&] { cgCreateProgramFromFile(context_, CG_SOURCE, fifo.c_str(), CG_PROFILE_FP30, nullptr, nullptr); });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    writer.join();
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(message, CgErrorMessage(CG_FILE_READ_ERROR));
+    testing::ListingLine line = ReadListingLine(Listing());
+    EXPECT_EQ(line.file, fifo);
+    EXPECT_EQ(line.text, "the program file is not a regular file");
 }
 
 TEST_F(CgRecordTest, WithoutCallbackTheErrorWaitsForCgGetError) {

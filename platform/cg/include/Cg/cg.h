@@ -39,7 +39,8 @@ typedef enum {
     CG_INVALID_POINTER_ERROR = 7,
     CG_FILE_READ_ERROR = 8,
     CG_NOT_AVAILABLE_ERROR = 9,
-    CG_INVALID_PARAMETER_ERROR = 10
+    CG_INVALID_PARAMETER_ERROR = 10,
+    CG_INVALID_VALUE_TYPE_ERROR = 11
 } CGerror;
 
 /* Called after an error has been recorded; cgGetError takes the error. */
