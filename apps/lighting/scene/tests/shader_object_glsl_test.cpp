@@ -84,8 +84,6 @@ TEST_F(ShaderObjectGlslTest, TheObjectsValuesShadeTheTranslatedSurface) {
 
 // A local colour declared from a float: "float3 c=Kd;".
 TEST_F(ShaderObjectGlslTest, ALocalColourFromAFloatShades) {
-    GTEST_SKIP() << "the Cg stand-in's GLSL mode does not yet take a vector declared from a scalar "
-                    "(\"float3 c=Kd;\"): enable once it does";
     EXPECT_EQ(Shade("tinted_local.sl", "0.8", "1 0.5 0.25"), "204 102 51");
 }
 

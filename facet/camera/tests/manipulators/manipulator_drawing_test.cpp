@@ -375,7 +375,9 @@ TEST_F(ManipulatorDrawingTest, AMatrixHoldingANanRaisesGlMatrixOverflow) {
             message = e.what();
         }
         EXPECT_EQ(message, "GL matrix overflow");
-        // The failed push stays on the stack, as GlPushMultMatrix leaves it.
+        // A refused placement pushes nothing, and the scopes around it pop
+        // what they pushed.
+        EXPECT_EQ(ModelviewDepth(), depth);
         while (ModelviewDepth() > depth) glPopMatrix();
     }
 }
