@@ -35,9 +35,6 @@ private:
 constexpr std::int32_t SET_VARIABLE_KIND = 1;
 constexpr std::int32_t TILE_REQUEST_KIND = 0;
 
-// Equal, or either is NaN.
-bool SameValue(float a, float b) { return a == b || std::isnan(a) || std::isnan(b); }
-
 const PixelFormat BYTE4(4, BYTE_COMPONENT);
 
 }  // namespace
@@ -49,6 +46,8 @@ std::array<unsigned char, SetVariableCommand::SIZE> SetVariableCommand::Bytes() 
     packer.Float(value);
     return packer.Bytes();
 }
+
+bool SameValue(float a, float b) { return a == b || std::isnan(a) || std::isnan(b); }
 
 Matrix MirroredCameraFrame(const Matrix& model) {
     const Matrix mirror(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1);

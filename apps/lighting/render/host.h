@@ -50,6 +50,9 @@ struct TileRequest {
     std::array<unsigned char, SIZE> Bytes() const;
 };
 
+// Parameter values and camera elements compare equal when either is NaN.
+bool SameValue(float a, float b);
+
 // The scale (1, 1, -1) on both sides of the inverse of a camera's model
 // matrix: the camera's frame in world space with z mirrored.
 Matrix MirroredCameraFrame(const Matrix& model);

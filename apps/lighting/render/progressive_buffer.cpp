@@ -39,6 +39,14 @@ Box2i TileArrayBox(const MultiArray<Vector2<int>, ProgressiveBuffer::Tile>& tile
 // A channel of a byte[4] pixel as byte / 255.
 float Channel(const unsigned char* pixel, int channel) { return float(pixel[channel]) / 255.0f; }
 
+// Calls visit(index, tile) for every tile of the level, row by row.
+template <typename Level, typename Visit>
+void ForEachTile(Level& level, const Visit& visit) {
+    const Vector2<int> n = level.tiles.Extents();
+    for (int y = 0; y < n.y; ++y)
+        for (int x = 0; x < n.x; ++x) visit(Vector2<int>(x, y), level.tiles[Vector2<int>(x, y)]);
+}
+
 unsigned char ToByte(float v) {
     float scaled = std::round(v * 255.0f);
     return static_cast<unsigned char>(std::clamp(scaled, 0.0f, 255.0f));
@@ -92,14 +100,10 @@ std::vector<Trick::WorkItem> ProgressiveBuffer::Work() {
     std::vector<Trick::WorkItem> items;
     for (int l = 0; l < LevelCount(); ++l) {
         Level& level = GetLevel(l);
-        const Vector2<int> n = level.tiles.Extents();
-        for (int y = 0; y < n.y; ++y)
-            for (int x = 0; x < n.x; ++x) {
-                Tile& tile = level.tiles[Vector2<int>(x, y)];
-                if (tile.dirty && !tile.requested)
-                    items.push_back({tile.priority, l, level.TileBox(Vector2<int>(x, y), tile_size_), &tile,
-                                     Vector2<int>(x, y), this});
-            }
+        ForEachTile(level, [&](const Vector2<int>& index, Tile& tile) {
+            if (tile.dirty && !tile.requested)
+                items.push_back({tile.priority, l, level.TileBox(index, tile_size_), &tile, index, this});
+        });
     }
     std::sort(items.begin(), items.end(),
               [](const Trick::WorkItem& a, const Trick::WorkItem& b) { return a.priority > b.priority; });
@@ -111,17 +115,14 @@ ProgressiveBuffer::Tile* ProgressiveBuffer::NextTile(int& level_out, Box2i& box_
     float best_priority = -1;
     for (int l = 0; l < LevelCount(); ++l) {
         Level& level = GetLevel(l);
-        const Vector2<int> n = level.tiles.Extents();
-        for (int y = 0; y < n.y; ++y)
-            for (int x = 0; x < n.x; ++x) {
-                Tile& tile = level.tiles[Vector2<int>(x, y)];
-                if (tile.dirty && !tile.requested && tile.priority > best_priority) {
-                    best = &tile;
-                    best_priority = tile.priority;
-                    level_out = l;
-                    box_out = level.TileBox(Vector2<int>(x, y), tile_size_);
-                }
+        ForEachTile(level, [&](const Vector2<int>& index, Tile& tile) {
+            if (tile.dirty && !tile.requested && tile.priority > best_priority) {
+                best = &tile;
+                best_priority = tile.priority;
+                level_out = l;
+                box_out = level.TileBox(index, tile_size_);
             }
+        });
     }
     return best;
 }
@@ -270,26 +271,20 @@ void ProgressiveBuffer::ScanOrder() {
         Insert(l, Box2i(size), blank);
     }
     if (levels_.empty()) return;
-    Level& last = *levels_.back();
-    const Vector2<int> n = last.tiles.Extents();
-    for (int y = 0; y < n.y; ++y)
-        for (int x = 0; x < n.x; ++x) {
-            Tile& tile = last.tiles[Vector2<int>(x, y)];
-            tile.dirty = true;
-            tile.requested = false;
-            tile.priority = float(y * 1000 - x + 999);
-        }
+    ForEachTile(*levels_.back(), [](const Vector2<int>& index, Tile& tile) {
+        tile.dirty = true;
+        tile.requested = false;
+        tile.priority = float(index.y * 1000 - index.x + 999);
+    });
 }
 
 void ProgressiveBuffer::Draw() {
     if (levels_.empty()) return;
     const Level& level = GetLevel(0);
     const float side = level.scale * float(tile_size_);
-    const Vector2<int> n = level.tiles.Extents();
-    for (int y = 0; y < n.y; ++y)
-        for (int x = 0; x < n.x; ++x)
-            DrawTile(0, Vector2<int>(x, y),
-                     Box2f(float(x) * side, float(y) * side, float(x + 1) * side, float(y + 1) * side));
+    ForEachTile(level, [&](const Vector2<int>& i, const Tile&) {
+        DrawTile(0, i, Box2f(float(i.x) * side, float(i.y) * side, float(i.x + 1) * side, float(i.y + 1) * side));
+    });
 }
 
 void ProgressiveBuffer::DrawTile(int l, const Vector2<int>& index, const Box2f& screen) {
@@ -322,15 +317,10 @@ void ProgressiveBuffer::DrawOutline(int l, const Vector2<int>& index) {
 }
 
 void ProgressiveBuffer::DrawRequested() {
-    for (int l = 0; l < LevelCount(); ++l) {
-        const Level& level = GetLevel(l);
-        const Vector2<int> n = level.tiles.Extents();
-        for (int y = 0; y < n.y; ++y)
-            for (int x = 0; x < n.x; ++x) {
-                const Tile& tile = level.tiles[Vector2<int>(x, y)];
-                if (tile.requested && tile.dirty) DrawOutline(l, Vector2<int>(x, y));
-            }
-    }
+    for (int l = 0; l < LevelCount(); ++l)
+        ForEachTile(GetLevel(l), [&](const Vector2<int>& index, const Tile& tile) {
+            if (tile.requested && tile.dirty) DrawOutline(l, index);
+        });
 }
 
 }  // namespace Nelo

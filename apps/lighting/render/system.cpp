@@ -5,6 +5,7 @@
 
 #include "core/colour.h"
 #include "core/errors.h"
+#include "core/matrix.h"
 
 #include <GL/gl.h>
 
@@ -18,9 +19,6 @@ int TakePort() { return next_port++; }
 // The renderers are our own children: nothing from another machine may
 // read the camera or paint into the views.
 constexpr const char* LOOPBACK = "127.0.0.1";
-
-// Equal, or either is NaN.
-bool SameValue(float a, float b) { return a == b || std::isnan(a) || std::isnan(b); }
 
 }  // namespace
 
@@ -38,8 +36,9 @@ void View::SetSize(const Vector2<int>& size) { size_ = size; }
 void View::SetCamera(const Camera& camera) { camera_ = camera; }
 
 void View::Rebuild() {
-    // A view without pixels still gets a buffer: one of 1 x 1.
-    const Vector2<int> size(std::max(size_.x, 1), std::max(size_.y, 1));
+    // A view without pixels counts as 1 x 1; a side of 0 has no tiles.
+    Vector2<int> size(std::max(size_.x, 0), std::max(size_.y, 0));
+    if (size.x == 0 && size.y == 0) size = Vector2<int>(1, 1);
     const Vector2<int> samples(size.x + 1, size.y + 1);
     if (buffer_ && buffer_->Size() == samples) return;
     const int largest = std::max(size.x, size.y);
@@ -72,7 +71,7 @@ void View::Draw() {
     glDisable(GL_LIGHTING);
     glColor4f(1, 1, 1, 1);
     Rebuild();
-    const Matrix frame = MirroredCameraFrame(camera_.Model());
+    const Matrix frame = ScaleMatrix(1, 1, -1) * camera_.Model().inverse();
     bool moved = false;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) moved = moved || !SameValue(frame[i][j], last_camera_matrix_[i][j]);

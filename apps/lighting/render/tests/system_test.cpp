@@ -95,13 +95,14 @@ TEST_F(SystemTest, RebuildFitsTheBufferToTheSize) {
         int width, height;
     };
     for (const Case& c : {Case{640, 480}, Case{0, 0}, Case{17, 9}, Case{1, 1}, Case{-5, 10}, Case{16, 16},
-                          Case{2048, 1536}, Case{100, 3000}, Case{64, 64}}) {
+                          Case{2048, 1536}, Case{100, 3000}, Case{64, 64}, Case{0, 480}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         view.SetSize(Vector2<int>(c.width, c.height));
         const int generation = view.Generation();
         view.Rebuild();
         ASSERT_TRUE(view.Buffer());
-        const int width = std::max(c.width, 1), height = std::max(c.height, 1);
+        int width = std::max(c.width, 0), height = std::max(c.height, 0);
+        if (width == 0 && height == 0) width = height = 1;
         EXPECT_EQ(view.Buffer()->Size(), Vector2<int>(width + 1, height + 1));
         const int levels =
             testing::Reference({"levels", std::to_string(width), std::to_string(height), "1"}).object()["v"].toInt();
