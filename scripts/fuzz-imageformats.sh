@@ -8,16 +8,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-120}
 shift || true
 formats=("$@")
-((${#formats[@]})) || formats=(jpg tif png cin dpx sgi pic iff tga j2c)
+((${#formats[@]})) || formats=(jpg tif png exr hdr cin dpx sgi pic iff tga j2c)
 build=$root/build/fuzz
-# Until the whole tree builds with clang: its messages with computed formats
-# stay warnings, after the tree's own -Werror flags.
-relax="-Wno-error=format-security -Wno-format-security"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_C_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
-  -DCMAKE_CXX_COMPILE_OBJECT="<CMAKE_CXX_COMPILER> <DEFINES> <INCLUDES> <FLAGS> $relax -o <OBJECT> -c <SOURCE>" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DNELO_FUZZ=ON -DNELO_TESTS=OFF -DNELO_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j4 --target fuzz_image_formats
@@ -29,13 +25,10 @@ for format in "${formats[@]}"; do
   corpus=$build/corpus/$format
   mkdir -p "$corpus"
   case $format in
-    jpg) cp "$data"/*.jpg "$corpus"/ ;;
-    tif) cp "$data"/*.tif "$corpus"/ ;;
-    png) cp "$data"/*.png "$corpus"/ ;;
-    cin) cp "$data"/*.cin "$corpus"/ ;;
-    dpx) cp "$data"/*.dpx "$corpus"/ ;;
     sgi) cp "$data"/*.sgi "$root"/imageformats/legacy/tests/data/*.sgi "$corpus"/ ;;
-    pic | iff | tga | j2c) cp "$data"/*."$format" "$corpus"/ ;;
+    jpg | tif | png | exr | hdr | cin | dpx | pic | iff | tga | j2c) cp "$data"/*."$format" "$corpus"/ ;;
+    *) echo "fuzz-imageformats.sh: no format $format (formats: jpg tif png exr hdr cin dpx sgi pic iff tga j2c)" >&2
+       exit 2 ;;
   esac
   echo "== $format for ${seconds}s"
   NELO_FUZZ_FORMAT=$format "$build/imageformats/fuzz_image_formats" "$corpus" -max_total_time="$seconds" \
