@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 // libstdc++'s regex compiler trips GCC 12's uninitialised-use analysis.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include "core/errors.h"
 #include "core/system.h"
