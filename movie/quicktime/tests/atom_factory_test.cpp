@@ -155,7 +155,7 @@ TEST(AtomFactoryTest, EveryKnownTypeGivesItsClassAndContents) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.type);
         std::unique_ptr<Atom> atom(CreateAtom(row.type));
-        ASSERT_EQ(typeid(*atom), row.kind);
+        ASSERT_EQ(Testing::TypeOf(*atom), row.kind);
         EXPECT_EQ(atom->type, row.type);
         row.check(atom.get());
     }
@@ -180,7 +180,7 @@ TEST(AtomFactoryTest, UnknownTypesKeepTheirBytes) {
     ReadAtoms(collection, AtomBytes("free", body) + AtomBytes("skip", ""));
     ASSERT_EQ(collection.children.Number(), 2u);
     EXPECT_EQ(DataOf(As<UnknownAtom>(collection.children[0]).data), body);
-    EXPECT_EQ(typeid(*collection.children[1]), typeid(UnknownAtom));
+    EXPECT_EQ(Testing::TypeOf(*collection.children[1]), typeid(UnknownAtom));
 }
 
 TEST(AtomFactoryTest, AReadTrackHoldsExactlyTheChildrenRead) {
@@ -197,7 +197,7 @@ TEST(AtomFactoryTest, AReadTrackHoldsExactlyTheChildrenRead) {
     EXPECT_EQ(ChildTypes(atom.get()), "tkhdtrefmdia");
     EXPECT_EQ(track.header, track.collection.children[0]);
     EXPECT_EQ(track.media, track.collection.children[2]);
-    EXPECT_EQ(typeid(*track.collection.children[1]), typeid(CollectionAtom));
+    EXPECT_EQ(Testing::TypeOf(*track.collection.children[1]), typeid(CollectionAtom));
 }
 
 // A movie as the movie writer builds it: one video track with its tables.
@@ -243,10 +243,10 @@ TEST(MovieFileTest, AWrittenMovieReadsBackIntoTypedAtoms) {
     Collection file;
     ReadAtoms(file, bytes);
     ASSERT_EQ(file.children.Number(), 4u);
-    EXPECT_EQ(typeid(*file.children[0]), typeid(FileTypeCompatibilityAtom));
-    EXPECT_EQ(typeid(*file.children[1]), typeid(MovieAtom));
-    EXPECT_EQ(typeid(*file.children[2]), typeid(UnknownAtom));
-    EXPECT_EQ(typeid(*file.children[3]), typeid(MovieDataAtom));
+    EXPECT_EQ(Testing::TypeOf(*file.children[0]), typeid(FileTypeCompatibilityAtom));
+    EXPECT_EQ(Testing::TypeOf(*file.children[1]), typeid(MovieAtom));
+    EXPECT_EQ(Testing::TypeOf(*file.children[2]), typeid(UnknownAtom));
+    EXPECT_EQ(Testing::TypeOf(*file.children[3]), typeid(MovieDataAtom));
 
     // The media data start at the ninth byte of "mdat".
     std::size_t media_atom = bytes.size() - 16;

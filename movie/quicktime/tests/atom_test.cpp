@@ -137,9 +137,9 @@ TEST(AtomReadTest, TypesGiveTheirClasses) {
     ASSERT_EQ(typeid(*reference), typeid(CollectionAtom));
     const Collection& children = static_cast<CollectionAtom*>(reference)->collection;
     ASSERT_EQ(children.children.Number(), 2u);
-    EXPECT_EQ(typeid(*children.children[0]), typeid(UnknownAtom));
+    EXPECT_EQ(Testing::TypeOf(*children.children[0]), typeid(UnknownAtom));
     EXPECT_EQ(children.children[0]->type, "zzzz");
-    EXPECT_EQ(typeid(*children.children[1]), typeid(CollectionAtom));
+    EXPECT_EQ(Testing::TypeOf(*children.children[1]), typeid(CollectionAtom));
 
     auto* media = dynamic_cast<MovieDataAtom*>(collection.children[2]);
     ASSERT_NE(media, nullptr);
@@ -286,7 +286,7 @@ TEST(AtomFactoryTest, TypesChooseClasses) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.type);
         std::unique_ptr<Atom> atom(CreateAtom(row.type));
-        EXPECT_EQ(typeid(*atom), row.kind);
+        EXPECT_EQ(Testing::TypeOf(*atom), row.kind);
         EXPECT_EQ(atom->type, row.type);
     }
 }

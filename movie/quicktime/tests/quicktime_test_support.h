@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 
 #include "core/memory_stream.h"
 #include "core/tests/stream_test_support.h"
@@ -55,6 +56,10 @@ inline std::string BigEndian32(std::uint32_t value) {
 }
 
 // A complete atom as a file holds it.
+// The dynamic type of an atom reached through a smart pointer: typeid of the
+// dereference itself would be a call inside typeid, which clang warns about.
+inline const std::type_info& TypeOf(const QuickTime::Atom& atom) { return typeid(atom); }
+
 inline std::string AtomBytes(const std::string& type, const std::string& body) {
     return BigEndian32(static_cast<std::uint32_t>(body.size() + 8)) + type + body;
 }
