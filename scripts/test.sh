@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the test tree under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test on a virtual X display.
-# Benchmarks are built, not run.
+# The benchmarks are left to the optimised tree (scripts/build.sh), where
+# they mean something: here they took 8 per cent of the build's processor time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,7 +13,7 @@ bash scripts/install-deps.sh
 # optimised tree with g++, so that a fresh machine builds with both.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DNELO_SANITIZE=ON \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DNELO_LINKER=lld
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DNELO_LINKER=lld -DNELO_BENCHMARKS=OFF
 cmake --build build/test
 root=$(pwd)
 cd build/test
