@@ -23,6 +23,8 @@ cd build/test
 # the connections that arrive meanwhile. The tests that move the pointer,
 # type or take screenshots (label x_input) get a server of their own
 # afterwards: another program's window there would cover theirs.
+# Two rasteriser threads: without them (LP_NUM_THREADS=0) LeakSanitizer's
+# tracer crashed at the exit of GL test programs far more often.
 export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp"
 server="-screen 0 2048x1536x24 +extension GLX -noreset"
 status=0
