@@ -21,6 +21,8 @@ data=$root/imageformats/tests/data
 # A file that claims a huge picture fails its allocation like a machine
 # without the memory, rather than ending the run.
 export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512:detect_leaks=1
+# A finding in one format does not stop the others; the script fails at the end.
+status=0
 for format in "${formats[@]}"; do
   corpus=$build/corpus/$format
   mkdir -p "$corpus"
@@ -33,5 +35,6 @@ for format in "${formats[@]}"; do
   echo "== $format for ${seconds}s"
   NELO_FUZZ_FORMAT=$format "$build/imageformats/fuzz_image_formats" "$corpus" -max_total_time="$seconds" \
     -rss_limit_mb=4096 -malloc_limit_mb=1024 -timeout=20 -artifact_prefix="$build/crash-$format-" \
-    -print_final_stats=1 2>&1 | tail -n 12
+    -print_final_stats=1 2>&1 | tail -n 12 || status=1
 done
+exit "$status"
