@@ -427,14 +427,16 @@ void ReadArray(RibParser& parser, List& list, const char* expected, Convert conv
 
 }  // namespace
 
+// The conversions of text need the parser, those of tokens are static: the
+// generic lambdas name this-> so that clang 14 sees the capture used.
 void RibParser::ReadIntArray(RibInts& list) {
     ReadArray<RibTokeniser::NUMBER>(*this, list, "Expected number or ]",
-                                    [this](const auto& token) { return IntOf(token); });
+                                    [this](const auto& token) { return this->IntOf(token); });
 }
 
 void RibParser::ReadFloatArray(RibFloats& list) {
     ReadArray<RibTokeniser::NUMBER>(*this, list, "Expected number or ]",
-                                    [this](const auto& token) { return FloatOf(token); });
+                                    [this](const auto& token) { return this->FloatOf(token); });
 }
 
 void RibParser::ReadLiteralArray(RibTexts& list) {
@@ -513,7 +515,7 @@ void RibParser::ReadGeometryParameters(RibGeometryParameterList& list) {
         *this, list, [this](RibGeometryParameter& entry) { entry.values = RibArrays::TakeFloats(*this); },
         [this](RibGeometryParameter& entry, std::string_view value) { entry.values.push_back(FloatOf(value)); },
         [this](RibGeometryParameter& entry, int kind, const auto& element) {
-            if (kind == RibTokeniser::NUMBER) entry.values.push_back(FloatOf(element));
+            if (kind == RibTokeniser::NUMBER) entry.values.push_back(this->FloatOf(element));
         });
 }
 

@@ -8,16 +8,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-120}
 shift || true
 formats=("$@")
-((${#formats[@]})) || formats=(jpg tif png cin dpx sgi pic iff tga j2c)
+((${#formats[@]})) || formats=(jpg tif png exr hdr cin dpx sgi pic iff tga j2c)
 build=$root/build/fuzz
-# Until the whole tree builds with clang: its messages with computed formats
-# stay warnings, after the tree's own -Werror flags.
-relax="-Wno-error=format-security -Wno-format-security"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_C_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
-  -DCMAKE_CXX_COMPILE_OBJECT="<CMAKE_CXX_COMPILER> <DEFINES> <INCLUDES> <FLAGS> $relax -o <OBJECT> -c <SOURCE>" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DNELO_FUZZ=ON -DNELO_TESTS=OFF -DNELO_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j4 --target fuzz_image_formats
@@ -25,20 +21,20 @@ data=$root/imageformats/tests/data
 # A file that claims a huge picture fails its allocation like a machine
 # without the memory, rather than ending the run.
 export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512:detect_leaks=1
+# A finding in one format does not stop the others; the script fails at the end.
+status=0
 for format in "${formats[@]}"; do
   corpus=$build/corpus/$format
   mkdir -p "$corpus"
   case $format in
-    jpg) cp "$data"/*.jpg "$corpus"/ ;;
-    tif) cp "$data"/*.tif "$corpus"/ ;;
-    png) cp "$data"/*.png "$corpus"/ ;;
-    cin) cp "$data"/*.cin "$corpus"/ ;;
-    dpx) cp "$data"/*.dpx "$corpus"/ ;;
     sgi) cp "$data"/*.sgi "$root"/imageformats/legacy/tests/data/*.sgi "$corpus"/ ;;
-    pic | iff | tga | j2c) cp "$data"/*."$format" "$corpus"/ ;;
+    jpg | tif | png | exr | hdr | cin | dpx | pic | iff | tga | j2c) cp "$data"/*."$format" "$corpus"/ ;;
+    *) echo "fuzz-imageformats.sh: no format $format (formats: jpg tif png exr hdr cin dpx sgi pic iff tga j2c)" >&2
+       exit 2 ;;
   esac
   echo "== $format for ${seconds}s"
   NELO_FUZZ_FORMAT=$format "$build/imageformats/fuzz_image_formats" "$corpus" -max_total_time="$seconds" \
     -rss_limit_mb=4096 -malloc_limit_mb=1024 -timeout=20 -artifact_prefix="$build/crash-$format-" \
-    -print_final_stats=1 2>&1 | tail -n 12
+    -print_final_stats=1 2>&1 | tail -n 12 || status=1
 done
+exit "$status"

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need (run as root).
 set -euo pipefail
 packages=(
-  cmake ninja-build pkg-config g++ flex libfl-dev bison
+  cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev lld flex libfl-dev bison
   libgtest-dev libgmock-dev libbenchmark-dev
   libimath-dev zlib1g-dev libsasl2-dev libattr1-dev libncurses-dev
   locales zsh groff-base

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the test tree under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test on a virtual X display.
-# Benchmarks are built, not run.
+# The benchmarks are left to the optimised tree (scripts/build.sh), where
+# they mean something: here they took 8 per cent of the build's processor time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # Line tables (-g1) are all the sanitizers' reports need, at two thirds of
-# the compile time of full debug information.
+# the compile time of full debug information. clang 14 compiles this tree
+# under the sanitizers in about two thirds of g++ 12's processor time, and
+# lld links it in under half of ld.bfd's; scripts/build.sh builds the
+# optimised tree with g++, so that a fresh machine builds with both.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DNELO_SANITIZE=ON
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DNELO_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DNELO_LINKER=lld -DNELO_BENCHMARKS=OFF
 cmake --build build/test
 root=$(pwd)
 cd build/test
@@ -18,6 +23,8 @@ cd build/test
 # the connections that arrive meanwhile. The tests that move the pointer,
 # type or take screenshots (label x_input) get a server of their own
 # afterwards: another program's window there would cover theirs.
+# Two rasteriser threads: without them (LP_NUM_THREADS=0) LeakSanitizer's
+# tracer crashed at the exit of GL test programs far more often.
 export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp"
 server="-screen 0 2048x1536x24 +extension GLX -noreset"
 status=0

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define NELO_HAVE_VECTOR_PATHS 1
 #define NELO_F16C_TARGET __attribute__((target("f16c")))
@@ -25,8 +26,17 @@ namespace Nelo::detail {
 // static constructor ask before the library's own has run.
 inline bool HasF16c() {
 #if NELO_HAVE_VECTOR_PATHS
-    static const bool supported =
-        (__builtin_cpu_init(), __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c"));
+    // CPUID leaf 1: ECX bit 27 OSXSAVE, bit 28 AVX, bit 29 F16C; the system
+    // saves the SSE and AVX registers when XCR0 has bits 1 and 2 set.
+    static const bool supported = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+        constexpr unsigned needed = (1u << 27) | (1u << 28) | (1u << 29);
+        if ((ecx & needed) != needed) return false;
+        unsigned low = 0, high = 0;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        return (low & 0x6u) == 0x6u;
+    }();
     return supported;
 #else
     return false;

@@ -32,6 +32,10 @@ struct Field {
     const char* name;
     T Owner::*member;
 };
+// Aggregates deduce their arguments only from C++20 compilers that implement
+// it (clang 14 does not): Field{"size", &Entry::size} deduces through this.
+template <typename Owner, typename T>
+Field(const char*, T Owner::*) -> Field<Owner, T>;
 
 namespace Detail {
 template <typename T>

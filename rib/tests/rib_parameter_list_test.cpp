@@ -58,7 +58,8 @@ TEST(RibParameterListTest, CopiesAreDeep) {
     EXPECT_EQ(original.Text("a", RAISE_ERROR), "1");
     RibParameterList assigned;
     assigned = original;
-    assigned = assigned;  // self-assignment keeps the entries
+    const RibParameterList& itself = assigned;
+    assigned = itself;  // self-assignment keeps the entries
     ASSERT_EQ(assigned.Number(), 2u);
     EXPECT_NE(assigned[1], original[1]);
     EXPECT_EQ(assigned[1]->value, "2");

@@ -608,7 +608,8 @@ TEST_F(PanelTest, MissingKeysOfANodeAreNamed) {
         {"style=horizontal,children={}", "Key not found (sizes)"},
     };
     auto main = Main();
-    for (const auto& [text, message] : cases) {
+    for (const auto& [case_text, message] : cases) {
+        const char* const text = case_text;  // lambdas capture no structured binding in clang 14
         EXPECT_EQ(MessageOf([&] { main->Read(Resources(text, true)); }), message) << text;
         EXPECT_TRUE(main->isHidden());
     }

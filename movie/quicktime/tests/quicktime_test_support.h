@@ -56,6 +56,7 @@ inline std::string BigEndian32(std::uint32_t value) {
 }
 
 // A complete atom as a file holds it.
+
 inline std::string AtomBytes(const std::string& type, const std::string& body) {
     return BigEndian32(static_cast<std::uint32_t>(body.size() + 8)) + type + body;
 }
