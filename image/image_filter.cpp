@@ -100,8 +100,8 @@ void FilterColumns(Image& image, const std::vector<float>& weights) {
         const std::size_t count = static_cast<std::size_t>(n) * channels;
         int loaded = -1;
         for (int y = 0; y < height; ++y) {
-            // Rows are read before the output overwrites them: the last tap
-            // of output y lies at or below row y.
+            // Each row is read before the output overwrites it: the last tap
+            // of output y reads row y or a later one.
             for (const int last = std::min(y + taps - 1 - centre, height - 1); loaded < last;) {
                 ++loaded;
                 ConvertLine(n, image.PixelAddress({x0, loaded}), channels, component, stride,
