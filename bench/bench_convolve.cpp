@@ -1,8 +1,9 @@
-// Separable filtering of a 4096 x 4096 RGBA image with a 9-tap kernel (the
-// cubic bell of scale 5), for each component type: every row convolved into
-// a one-line buffer and copied back, then every column, as the image filter
-// ran it until the columns went a block at a time; ImageFilter runs
-// Image::Filter itself on the same pixels. Rates are megapixels of the
+// Separable filtering of a 4096 x 4096 RGBA image with a 5-tap and a 9-tap
+// kernel (the cubic bells of scales 3 and 5), for each component type: every
+// row convolved into a one-line buffer and copied back, then every column
+// the same way down its 64 KiB stride, as the image filter ran it before its
+// columns were summed a row at a time; ImageFilter runs Image::Filter itself
+// on the same pixels. Rates are megapixels of the
 // image per second ("Mpixels"),
 // single-threaded. When OpenImageIO is there, its convolve runs the same two
 // passes (a 9 x 1 and a 1 x 9 kernel) on images of the same type.
@@ -49,23 +50,30 @@ struct Image {
     unsigned char* Column(int x) { return bytes.data() + std::size_t(x) * Stride(); }
 };
 
-const std::vector<float>& Kernel() {
-    static const std::vector<float> weights = Nelo::CubicFilterKernel(5).weights;
-    return weights;
+// The kernel of the benchmark's second argument, the cubic bell's scale.
+std::vector<float> Kernel(const benchmark::State& state) {
+    return Nelo::CubicFilterKernel(float(state.range(1))).weights;
+}
+
+// Each component type with the 5-tap and the 9-tap kernel.
+void Arguments(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"component", "scale"});
+    for (int scale : {3, 5})
+        for (int component = 0; component < 4; ++component) benchmark->Args({component, scale});
 }
 
 void SetRate(benchmark::State& state, const std::string& label) {
     state.counters["Mpixels"] =
         benchmark::Counter(double(state.iterations()) * SIZE * SIZE / 1e6, benchmark::Counter::kIsRate);
-    state.SetLabel(label);
+    state.SetLabel(label + ", " + std::to_string(Kernel(state).size()) + " taps");
 }
 
-// range(0): the component type of the image.
+// range(0): the component type of the image; range(1): the scale of the kernel.
 void Filter(benchmark::State& state) {
     Image image(int(state.range(0)));
     const Nelo::PixelFormat f = image.format;
     std::vector<unsigned char> line(std::size_t(SIZE) * f.PixelSize());
-    const std::vector<float>& kernel = Kernel();
+    const std::vector<float> kernel = Kernel(state);
     for (auto _ : state) {
         for (int y = 0; y < SIZE; ++y) {
             Nelo::ConvolveLine(SIZE, image.Row(y), f.channels, f.component, image.Stride(), line.data(), f.channels,
@@ -85,14 +93,14 @@ void Filter(benchmark::State& state) {
     SetRate(state, f.Text());
 }
 
-BENCHMARK(Filter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Filter)->Apply(Arguments)->Unit(benchmark::kMillisecond);
 
-// range(0): the component type of the image.
+// range(0): the component type of the image; range(1): the scale of the kernel.
 void ImageFilter(benchmark::State& state) {
     Image image(int(state.range(0)));
     Nelo::Image view({SIZE, SIZE}, image.bytes.data(), image.RowStride(), image.Stride(), image.format);
     Nelo::FilterKernel kernel;
-    kernel.weights = Kernel();
+    kernel.weights = Kernel(state);
     for (auto _ : state) {
         view.Filter(kernel);
         benchmark::DoNotOptimize(image.bytes.data());
@@ -101,7 +109,7 @@ void ImageFilter(benchmark::State& state) {
     SetRate(state, "Image::Filter " + image.format.Text());
 }
 
-BENCHMARK(ImageFilter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImageFilter)->Apply(Arguments)->Unit(benchmark::kMillisecond);
 
 #if defined(NELO_WITH_OPENIMAGEIO)
 void OpenImageIOFilter(benchmark::State& state) {
@@ -111,7 +119,7 @@ void OpenImageIOFilter(benchmark::State& state) {
     const OIIO::ImageSpec spec(SIZE, SIZE, CHANNELS, types[state.range(0)]);
     OIIO::ImageBuf source(spec, image.bytes.data());
     OIIO::ImageBuf rows(spec), result(spec);
-    const std::vector<float>& kernel = Kernel();
+    const std::vector<float> kernel = Kernel(state);
     const int taps = int(kernel.size());
     OIIO::ImageBuf across(OIIO::ImageSpec(taps, 1, 1, OIIO::TypeDesc::FLOAT), const_cast<float*>(kernel.data()));
     OIIO::ImageBuf down(OIIO::ImageSpec(1, taps, 1, OIIO::TypeDesc::FLOAT), const_cast<float*>(kernel.data()));
@@ -123,7 +131,7 @@ void OpenImageIOFilter(benchmark::State& state) {
     SetRate(state, "OpenImageIO " + image.format.Text());
 }
 
-BENCHMARK(OpenImageIOFilter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenImageIOFilter)->Apply(Arguments)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "image/image.h"
+#include "image/kernels/convert_line.h"
+#include "image/kernels/convolve_line.h"
 #include "image/tests/image_testing.h"
 
 namespace Nelo {
@@ -153,6 +159,80 @@ TEST(ImageFilter, EmptyImageAndEmptyKernel) {
     Image image = GreyImage({{3, 5}});
     image.Filter(KernelOf({}));  // no weights: every sum is 0
     EXPECT_TRUE(GreyIs(image, {{0, 0}}));
+}
+
+// Every row, then every column down its line stride, convolved into a
+// one-line buffer by the line kernel and copied back.
+void LineByLineFilter(Image& image, const std::vector<float>& weights) {
+    const PixelFormat f = image.GetPixelFormat();
+    const int width = image.Size().x, height = image.Size().y;
+    std::vector<unsigned char> line(std::size_t(std::max(width, height)) * f.PixelSize());
+    for (int y = 0; y < height; ++y) {
+        ConvolveLine(width, image.PixelAddress({0, y}), f.channels, f.component, image.PixelStride(), line.data(),
+                     f.channels, f.component, f.PixelSize(), weights);
+        ConvertLine(width, line.data(), f.channels, f.component, f.PixelSize(), image.PixelAddress({0, y}),
+                    f.channels, f.component, image.PixelStride());
+    }
+    for (int x = 0; x < width; ++x) {
+        ConvolveLine(height, image.PixelAddress({x, 0}), f.channels, f.component, image.LineStride(), line.data(),
+                     f.channels, f.component, f.PixelSize(), weights);
+        ConvertLine(height, line.data(), f.channels, f.component, f.PixelSize(), image.PixelAddress({x, 0}),
+                    f.channels, f.component, image.LineStride());
+    }
+}
+
+// Values from -0.5 to 1.5, and in the half and float formats some
+// infinities, so that sums clamp and become not-a-numbers.
+Image RandomImage(const Vector2<int>& size, const PixelFormat& format) {
+    Image image(size, format);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-0.5f, 1.5f);
+    std::vector<float> row(std::size_t(size.x) * 4);
+    for (int y = 0; y < size.y; ++y) {
+        for (float& v : row) v = value(random);
+        // Two rows of infinities in the same column: their spread rows meet in
+        // column sums of both signs.
+        if (y % 5 == 2 || y % 5 == 3) row[std::size_t(y / 5 % size.x) * 4] = std::numeric_limits<float>::infinity();
+        ConvertLine(size.x, row.data(), 4, FLOAT_COMPONENT, 16, image.PixelAddress({0, y}), format.channels,
+                    format.component, format.PixelSize());
+    }
+    return image;
+}
+
+::testing::AssertionResult SameBytes(const Image& a, const Image& b) {
+    const std::size_t row = std::size_t(a.Size().x) * a.GetPixelFormat().PixelSize();
+    for (int y = 0; y < a.Size().y; ++y)
+        if (std::memcmp(a.PixelAddress({0, y}), b.PixelAddress({0, y}), row) != 0)
+            return ::testing::AssertionFailure() << "row " << y << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+// The columns are summed a row at a time, in strips for very wide kernels;
+// every pixel keeps the bytes that convolving each column on its own gives,
+// in all sixteen formats.
+TEST(ImageFilter, ColumnsGiveTheBytesOfEachColumnConvolvedAlone) {
+    const std::vector<float> cubic = CubicFilterKernel(3.0f).weights, uneven = {0.25f, -1.0f, 1.5f, 0.5f};
+    for (int component = 0; component < 4; ++component)
+        for (int channels = 1; channels <= 4; ++channels) {
+            const PixelFormat format(channels, ComponentType(component));
+            SCOPED_TRACE(format.Text().c_str());
+            for (const std::vector<float>& weights : {cubic, uneven}) {
+                Image image = RandomImage({37, 23}, format), expected = image.Copy();
+                image.Filter(KernelOf(weights));
+                LineByLineFilter(expected, weights);
+                EXPECT_TRUE(SameBytes(image, expected)) << weights.size() << " taps";
+            }
+        }
+    // 255 taps down 128 rows of four channels: the columns go in two strips.
+    std::vector<float> wide(255);
+    for (std::size_t j = 0; j < wide.size(); ++j) wide[j] = float(j % 7 + 1) / 1000.0f;
+    for (const PixelFormat format : {BYTE_RGBA, FLOAT_RGBA}) {
+        SCOPED_TRACE(format.Text().c_str());
+        Image image = RandomImage({530, 128}, format), expected = image.Copy();
+        image.Filter(KernelOf(wide));
+        LineByLineFilter(expected, wide);
+        EXPECT_TRUE(SameBytes(image, expected));
+    }
 }
 
 }  // namespace
