@@ -16,6 +16,7 @@
 #include "base/build_info.h"
 #include "base/resources_streams.h"
 #include "base/tests/program_runner.h"
+#include "core/tests/outside_tools.h"
 #include "core/tests/scratch_directory.h"
 #include "core/errors.h"
 
@@ -310,7 +311,7 @@ TEST(ApplicationProgram, BuildInformation) {
 }
 
 TEST(ApplicationProgram, ManPageRendersWithoutWarnings) {
-    if (access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "groff is not installed";
+    NELO_REQUIRE_PROGRAM("/usr/bin/groff", "groff-base");
     ScratchDirectory scratch;
     // "./test_prog" starts lines of the page with a full stop.
     for (const char* argv0 : {PROGRAM_NAME, "./test_prog"}) {
@@ -338,7 +339,7 @@ TEST(ApplicationProgram, ManPageRendersWithoutWarnings) {
 }
 
 TEST(ApplicationProgram, CompletionScriptIsValidZsh) {
-    if (access("/usr/bin/zsh", X_OK) != 0) GTEST_SKIP() << "zsh is not installed";
+    NELO_REQUIRE_PROGRAM("/usr/bin/zsh", "zsh");
     ScratchDirectory scratch;
     ProgramResult script = RunTestProgram({"-zsh_completion"}, {}, "/opt/nelo/bin/test_prog");
     EXPECT_EQ(script.error.substr(0, 19), "#compdef test_prog\n");

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/outside_tools.h"
+
 namespace Nelo::testing {
 
 inline std::string FileBytes(const std::string& path) {
@@ -93,12 +95,6 @@ inline std::string MissingFfmpeg() {
     if (HasProgram("ffprobe") && HasProgram("ffmpeg")) return std::string();
     return "ffprobe and ffmpeg are missing: install ffmpeg (Debian package ffmpeg), the independent reader of "
            "the movies";
-}
-
-// Whether a missing tool fails a test rather than skip it: on CI machines.
-inline bool MissingToolsFail() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
 }
 
 // A path as one word of a shell command.

@@ -123,7 +123,7 @@ void ExpectMovie(const std::string& path, int frames) {
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->width, 800);
     EXPECT_EQ(video->height, 600);
-    if (!testing::HasProgram("ffprobe") || !testing::HasProgram("ffmpeg")) return;
+    NELO_REQUIRE_FFMPEG();
     auto stream = testing::ProbedStream(path);
     EXPECT_EQ(stream["nb_frames"], std::to_string(frames));
     EXPECT_EQ(stream["width"], "800");
