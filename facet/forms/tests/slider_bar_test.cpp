@@ -14,23 +14,15 @@
 #include "facet/forms/edit_number.h"
 #include "facet/forms/slider.h"
 #include "facet/forms/slider_bar.h"
+#include "facet/forms/tests/support/value_signals.h"
 #include "facet/qt/qt_string.h"
 
 namespace Nelo::Facet {
 namespace {
 namespace slider_bar_test {
 
-// What a bar or slider emitted, in order: "f:<float>" and "i:<int>".
 template <typename Widget>
-struct Emitted {
-    std::vector<std::string> log;
-    explicit Emitted(Widget& widget) {
-        QObject::connect(&widget, qOverload<float>(&Widget::ChangedValue),
-                         [this](float v) { log.push_back("f:" + std::string(Format("%g", double(v)))); });
-        QObject::connect(&widget, qOverload<int>(&Widget::ChangedValue),
-                         [this](int v) { log.push_back("i:" + std::to_string(v)); });
-    }
-};
+using Emitted = testing::ValueSignals<Widget>;
 
 // Sends a mouse event to the widget as Qt would deliver it.
 void Mouse(QWidget& widget, QEvent::Type type, Qt::MouseButton button, int x,
