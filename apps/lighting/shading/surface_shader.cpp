@@ -1,6 +1,7 @@
 #include "apps/lighting/shading/surface_shader.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 
 #include "apps/lighting/scene/light_object.h"
@@ -201,19 +202,18 @@ void SurfaceShader::InlineLight(LightObject& light) {
     parameter_prefix.clear();
 }
 
-String SurfaceShader::Ambient() {
-    AddCode("\t{");
+String SurfaceShader::AccumulateLights(bool ambient, const std::function<void(const String&)>& close) {
     indent = "\t";
     const String t = NewTemporary();
     AddShadingDeclaration("float3 " + t + "=0;");
     for (LightObject* light : lights) {
-        if (!light || !light->IsAmbient()) continue;
+        if (!light || light->IsAmbient() != ambient) continue;
         AddCode("\t{");
         indent = "\t\t";
         InlineLight(*light);
-        AddCode("}");
-        indent = "\t";
-        AddCode(t + "+=Cl;");
+        // The light vector turned to point from the surface to the light.
+        if (!ambient) AddCode("L*=-1;");
+        close(t);
         used_lights.insert(light);
     }
     indent.clear();
@@ -221,26 +221,23 @@ String SurfaceShader::Ambient() {
     return t;
 }
 
+String SurfaceShader::Ambient() {
+    AddCode("\t{");
+    return AccumulateLights(true, [this](const String& t) {
+        AddCode("}");
+        indent = "\t";
+        AddCode(t + "+=Cl;");
+    });
+}
+
 String SurfaceShader::Diffuse() {
     AddCode("\t{");
-    indent = "\t";
-    const String t = NewTemporary();
-    AddShadingDeclaration("float3 " + t + "=0;");
-    for (LightObject* light : lights) {
-        if (!light || light->IsAmbient()) continue;
-        AddCode("\t{");
-        indent = "\t\t";
-        InlineLight(*light);
-        AddCode("L*=-1;");
+    return AccumulateLights(false, [this](const String& t) {
         AddCode("}");
         indent = "\t";
         DeclareGlobal(Babel::DataType("normal", false), "N");
         AddCode(t + "+=Cl*max(0,dot(N,normalize(L)));");
-        used_lights.insert(light);
-    }
-    indent.clear();
-    AddCode("\t}");
-    return t;
+    });
 }
 
 String SurfaceShader::Specular(const Babel::Function& call) {
@@ -250,24 +247,12 @@ String SurfaceShader::Specular(const Babel::Function& call) {
     AddCode("\tfloat3 ___specular_N=" + ExpressionCode(arguments[0]) + ";");
     AddCode("\tfloat3 ___specular_V=" + ExpressionCode(arguments[1]) + ";");
     AddCode("\tfloat ___specular_roughness=" + ExpressionCode(arguments[2]) + ";");
-    indent = "\t";
-    const String t = NewTemporary();
-    AddShadingDeclaration("float3 " + t + "=0;");
-    for (LightObject* light : lights) {
-        if (!light || light->IsAmbient()) continue;
-        AddCode("\t{");
-        indent = "\t\t";
-        InlineLight(*light);
-        AddCode("L*=-1;");
+    return AccumulateLights(false, [this](const String& t) {
         AddCode("float3 ___H=normalize(normalize(L)+___specular_V);");
         AddCode(t + "+=Cl*pow(max(0,dot(___specular_N,___H)),1/___specular_roughness);");
         AddCode("}");
         indent = "\t";
-        used_lights.insert(light);
-    }
-    indent.clear();
-    AddCode("\t}");
-    return t;
+    });
 }
 
 String SurfaceShader::Transmission(const Babel::Function& call) {

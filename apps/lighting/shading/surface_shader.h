@@ -6,6 +6,7 @@
 // program. The lights' RSL is inlined wherever the surface calls ambient,
 // diffuse or specular.
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -65,6 +66,10 @@ private:
     void InlineLight(LightObject& light);
     String NewTemporary();
 
+    // One lighting call's accumulator and a block per light of the kind
+    // (ambient or not, in list order): the light inlined, its light vector
+    // turned unless ambient, then close(accumulator) ends the block.
+    String AccumulateLights(bool ambient, const std::function<void(const String&)>& close);
     String Ambient();
     String Diffuse();
     String Specular(const Babel::Function& call);
