@@ -18,6 +18,7 @@
 #include "apps/lighting/scene/geo_cache_object.h"
 #include "apps/lighting/scene/shader_object.h"
 #include "apps/lighting/shading/surface_shader.h"
+#include "apps/lighting/shading/tests/surface_testing.h"
 #include "apps/lighting/ui/draw_state.h"
 #include "core/tests/scratch_directory.h"
 #include "gl/cg_program.h"
@@ -34,17 +35,6 @@ class FlatObjectTest : public Nelo::testing::GlFixture {
 protected:
     FlatObjectTest() : home_("HOME", scratch_.Path().c_str()) { EditResources::ForgetRuleLines(); }
     ~FlatObjectTest() override { EditResources::ForgetRuleLines(); }
-    void SetUp() override {
-        GlFixture::SetUp();
-        CgStandIn::SetMode(CgStandIn::Mode::RECORD);
-        CgStandIn::ResetJournal();
-    }
-    void TearDown() override {
-        cgGetError();
-        CgStandIn::SetMode(CgStandIn::Mode::GLSL);
-        CgStandIn::ResetJournal();
-        GlFixture::TearDown();
-    }
 
     // A 640 x 480 8-bit layer file.
     std::string Layer(const std::string& name) {
@@ -77,6 +67,7 @@ protected:
         return calls;
     }
 
+    testing::CgRecording recording_;
     ScratchDirectory scratch_;
     std::unique_ptr<ShaderObject> surface_;
 

@@ -40,16 +40,7 @@ void ExpectGolden(const std::string& name, const std::string& actual) {
 // The stand-in records: the texts are generated and "compiled" without GL.
 class SurfaceShaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CgStandIn::SetMode(CgStandIn::Mode::RECORD);
-        CgStandIn::ResetJournal();
-    }
-    void TearDown() override {
-        cgGetError();
-        CgStandIn::SetMode(CgStandIn::Mode::GLSL);
-        CgStandIn::ResetJournal();
-    }
-
+    testing::CgRecording recording_;
     testing::ShaderMaker maker_;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/lighting/scene/light_object.h"
+#include "platform/cg/cg_testing.h"
 #include "core/tests/scratch_directory.h"
 #include "language/rsl/language.h"
 #include "language/rsl/system.h"
@@ -28,6 +29,23 @@ inline const char* const TWICE_LIT_LIGHT =
 inline const char* const SHADOWED_LIGHT =
     "light shadowed(point from = 0;)\n"
     "{ illuminate(from) Cl = transmission(Ps, from) * transmission(Ps, from); }\n";
+
+// The Cg stand-in records for the scope (programs are "compiled" without
+// GL, every call journalled); afterwards it is back in GLSL mode.
+class CgRecording {
+public:
+    CgRecording() {
+        CgStandIn::SetMode(CgStandIn::Mode::RECORD);
+        CgStandIn::ResetJournal();
+    }
+    ~CgRecording() {
+        cgGetError();
+        CgStandIn::SetMode(CgStandIn::Mode::GLSL);
+        CgStandIn::ResetJournal();
+    }
+    CgRecording(const CgRecording&) = delete;
+    CgRecording& operator=(const CgRecording&) = delete;
+};
 
 // Surfaces parsed from text and lights made from shader texts, kept for the
 // test's lifetime.
