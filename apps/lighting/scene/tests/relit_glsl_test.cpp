@@ -219,10 +219,7 @@ TEST_F(RelitGlslTest, ImageLayersRelightAsTheReferenceDoes) {
     ::testing::internal::CaptureStderr();
     object.Draw(state);
     const std::string warnings = ::testing::internal::GetCapturedStderr();
-    if (warnings.find("Could not draw picture") != std::string::npos)
-        GTEST_SKIP() << "the Cg stand-in's GLSL mode does not yet take a vector declared from a scalar "
-                        "(\"float3 ___tmp_0=0;\"): enable once it does: "
-                     << warnings;
+    EXPECT_EQ(warnings, "");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     std::vector<unsigned char> pixels(W * H * 4);
     glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
