@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/lighting/render/renderer.h"
+#include "apps/lighting/render/system.h"
 #include "apps/lighting/render/tcp_socket.h"
 #include "apps/lighting/render/tests/standin_fixture.h"
 
@@ -38,6 +39,18 @@ TEST(LinkPortTest, ResetIsReportedWithTheListenersDescription) {
     ASSERT_TRUE(accepted);
     EXPECT_EQ(testing::ReadFailure(*accepted),
               "Could not read from accepted TcpSocket listening on <all networks> (7178): Connection reset by peer");
+}
+
+TEST(LinkPortTest, RenderSystemsTakeTheLinkPortsInTurn) {
+    {
+        Trick::System first;
+        EXPECT_EQ(first.Port(), 7178);
+        EXPECT_EQ(first.Listener().Description(), "TcpSocket listening on 127.0.0.1 (7178)");
+    }
+    // Ports are never given back.
+    Trick::System second;
+    EXPECT_EQ(second.Port(), 7179);
+    EXPECT_EQ(second.Listener().Description(), "TcpSocket listening on 127.0.0.1 (7179)");
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+#pragma once
+// The hub of the progressive refinement link. A render system listens on a
+// port of its own on the loopback address for the renderer processes it
+// starts, keeps one host per accepted connection, holds the renderer
+// parameter values, and knows the views that show its picture. Each update
+// collects finished tiles, restarts refinement where the camera or the
+// parameters changed, accepts new renderers and gives the most urgent
+// outstanding tiles to idle hosts.
+
+#include <memory>
+#include <vector>
+
+#include "apps/lighting/render/host.h"
+#include "apps/lighting/render/progressive_buffer.h"
+#include "apps/lighting/render/renderer.h"
+#include "apps/lighting/render/tcp_socket.h"
+#include "core/matrix.h"
+#include "core/vector.h"
+#include "gl/camera.h"
+
+namespace Nelo::Trick {
+
+class System;
+
+// One view's refined picture over a system.
+class View {
+public:
+    explicit View(System* system);
+    ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // Stored; nothing happens until the next Rebuild or Draw.
+    void SetSize(const Vector2<int>& size);
+    void SetCamera(const Camera& camera);
+    // A buffer of the current size, (width + 1) x (height + 1) samples.
+    void Rebuild();
+    void SetLevelOffset(int offset);
+    // The picture in view pixels, in the caller's GL transform.
+    void Draw();
+
+    ProgressiveBuffer* Buffer() const { return buffer_.get(); }
+    const Vector2<int>& Size() const { return size_; }
+    const Camera& GetCamera() const { return camera_; }
+    int Generation() const { return generation_; }
+    int AcceptedGeneration() const { return accepted_generation_; }
+    void SetAcceptedGeneration(int generation) { accepted_generation_ = generation; }
+    bool RestartPending() const { return restart_; }
+    bool ScanOrder() const { return scan_order_; }
+    // The picture starts over at the next update that finds the system ready.
+    void SetRestart() { restart_ = true; }
+    // Carries out the restart: the coarsest tiles outstanding, replies
+    // requested before dropped.
+    void Restart();
+
+private:
+    int level_offset_ = 1;
+    Matrix last_camera_matrix_;
+    std::unique_ptr<ProgressiveBuffer> buffer_;
+    int extra_levels_ = 3;
+    int tile_size_ = 64;
+    bool debug_overlay_ = false;
+    bool scan_order_ = false;
+    Vector2<int> size_{640, 480};
+    System* system_;
+    Camera camera_;
+    bool restart_ = false;
+    int generation_ = 0;
+    int accepted_generation_ = -1;
+};
+
+class System {
+public:
+    // The first port of the process; each system takes the next one.
+    static constexpr int FIRST_PORT = 7178;
+    // For tests: the port the next system takes, counting on from there.
+    static void SetNextPort(int port);
+
+    // Listens on the next port of 127.0.0.1; a port that is taken raises.
+    System();
+    virtual ~System();
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    // Grows the table to the index (new values 0); false when the value is
+    // already there (NaN counting as equal to anything).
+    bool SetVariable(int index, float value);
+    void MarkChanged() { changed_ = true; }
+    void AddView(View* view);
+    void RemoveView(View* view);
+    void AcceptHosts();
+    // Gives each idle host the most urgent outstanding tile; true when a
+    // request was sent.
+    bool Dispatch();
+    // One step of the link; true when the views should repaint.
+    bool Update();
+    // Takes a started renderer process.
+    void AddRenderer(std::unique_ptr<Renderer> renderer);
+
+    int Port() const { return port_; }
+    const TcpSocket& Listener() const { return listener_; }
+    const std::vector<float>& Variables() const { return variables_; }
+    const std::vector<std::unique_ptr<Host>>& Hosts() const { return hosts_; }
+    const std::vector<View*>& Views() const { return views_; }
+    bool Changed() const { return changed_; }
+
+private:
+    // The host fails: its messages as one warning (none for a renderer that
+    // only closed its end), its tile outstanding again, the host gone.
+    void DropHost(std::size_t index, const Exception* failure);
+    bool Ready() const;
+
+    int port_;
+    TcpSocket listener_;
+    std::vector<std::unique_ptr<Host>> hosts_;
+    std::vector<View*> views_;
+    std::vector<std::unique_ptr<Renderer>> renderers_;
+    std::vector<float> variables_;
+    bool changed_ = false;
+};
+
+}  // namespace Nelo::Trick
