@@ -53,8 +53,8 @@ bool TrickObject::Idle() {
     for (const Variable* variable : variables) {
         if (variable == nullptr || variable->owner == nullptr) continue;
         const std::vector<String> words = Words(variable->owner->Text(variable->name, RETURN_NULL));
-        const int slots = variable->triple ? 3 : 1;
-        for (int i = 0; i < slots; ++i)
+        const int count = variable->triple ? 3 : 1;
+        for (int i = 0; i < count; ++i)
             if (system.SetVariable(variable->offset + i, WordValue(words, i))) changed = true;
     }
     if (changed) system.MarkChanged();

@@ -109,7 +109,7 @@ String TrickParser::FindTrickShader(const String& name) const {
 }
 
 int TrickParser::AllocateVariables(const String& path, Object* owner, const RibParameterList& parameters) {
-    if (next_offset_ >= 1000) Error("%s", "Assert failed: offset<1000");
+    if (next_offset_ >= 1000) Nelo::Error("%s", "Assert failed: offset<1000");
     const TrickVariableList list(path);
     // Registered only once every parameter is declared, so that a failure
     // leaves no variable behind that names a half-made owner.

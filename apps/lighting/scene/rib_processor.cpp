@@ -79,7 +79,7 @@ void RibProcessor::NameFromAttributes(Object& object) const {
 void RibProcessor::LightSource(const String& shader, const String& handle, const RibParameterList& parameters) {
     Nelo::RibProcessor::LightSource(shader, handle, parameters);
     const String path = FindShader(shader);
-    if (path.empty()) Error("%s", ("Could not find shader: " + shader).c_str());
+    if (path.empty()) Nelo::Error("%s", ("Could not find shader: " + shader).c_str());
     auto light = std::make_unique<LightObject>(path, handle, parameters);
     NameFromAttributes(*light);
     LightObject* made = light.get();
@@ -107,10 +107,10 @@ void RibProcessor::WorldBegin() {
 void RibProcessor::Geometry(const String& type, const RibParameterList& parameters) {
     Nelo::RibProcessor::Geometry(type, parameters);
     if (type == "image" || type == "surface_attribute_mesh") {
-        if (current_surface_ == nullptr) Error("%s", "Assert failed: current_shader");
+        if (current_surface_ == nullptr) Nelo::Error("%s", "Assert failed: current_shader");
         // Image layers and cached geometry are shown by objects of their own
         // that this build does not have yet.
-        Unimplemented("Geometry \"%s\"", type.c_str());
+        Nelo::Unimplemented("Geometry \"%s\"", type.c_str());
     }
     if (type != "ray_server") return;
 
@@ -192,7 +192,7 @@ void RibProcessor::ReadVariables(TrickObject& trick, const String& path) {
             const String offset = command.Parameter("offset", "");
             const long value = std::strtol(offset.c_str(), nullptr, 10);
             if (value < 0 || value > MAX_VARIABLE_OFFSET)
-                Error("%s", ("Renderer variable offset out of range: " + offset).c_str());
+                Nelo::Error("%s", ("Renderer variable offset out of range: " + offset).c_str());
             variable->offset = static_cast<int>(value);
             variable->triple = type != "float";
             variable->owner = target;

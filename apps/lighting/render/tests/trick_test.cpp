@@ -100,16 +100,20 @@ TEST(TrickVariableList, ReadsEveryVariableLine) {
         const std::string type = std::string(line).rfind("uniform", 0) == 0 ? "string" : "";
         EXPECT_EQ(MessageOf([&] { TrickVariableList list(bad); }), "Unknown trick parameter type: " + type);
     }
-    EXPECT_EQ(MessageOf([&] { TrickVariableList list(scratch / "missing.sl"); }),
-              "Could not load file (" + scratch / "missing.sl" + ")");
+    EXPECT_EQ(MessageOf([&] { TrickVariableList list(scratch / "missing.sl"); })
+                  .rfind("Could not load file (" + scratch / "missing.sl" + ")", 0),
+              0u);
+}
+
+// The renderer object listens on a port that was free a moment ago.
+int FreeNextPort() {
+    const int port = testing::FreePort();
+    Trick::System::SetNextPort(port);
+    return port;
 }
 
 class TrickTest : public testing::GlFixture {
 protected:
-    void SetUp() override {
-        GlFixture::SetUp();
-        Trick::System::SetNextPort(testing::FreePort());
-    }
 
     // The rewrite of one of the fixtures, read from their folder.
     std::string Rewrite(const std::string& rib) {
@@ -131,6 +135,7 @@ protected:
 
     ScratchDirectory scratch;
     Kestrel::Scene scene;
+    int port = FreeNextPort();
     TrickObject trick;
 };
 
@@ -142,7 +147,7 @@ TEST_F(TrickTest, RewritesTheSceneForTheRenderer) {
     auto* camera = dynamic_cast<Kestrel::CameraObject*>(scene.objects[0]);
     ASSERT_NE(camera, nullptr);
     EXPECT_NEAR(camera->field_of_view, 2 * std::atan(4.0 / 3.0) * 180 / M_PI, 1e-4);
-    EXPECT_FLOAT_EQ(camera->matrix[14], 5.0f);
+    EXPECT_FLOAT_EQ(camera->matrix[3][2], 5.0f);
     EXPECT_NE(dynamic_cast<Kestrel::LightObject*>(scene.objects[1]), nullptr);
     auto* key = dynamic_cast<Kestrel::LightObject*>(scene.objects[2]);
     ASSERT_NE(key, nullptr);

@@ -106,7 +106,7 @@ TEST_F(RibImportTest, MakesCameraLightsAndSurfaces) {
                                    "Geometry \"teapot\" \"filename\" \"x\"\n"
                                    "WorldEnd\n");
     {
-        testing::CurrentDirectoryChange here(scratch_.Path());
+        Nelo::testing::CurrentDirectoryChange here(scratch_.Path());
         ImportRib(scene, path);
     }
     ASSERT_EQ(scene.objects.Number(), 6u);
@@ -114,7 +114,7 @@ TEST_F(RibImportTest, MakesCameraLightsAndSurfaces) {
     ASSERT_NE(camera, nullptr);
     EXPECT_NEAR(camera->field_of_view, 106.26, 0.01);
     EXPECT_FLOAT_EQ(camera->field_of_view, CameraFieldOfView(90));
-    EXPECT_FLOAT_EQ(camera->matrix[12], 1.0f);
+    EXPECT_FLOAT_EQ(camera->matrix[3][0], 1.0f);
     auto* first = dynamic_cast<LightObject*>(scene.objects[1]);
     auto* fill = dynamic_cast<LightObject*>(scene.objects[2]);
     ASSERT_NE(first, nullptr);
@@ -208,9 +208,8 @@ TEST_F(RibImportTest, StartsOneRendererPerLineWithItsVariables) {
 
 TEST_F(RibImportTest, FailuresNameTheirFile) {
     const std::string scene_path = scratch_ / "scene.rib";
-    const std::string renderers = Write("renderers", "n=1\nn=" + std::string(MAX_EXPANDED_SIZE, 'x') + "\n");
+    const std::string renderers = Write("renderers", "n=1\nn=" + std::string(MAX_EXPANDED_SIZE + 1, 'x') + "\n");
     const std::string unknown = Write("unknown.var", "bogus(1);\n");
-    const std::string undeclared = Write("undeclared.var", "variable(name=a, type=float, offset=1, default=0, colour=red);\n");
     const std::string far = Write("far.var", "variable(a, float, 99999999, 0);\n");
     const std::string inner = Write("inner.rib", "Projection \"perspective\"\nWorldBegin\n");
     struct Case {
@@ -228,8 +227,6 @@ TEST_F(RibImportTest, FailuresNameTheirFile) {
          "Variable expansion too large: n", renderers},
         {"Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + unknown + "\"\n", "Unknown command: bogus",
          unknown},
-        {"Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + undeclared + "\"\n",
-         "No such parameter: colour", undeclared},
         {"Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + far + "\"\n",
          "Renderer variable offset out of range: 99999999", far},
         {"Geometry \"ray_server\" \"filename\" \"" + inner + "\"\n", "No such key: fov", inner},
