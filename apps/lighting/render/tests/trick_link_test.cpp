@@ -11,9 +11,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
-#include <QtCore/QProcess>
 #include <gtest/gtest.h>
 
+#include "apps/lighting/render/tests/golden.h"
 #include "apps/lighting/render/tests/link_fixture.h"
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/scene/rib_processor.h"
@@ -26,6 +26,7 @@ namespace {
 namespace trick_link_test {
 
 using testing::Clock;
+using testing::Visible;
 
 // Renderer processes and their pipes want a Qt application; made once the
 // tests run, never while they are listed.
@@ -47,12 +48,6 @@ private:
 
 const std::string REWRITE = std::string(NELO_TEST_DATA) + "/rewrite";
 
-std::string Visible(const std::string& path) {
-    QProcess cat;
-    cat.start("cat", QStringList{"-A", QString::fromStdString(path)});
-    if (!cat.waitForFinished(30000)) return "(cat failed)";
-    return cat.readAllStandardOutput().toStdString();
-}
 
 class TrickLinkTest : public testing::GlFixture {
 protected:

@@ -7,10 +7,9 @@
 #include <functional>
 #include <string>
 
-#include <QtCore/QProcess>
-#include <QtCore/QStringList>
 #include <gtest/gtest.h>
 
+#include "apps/lighting/render/tests/golden.h"
 #include "apps/lighting/render/tests/link_fixture.h"
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/render/trick_parser.h"
@@ -28,27 +27,13 @@ namespace {
 namespace trick_test {
 
 using testing::CurrentDirectoryChange;
+using testing::MessageOf;
+using testing::Visible;
 using testing::ScratchDirectory;
 using Kestrel::TrickObject;
 using Kestrel::TrickParser;
 using Kestrel::TrickVariableList;
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& failure) {
-        return failure.Message();
-    }
-    return "(no error)";
-}
-
-// `cat -A` of a file: blanks at line ends and tabs made visible.
-std::string Visible(const std::string& path) {
-    QProcess cat;
-    cat.start("cat", QStringList{"-A", QString::fromStdString(path)});
-    if (!cat.waitForFinished(30000)) return "(cat failed)";
-    return cat.readAllStandardOutput().toStdString();
-}
 
 const std::string REWRITE = std::string(NELO_TEST_DATA) + "/rewrite";
 
