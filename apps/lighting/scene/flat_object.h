@@ -1,0 +1,71 @@
+#pragma once
+// A rendered picture relit without rendering it again: image layers that
+// hold, per pixel, the data a surface shader reads (normals, positions,
+// colours), drawn as one screen-filling rectangle through the surface shader
+// generated in image mode, in the background pass of every render.
+
+#include <vector>
+
+#include "apps/lighting/scene/image_object.h"
+#include "apps/lighting/scene/relit_drawing.h"
+#include "apps/lighting/shading/mapping.h"
+#include "core/owned.h"
+#include "core/string.h"
+
+namespace Nelo {
+
+class GlTexture;
+class Image;
+
+namespace Kestrel {
+
+class LightObject;
+class ShaderObject;
+class SurfaceShader;
+
+class FlatObject : public ImageObject {
+public:
+    struct Layer {
+        Layer();
+        ~Layer();
+        Layer(const Layer&) = delete;
+        Layer& operator=(const Layer&) = delete;
+
+        // The layer's index as decimal text: its source in the mapping.
+        String id;
+        String path;
+        // Loaded on the first draw that reads the layer, then kept.
+        OwnedPointer<Image> image;
+        OwnedPointer<GlTexture> texture;
+    };
+
+    FlatObject();
+    ~FlatObject() override;
+
+    // In the background pass only: builds the surface shader on the first
+    // such draw, loads the layers it reads, uploads the surface's, the used
+    // lights' and the eye's values and draws the rectangle. An error is
+    // warned once and this object draws nothing; a shader that failed to
+    // generate is not tried again, a failed load or upload is.
+    void Draw(DrawState& state) override;
+
+    // Appends a layer of the next index for the image file.
+    Layer& AddLayer(const String& path);
+
+    // The lights that were on when the object was made; not owned.
+    std::vector<LightObject*> lights;
+    OwnedVector<Layer> layers;
+    Mapping mapping;
+    // The surface that was current when the object was made; not owned.
+    ShaderObject* surface = nullptr;
+    OwnedPointer<SurfaceShader> surface_shader;
+
+private:
+    void DrawLayers(DrawState& state);
+
+    bool generation_failed_ = false;
+    DrawFailures failures_;
+};
+
+}  // namespace Kestrel
+}  // namespace Nelo

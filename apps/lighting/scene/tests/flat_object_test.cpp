@@ -1,0 +1,222 @@
+// Image-layer objects with the Cg stand-in recording: which layers load in
+// which pass, the rectangle they are drawn on, and the drawing path when a
+// shader cannot be made or a layer cannot be read. GL is there for the
+// textures and the feedback of the drawn rectangle.
+
+#include "apps/lighting/scene/flat_object.h"
+
+#include <gtest/gtest.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "apps/lighting/scene/edit_resources.h"
+#include "apps/lighting/scene/geo_cache_object.h"
+#include "apps/lighting/scene/shader_object.h"
+#include "apps/lighting/shading/surface_shader.h"
+#include "apps/lighting/ui/draw_state.h"
+#include "core/tests/scratch_directory.h"
+#include "gl/cg_program.h"
+#include "gl/tests/support/gl_fixture.h"
+#include "image/image.h"
+#include "platform/cg/cg_testing.h"
+
+namespace Nelo::Kestrel {
+namespace flat_object_test {
+
+using Nelo::testing::ScratchDirectory;
+
+class FlatObjectTest : public Nelo::testing::GlFixture {
+protected:
+    FlatObjectTest() : home_("HOME", scratch_.Path().c_str()) { EditResources::ForgetRuleLines(); }
+    ~FlatObjectTest() override { EditResources::ForgetRuleLines(); }
+    void SetUp() override {
+        GlFixture::SetUp();
+        CgStandIn::SetMode(CgStandIn::Mode::RECORD);
+        CgStandIn::ResetJournal();
+    }
+    void TearDown() override {
+        cgGetError();
+        CgStandIn::SetMode(CgStandIn::Mode::GLSL);
+        CgStandIn::ResetJournal();
+        GlFixture::TearDown();
+    }
+
+    // A 640 x 480 8-bit layer file.
+    std::string Layer(const std::string& name) {
+        Image image(Vector2<int>(640, 480), PixelFormat(3, BYTE_COMPONENT));
+        std::fill(image.PixelAddress(Vector2<int>(0, 0)), image.PixelAddress(Vector2<int>(0, 480)), 100);
+        const std::string path = scratch_ / name;
+        image.Save(path, nullptr, nullptr);
+        return path;
+    }
+
+    ShaderObject& Surface(const std::string& text) {
+        surface_ = std::make_unique<ShaderObject>(scratch_.Write("surface.sl", text));
+        return *surface_;
+    }
+
+    static DrawState State(int pass, float width = 64, float height = 32) {
+        DrawState state;
+        state.pass = pass;
+        state.camera.width = width;
+        state.camera.height = height;
+        return state;
+    }
+
+    // The order the profiles were enabled and disabled in since the last reset.
+    static std::string ProfileCalls() {
+        std::string calls;
+        for (const CgStandIn::Call& call : CgStandIn::Journal())
+            if (call.function == "cgGLEnableProfile" || call.function == "cgGLDisableProfile")
+                calls += (calls.empty() ? "" : " ") + std::string(call.function == "cgGLEnableProfile" ? "+" : "-");
+        return calls;
+    }
+
+    ScratchDirectory scratch_;
+    std::unique_ptr<ShaderObject> surface_;
+
+private:
+    Nelo::testing::ScopedEnvironment home_;
+};
+
+// Only the background pass draws; only layers a used variable reads load,
+// and a layer that two names read binds one sampler.
+TEST_F(FlatObjectTest, OnlyTheBackgroundPassLoadsTheLayersInUse) {
+    FlatObject object;
+    object.AddLayer(Layer("normals.png"));
+    object.AddLayer(scratch_ / "never_read.png");  // no such file: opening it would fail
+    object.mapping.Add("N", "0", "rgb", 1);
+    object.mapping.Add("Cs", "0", "rgb", 1);
+    object.mapping.Add("Ps_unused", "1", "rgb", 1);
+    object.surface = &Surface("surface s() { Ci = Cs * (N . N); }");
+    for (int pass : {DrawState::SCENE_PASS, DrawState::PREPARE_PASS}) {
+        DrawState state = State(pass);
+        object.Draw(state);
+        EXPECT_TRUE(object.surface_shader.IsNull());
+        EXPECT_TRUE(object.layers[0]->image.IsNull());
+    }
+    ::testing::internal::CaptureStderr();
+    DrawState state = State(DrawState::BACKGROUND_PASS);
+    object.Draw(state);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_FALSE(object.surface_shader.IsNull());
+    EXPECT_EQ(object.surface_shader->used_sources, (std::vector<String>{"0"}));
+    EXPECT_FALSE(object.layers[0]->texture.IsNull());
+    EXPECT_TRUE(object.layers[1]->image.IsNull());
+    EXPECT_EQ(CgStandIn::Calls("cgGLSetTextureParameter").size(), 1u);
+    EXPECT_EQ(CgStandIn::Calls("cgGLEnableTextureParameter").size(), 1u);
+    EXPECT_EQ(CgStandIn::Calls("cgGLDisableTextureParameter").size(), 1u);
+    // No eye position in this program: nothing is looked up beyond a miss.
+    for (const CgStandIn::Call& call : CgStandIn::Calls("cgGLSetParameter3fv"))
+        EXPECT_EQ(call.arguments[0].find("___eye_position"), std::string::npos);
+    EXPECT_EQ(ProfileCalls(), "+ + - -");
+}
+
+// A view twice as wide as high: the rectangle spans the width and keeps
+// 4:3, from H/2 - 0.375 W to H/2 + 0.375 W, texels 0..640 x 0..480.
+TEST_F(FlatObjectTest, TheRectangleSpansTheViewsWidthAtFourToThree) {
+    FlatObject object;
+    object.surface = &Surface("surface s() { Ci = 1; }");
+    glViewport(0, 0, 64, 32);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 64, 0, 32, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::vector<GLfloat> feedback(256);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D_COLOR_TEXTURE, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    DrawState state = State(DrawState::BACKGROUND_PASS, 64, 32);
+    object.Draw(state);
+    const GLint values = glRenderMode(GL_RENDER);
+    ASSERT_GT(values, 0);
+    // Unclipped corners come out as one polygon or two triangles; collect
+    // every vertex's window x, y and texture s, t.
+    std::vector<std::array<float, 4>> corners;
+    for (GLint i = 0; i < values;) {
+        const GLint token = static_cast<GLint>(feedback[i++]);
+        ASSERT_EQ(token, GL_POLYGON_TOKEN);
+        const GLint count = static_cast<GLint>(feedback[i++]);
+        for (GLint v = 0; v < count; ++v, i += 11)
+            corners.push_back({feedback[i], feedback[i + 1], feedback[i + 7], feedback[i + 8]});
+    }
+    // The clipped polygon: x from 0 to 64 at t from 0 to 480 beyond the
+    // view, so inside the view y 0 and 32 meet t = (0 + 8) / 48 x 480 and
+    // (32 + 8) / 48 x 480.
+    float min_x = 1e9, max_x = -1e9, min_t = 1e9, max_t = -1e9, min_s = 1e9, max_s = -1e9;
+    for (const auto& c : corners) {
+        min_x = std::min(min_x, c[0]), max_x = std::max(max_x, c[0]);
+        min_s = std::min(min_s, c[2]), max_s = std::max(max_s, c[2]);
+        min_t = std::min(min_t, c[3]), max_t = std::max(max_t, c[3]);
+    }
+    EXPECT_FLOAT_EQ(min_x, 0);
+    EXPECT_FLOAT_EQ(max_x, 64);
+    EXPECT_NEAR(min_s, 0, 1e-3);
+    EXPECT_NEAR(max_s, 640, 1e-3);
+    EXPECT_NEAR(min_t, 8.0 / 48 * 480, 1e-2);
+    EXPECT_NEAR(max_t, 40.0 / 48 * 480, 1e-2);
+}
+
+// A surface that cannot be generated: warned once, nothing drawn, never
+// generated again; other objects still draw.
+TEST_F(FlatObjectTest, AFailedGenerationIsWarnedOnceAndNotRetried) {
+    FlatObject object;
+    object.name = "picture";
+    object.surface = &Surface("surface s() { Ci = sqrt(2); }");
+    DrawState state = State(DrawState::BACKGROUND_PASS);
+    ::testing::internal::CaptureStderr();
+    object.Draw(state);
+    object.Draw(state);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: Could not draw picture: Function not in translation table: sqrt(float)\n");
+    EXPECT_TRUE(object.surface_shader.IsNull());
+    EXPECT_EQ(CgStandIn::Calls("cgCreateProgram").size(), 0u);
+    EXPECT_EQ(ProfileCalls(), "");
+}
+
+// A layer that cannot be read: warned once with the reader's error, nothing
+// drawn; it is read again on the next draw and draws once it is there.
+TEST_F(FlatObjectTest, AFailedLoadIsWarnedOnceAndRetried) {
+    FlatObject object;
+    object.name = "picture";
+    const std::string path = scratch_ / "late.png";
+    object.AddLayer(path);
+    object.mapping.Add("Cs", "0", "rgb", 1);
+    object.surface = &Surface("surface s() { Ci = Cs; }");
+    DrawState state = State(DrawState::BACKGROUND_PASS);
+    ::testing::internal::CaptureStderr();
+    object.Draw(state);
+    object.Draw(state);
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings.rfind("Warning: Could not draw picture: ", 0), 0u) << warnings;
+    EXPECT_NE(warnings.find("late.png"), std::string::npos) << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_EQ(ProfileCalls(), "");
+    ASSERT_FALSE(object.surface_shader.IsNull());
+
+    Layer("late.png");
+    object.Draw(state);
+    EXPECT_FALSE(object.layers[0]->texture.IsNull());
+    EXPECT_EQ(ProfileCalls(), "+ + - -");
+}
+
+// An error after the bind (a cache object without its cache) still unbinds.
+TEST_F(FlatObjectTest, AnErrorAfterTheBindLeavesNoProgramBound) {
+    GeoCacheObject object;
+    object.name = "mesh";
+    object.surface = &Surface("surface s() { Ci = 1; }");
+    DrawState state = State(DrawState::SCENE_PASS);
+    ::testing::internal::CaptureStderr();
+    object.Draw(state);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: Could not draw mesh: Tried to dereference NULL pointer\n");
+    EXPECT_EQ(ProfileCalls(), "+ + - -");
+}
+
+}  // namespace flat_object_test
+}  // namespace Nelo::Kestrel
