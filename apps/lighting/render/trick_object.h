@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apps/lighting/render/system.h"
-#include "apps/lighting/scene/object.h"
+#include "apps/lighting/scene/image_object.h"
 #include "core/owned.h"
 #include "core/string.h"
 
@@ -31,7 +31,7 @@ public:
     std::map<const TrickObject*, Trick::View*> by_object;
 };
 
-class TrickObject : public Object {
+class TrickObject : public ImageObject {
 public:
     // One slot of the renderer's variable table, or three in a row for a
     // point, vector, normal or color, fed by a parameter of the owner.

@@ -2,10 +2,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/render/trick_parser.h"
 #include "apps/lighting/scene/camera_object.h"
+#include "apps/lighting/scene/flat_object.h"
+#include "apps/lighting/scene/geo_cache.h"
+#include "apps/lighting/scene/geo_cache_object.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/scene.h"
 #include "apps/lighting/scene/shader_object.h"
@@ -45,14 +49,14 @@ void ImportRib(Scene& scene, const String& path) {
     }
 }
 
-std::vector<ImageLayerItem> ReadImageLayers(const String& value, Mapping& mapping) {
+std::vector<ImageLayerItem> ReadImageLayers(const String& value, Mapping& mapping, std::size_t first) {
     std::vector<ImageLayerItem> layers;
     for (std::size_t open = value.find('"'); open != String::npos;) {
         const std::size_t close = value.find('"', open + 1);
         if (close == String::npos) break;
         const String item = value.substr(open + 1, close - open - 1);
         const std::size_t colon = item.find(':');
-        ImageLayerItem layer{Format("%zu", layers.size()), item.substr(0, colon)};
+        ImageLayerItem layer{Format("%zu", first + layers.size()), item.substr(0, colon)};
         if (colon != String::npos)
             for (const String* channel : Split(item.substr(colon + 1), ",")) mapping.Add(*channel, layer.key, "rgb", 1);
         layers.push_back(layer);
@@ -106,11 +110,47 @@ void RibProcessor::WorldBegin() {
 
 void RibProcessor::Geometry(const String& type, const RibParameterList& parameters) {
     Nelo::RibProcessor::Geometry(type, parameters);
-    if (type == "image" || type == "surface_attribute_mesh") {
+    // The objects of the lights on here, in the order they were declared.
+    std::vector<LightObject*> lights;
+    for (const Light& light : CurrentAttributes().lights.Get()) {
+        const auto entry = scene->lights.find(light.handle);
+        if (entry != scene->lights.end()) lights.push_back(entry->second);
+    }
+
+    if (type == "image") {
+        auto flat = std::make_unique<FlatObject>();
+        for (const RibParameter* parameter : parameters) {
+            if (parameter->name != "filename") continue;
+            for (const ImageLayerItem& item : ReadImageLayers(parameter->value, flat->mapping, flat->layers.Number()))
+                flat->AddLayer(item.file);
+        }
         if (current_surface_ == nullptr) Nelo::Error("%s", "Assert failed: current_shader");
-        // Image layers and cached geometry are shown by objects of their own
-        // that this build does not have yet.
-        Nelo::Unimplemented("Geometry \"%s\"", type.c_str());
+        NameFromAttributes(*flat);
+        flat->surface = current_surface_;
+        flat->lights = lights;
+        scene->objects.Append(flat.release());
+        return;
+    }
+    if (type == "surface_attribute_mesh") {
+        auto cached = std::make_unique<GeoCacheObject>();
+        for (const RibParameter* parameter : parameters) {
+            if (parameter->name == "filename") {
+                cached->cache.Set(new GeoCache(Unquote(parameter->value)), true);
+                for (std::size_t i = 0; i < cached->cache->channels.Number(); ++i)
+                    cached->mapping.Add(cached->cache->channels[i]->name, std::to_string(i), "rgb", 0);
+            } else if (parameter->name == "visible") {
+                cached->visible = parameter->value == "1";
+            } else if (parameter->name == "shadow") {
+                cached->shadow = parameter->value == "1";
+            }
+        }
+        if (current_surface_ == nullptr) Nelo::Error("%s", "Assert failed: current_shader");
+        NameFromAttributes(*cached);
+        cached->surface = current_surface_;
+        cached->lights = lights;
+        scene->objects.Append(cached.release());
+        scene->mirror = true;
+        return;
     }
     if (type != "ray_server") return;
 

@@ -25,10 +25,10 @@ struct ImageLayerItem {
     String file;  // the item before its first ':'
 };
 
-// Every double-quoted item of the value, in order; text outside the quotes is
-// ignored. Each item's channels (after its first ':', split at ',') are added
-// to the mapping with the layer's key, "rgb" and flag 1.
-std::vector<ImageLayerItem> ReadImageLayers(const String& value, Mapping& mapping);
+// Every double-quoted item of the value, in order, numbered from first; text
+// outside the quotes is ignored. Each item's channels (after its first ':',
+// split at ',') are added to the mapping with the layer's key, "rgb" and flag 1.
+std::vector<ImageLayerItem> ReadImageLayers(const String& value, Mapping& mapping, std::size_t first);
 
 // Reads the RIB file into the scene; a failure names the file when its
 // messages do not, and the objects made before it stay in the scene.

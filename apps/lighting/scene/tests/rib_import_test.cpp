@@ -16,6 +16,10 @@
 #include "apps/lighting/render/tcp_socket.h"
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/scene/camera_object.h"
+#include "apps/lighting/scene/flat_object.h"
+#include "apps/lighting/scene/geo_cache.h"
+#include "apps/lighting/scene/geo_cache_object.h"
+#include "apps/lighting/scene/tests/cache_testing.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/scene.h"
 #include "apps/lighting/scene/shader_object.h"
@@ -135,7 +139,7 @@ TEST_F(RibImportTest, MakesCameraLightsAndSurfaces) {
 
 TEST_F(RibImportTest, ReadsImageLayerItems) {
     Mapping mapping;
-    const auto layers = ReadImageLayers("\"a.exr:r,g,b\" \"b.exr:Ci\" outside \"c.exr\"", mapping);
+    const auto layers = ReadImageLayers("\"a.exr:r,g,b\" \"b.exr:Ci\" outside \"c.exr\"", mapping, 0);
     ASSERT_EQ(layers.size(), 3u);
     const char* const expected[][2] = {{"0", "a.exr"}, {"1", "b.exr"}, {"2", "c.exr"}};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -150,6 +154,52 @@ TEST_F(RibImportTest, ReadsImageLayerItems) {
         EXPECT_EQ(mapping.Entries()[i]->swizzle, "rgb");
         EXPECT_EQ(mapping.Entries()[i]->flag, 1);
     }
+}
+
+TEST_F(RibImportTest, MakesImageLayersAndCachedGeometry) {
+    NELO_REQUIRE_PYTHON();
+    const std::string cache = testing::MakeCache(scratch_, "good");
+    ASSERT_FALSE(cache.empty());
+    Write("lights/spot.sl", LoadString(DATA + "/pointlight.sl"));
+    const std::string path =
+        Write("scene.rib", "Option \"searchpath\" \"shader\" [\"" + scratch_ / "lights" + "\"]\n"
+                           "LightSource \"spot\" 1\n"
+                           "AttributeBegin\n"
+                           "LightSource \"spot\" \"inner\"\n"
+                           "Surface \"" + DATA + "/tinted.sl\"\n"
+                           "AttributeEnd\n"
+                           "Attribute \"identifier\" \"name\" [\"plate\"]\n"
+                           "Geometry \"image\" \"filename\" [\"a.exr:r,g,b\" \"b.exr:Ci\"]\n"
+                           "Geometry \"surface_attribute_mesh\" \"filename\" \"" + cache +
+                           "\" \"visible\" 0 \"shadow\" 1\n");
+    ImportRib(scene, path);
+    ASSERT_EQ(scene.objects.Number(), 5u);
+    auto* surface = dynamic_cast<ShaderObject*>(scene.objects[2]);
+    auto* flat = dynamic_cast<FlatObject*>(scene.objects[3]);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->name, "plate");
+    ASSERT_EQ(flat->layers.Number(), 2u);
+    EXPECT_EQ(flat->layers[0]->path, "a.exr");
+    EXPECT_EQ(flat->layers[1]->path, "b.exr");
+    EXPECT_EQ(flat->mapping.Entries().Number(), 4u);
+    // The surface outlives its attribute block; the inner light does not.
+    EXPECT_EQ(flat->surface, surface);
+    ASSERT_EQ(flat->lights.size(), 1u);
+    EXPECT_EQ(flat->lights[0], scene.objects[0]);
+
+    auto* cached = dynamic_cast<GeoCacheObject*>(scene.objects[4]);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_FALSE(cached->visible);
+    EXPECT_TRUE(cached->shadow);
+    EXPECT_EQ(cached->surface, surface);
+    ASSERT_FALSE(cached->cache.IsNull());
+    ASSERT_EQ(cached->mapping.Entries().Number(), cached->cache->channels.Number());
+    for (std::size_t i = 0; i < cached->cache->channels.Number(); ++i) {
+        EXPECT_EQ(cached->mapping.Entries()[i]->name, cached->cache->channels[i]->name);
+        EXPECT_EQ(cached->mapping.Entries()[i]->source, std::to_string(i));
+        EXPECT_EQ(cached->mapping.Entries()[i]->flag, 0);
+    }
+    EXPECT_TRUE(scene.mirror);
 }
 
 TEST_F(RibImportTest, StartsOneRendererPerLineWithItsVariables) {
@@ -219,7 +269,9 @@ TEST_F(RibImportTest, FailuresNameTheirFile) {
         {"LightSource \"nolight\" 1\n", "Could not find shader: nolight", scene_path},
         {"Projection \"perspective\"\nWorldBegin\n", "No such key: fov", scene_path},
         {"Geometry \"image\" \"filename\" \"\\\"a.exr\\\"\"\n", "Assert failed: current_shader", scene_path},
-        {"Geometry \"surface_attribute_mesh\" \"filename\" \"a.cache\"\n", "Assert failed: current_shader", scene_path},
+        {"Geometry \"surface_attribute_mesh\" \"visible\" 1\n", "Assert failed: current_shader", scene_path},
+        {"Geometry \"surface_attribute_mesh\" \"filename\" \"" + scratch_ / "a.cache" + "\"\n",
+         "Could not open cache file: " + scratch_ / "a.cache", scratch_ / "a.cache"},
         {"Geometry \"ray_server\" \"variables\" \"x\"\n", "No such key: command", scene_path},
         {"Geometry \"ray_server\" \"command\" \"true\" \"multiple\" \"" + scratch_ / "none" + "\"\n",
          "Could not load file (" + scratch_ / "none" + ")", scratch_ / "none"},
