@@ -218,9 +218,7 @@ String MakeTemporaryDirectory(const String& prefix) {
     return name;
 }
 
-String CacheFileName(const String& name, const String& path, const String& variable) {
-    String file = AbsolutePath(path);
-    ReplaceAll(file, "/", "_");
+String CacheDirectory(const String& name, const String& variable) {
     String base = variable.empty() ? TempDirectory() : GetEnvironment(variable, TempDirectory());
     MakeDirectories(base);
 
@@ -232,7 +230,13 @@ String CacheFileName(const String& name, const String& path, const String& varia
     if (lstat(folder.c_str(), &status) != 0) SystemError("Could not create cache directory: %s", folder.c_str());
     if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 077) != 0)
         Error("Cache directory is not private to this user: %s", folder.c_str());
-    return folder + "/" + file;
+    return folder;
+}
+
+String CacheFileName(const String& name, const String& path, const String& variable) {
+    String file = AbsolutePath(path);
+    ReplaceAll(file, "/", "_");
+    return CacheDirectory(name, variable) + "/" + file;
 }
 
 }  // namespace Nelo

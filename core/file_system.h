@@ -86,10 +86,14 @@ String TemporaryFilename(const String& prefix);
 // The same for a new directory (mode 0700).
 String MakeTemporaryDirectory(const String& prefix);
 
-// A file name for cached data about the existing file at path, in this user's
-// cache folder (mode 0700, created when missing) named after name:
-// <base>/<name>-<uid>/<absolute path with '/' as '_'>. The base is the value of
-// the environment variable (when named and set), else TempDirectory().
+// This user's cache folder named after name: <base>/<name>-<uid>, created with
+// mode 0700 when missing. The base is the value of the environment variable
+// (when named and set), else TempDirectory(). A folder that is a link, not
+// ours or open to others raises "Cache directory is not private to this
+// user: " + folder.
+String CacheDirectory(const String& name, const String& variable);
+// A file name for cached data about the existing file at path, in the cache
+// folder of CacheDirectory: <folder>/<absolute path with '/' as '_'>.
 String CacheFileName(const String& name, const String& path, const String& variable);
 
 }  // namespace Nelo

@@ -259,6 +259,7 @@ TEST_F(FileSystemTest, CacheFileNamesLiveInAPrivateFolder) {
     String folder = cache + Format("/thumbs-%d", EffectiveUserId());
 
     ScopedEnvironment variable("NELO_TEST_CACHE", cache.c_str());
+    EXPECT_EQ(CacheDirectory("thumbs", "NELO_TEST_CACHE"), folder);
     EXPECT_EQ(CacheFileName("thumbs", file, "NELO_TEST_CACHE"), folder + "/" + flattened);
     EXPECT_TRUE(IsDirectory(folder));
     EXPECT_EQ(ModeOf(folder), 0700u);
@@ -280,6 +281,8 @@ TEST_F(FileSystemTest, CacheFileNamesLiveInAPrivateFolder) {
     String planted = cache + Format("/planted-%d", EffectiveUserId());
     ASSERT_EQ(symlink(folder.c_str(), planted.c_str()), 0);
     EXPECT_EQ(MessageOf([&] { CacheFileName("planted", file, "NELO_TEST_CACHE"); }),
+              "Cache directory is not private to this user: " + planted);
+    EXPECT_EQ(MessageOf([&] { CacheDirectory("planted", "NELO_TEST_CACHE"); }),
               "Cache directory is not private to this user: " + planted);
 }
 

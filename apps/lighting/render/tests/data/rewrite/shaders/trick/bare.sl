@@ -1,0 +1,4 @@
+surface bare(float kw_vireo_offset = 1;)
+{
+    Ci = 1;
+}

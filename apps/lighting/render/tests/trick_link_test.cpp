@@ -1,0 +1,197 @@
+// A scene that names a renderer, imported and run against the stand-in
+// renderer end to end: the rewritten RIB it is started on, the variables it
+// receives, a parameter edit, and two view panels refined by one renderer.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <gtest/gtest.h>
+
+#include "apps/lighting/render/tests/golden.h"
+#include "apps/lighting/render/tests/link_fixture.h"
+#include "apps/lighting/render/trick_object.h"
+#include "apps/lighting/scene/rib_processor.h"
+#include "apps/lighting/scene/scene.h"
+#include "apps/lighting/ui/draw_state.h"
+#include "gl/tests/support/gl_fixture.h"
+
+namespace Nelo {
+namespace {
+namespace trick_link_test {
+
+using testing::Clock;
+using testing::Visible;
+
+// Renderer processes and their pipes want a Qt application; made once the
+// tests run, never while they are listed.
+class CoreApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance() == nullptr) application_ = std::make_unique<QCoreApplication>(argc_, argv_);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "trick_link_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> application_;
+};
+[[maybe_unused]] ::testing::Environment* const core_application =
+    ::testing::AddGlobalTestEnvironment(new CoreApplication);
+
+const std::string REWRITE = std::string(NELO_TEST_DATA) + "/rewrite";
+
+
+class TrickLinkTest : public testing::GlFixture {
+protected:
+    void SetUp() override {
+        GlFixture::SetUp();
+        port_ = testing::FreePort();
+        Trick::System::SetNextPort(port_);
+        top_ = scratch_.Write("top.rib", "Geometry \"ray_server\" \"filename\" \"scene.rib\"\n");
+    }
+
+    // The scene of the rewrite fixtures, its shaders found from their folder.
+    Kestrel::TrickObject* Import(Kestrel::Scene& scene) {
+        testing::CurrentDirectoryChange here(REWRITE);
+        Kestrel::ImportRib(scene, top_);
+        for (Kestrel::Object* object : scene.objects)
+            if (auto* trick = dynamic_cast<Kestrel::TrickObject*>(object)) return trick;
+        return nullptr;
+    }
+
+    // Idles and draws the background pass of every scene view until done.
+    bool RunUntil(Kestrel::TrickObject& trick, std::vector<Kestrel::SceneView*> views,
+                  const std::function<bool()>& done) {
+        for (auto deadline = Clock::now() + std::chrono::seconds(120); Clock::now() < deadline;) {
+            if (done()) return true;
+            const bool busy = trick.Idle();
+            for (Kestrel::SceneView* view : views) {
+                Kestrel::DrawState state;
+                state.pass = Kestrel::DrawState::BACKGROUND_PASS;
+                state.camera.width = 640;
+                state.camera.height = 480;
+                state.scene_view = view;
+                trick.Draw(state);
+            }
+            if (!busy) testing::Nap();
+        }
+        return done();
+    }
+
+    std::vector<QJsonObject> Events(const char* name, int connection) const {
+        std::vector<QJsonObject> found;
+        for (const QJsonObject& line : folder_.Record())
+            if (line["event"].toString() == QLatin1String(name) && line["connection"].toInt() == connection)
+                found.push_back(line);
+        return found;
+    }
+
+    testing::ScratchDirectory scratch_;
+    testing::ScopedEnvironment temp_{"TMPDIR", scratch_.Path().c_str()};
+    testing::ScopedEnvironment home_{"HOME", scratch_.Path().c_str()};
+    testing::StandInFolder folder_;
+    int port_ = 0;
+    std::string top_;
+};
+
+TEST_F(TrickLinkTest, ImportedSceneDrivesTheRenderer) {
+    testing::ScopedEnvironment standin_port("STANDIN_PORT", std::to_string(port_).c_str());
+    auto scene = std::make_unique<Kestrel::Scene>();
+    Kestrel::TrickObject* trick = Import(*scene);
+    ASSERT_NE(trick, nullptr);
+    EXPECT_TRUE(scene->mirror);
+
+    // The file is this port's, private, and what the renderer read.
+    const std::string rib = trick->RibFileName();
+    EXPECT_EQ(rib, scratch_.Path() + "/kestrel-" + std::to_string(geteuid()) + "/kestrel_trick_" +
+                       std::to_string(port_) + ".rib");
+    struct stat status {};
+    ASSERT_EQ(lstat(rib.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(Visible(rib), Visible(REWRITE + "/scene.trick.rib"));
+
+    auto first_view = std::make_unique<Kestrel::SceneView>();
+    auto second_view = std::make_unique<Kestrel::SceneView>();
+    Kestrel::SceneView& first = *first_view;
+    Kestrel::SceneView& second = *second_view;
+    ASSERT_TRUE(RunUntil(*trick, {&first}, [&] { return !Events("tile", 0).empty(); }));
+    EXPECT_EQ(Visible(folder_ / "record/render.rib"), Visible(REWRITE + "/scene.trick.rib"));
+
+    // Every slot first, 0 to 9 empty, then the scene's values, then a tile.
+    const std::vector<float> values{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0.5f, 0.25f, 0, 0, 0, 1, 0, 0, 1, 1, 1};
+    std::vector<QJsonObject> sets;
+    for (const QJsonObject& line : folder_.Record()) {
+        if (line["connection"].toInt() != 0) continue;
+        if (line["event"].toString() == QLatin1String("tile")) break;
+        if (line["event"].toString() == QLatin1String("set")) sets.push_back(line);
+    }
+    ASSERT_EQ(sets.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(sets[i]["index"].toInt(), int(i));
+        EXPECT_FLOAT_EQ(float(sets[i]["value"].toDouble()), values[i]) << i;
+    }
+    const int coarsest = Events("tile", 0).front()["level"].toInt();
+
+    // An edit goes out before the next tile request and refinement starts over.
+    ASSERT_TRUE(RunUntil(*trick, {&first}, [&] { return Events("tile", 0).size() >= 3; }));
+    Kestrel::Object* key = scene->Find("key");
+    key->SetParameter("intensity", "3");
+    const std::size_t before = folder_.Record().size();
+    ASSERT_TRUE(RunUntil(*trick, {&first}, [&] {
+        const auto record = folder_.Record();
+        for (std::size_t i = before; i < record.size(); ++i)
+            if (record[i]["event"].toString() == QLatin1String("tile")) return true;
+        return false;
+    }));
+    const auto record = folder_.Record();
+    bool sent = false;
+    for (std::size_t i = before; i < record.size(); ++i) {
+        if (record[i]["event"].toString() == QLatin1String("set") && record[i]["index"].toInt() == 10) {
+            EXPECT_EQ(record[i]["value"].toDouble(), 3.0);
+            sent = true;
+        }
+        if (record[i]["event"].toString() == QLatin1String("tile")) {
+            EXPECT_TRUE(sent);
+            EXPECT_EQ(record[i]["level"].toInt(), coarsest);
+            break;
+        }
+    }
+
+    // A second view panel gets a view of its own over the same renderer.
+    ASSERT_TRUE(RunUntil(*trick, {&first, &second}, [&] {
+        return second.views.size() == 1 && second.views[0]->Buffer() &&
+               second.views[0]->Buffer()->InsertionCounter() > 0 && first.views[0]->Buffer()->InsertionCounter() > 0;
+    }));
+    EXPECT_EQ(first.views.size(), 1u);
+    EXPECT_NE(first.views[0], second.views[0]);
+    EXPECT_EQ(trick->system.Views().size(), 2u);
+    EXPECT_EQ(trick->system.Hosts().size(), 1u);
+
+    // The next run on this port replaces the file, a link planted there included.
+    first_view.reset();
+    second_view.reset();
+    scene.reset();
+    const std::string victim = scratch_.Write("victim", "keep");
+    ASSERT_EQ(unlink(rib.c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), rib.c_str()), 0);
+    Trick::System::SetNextPort(port_);
+    Kestrel::Scene again;
+    ASSERT_NE(Import(again), nullptr);
+    ASSERT_EQ(lstat(rib.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(Visible(rib), Visible(REWRITE + "/scene.trick.rib"));
+    EXPECT_EQ(Visible(victim), "keep");
+}
+
+}  // namespace trick_link_test
+}  // namespace
+}  // namespace Nelo

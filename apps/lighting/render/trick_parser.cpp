@@ -1,0 +1,178 @@
+#include "apps/lighting/render/trick_parser.h"
+
+#include <memory>
+#include <vector>
+
+#include "apps/lighting/render/trick_object.h"
+#include "apps/lighting/render/trick_variables.h"
+#include "apps/lighting/scene/camera_object.h"
+#include "apps/lighting/scene/light_object.h"
+#include "apps/lighting/scene/scene.h"
+#include "apps/lighting/scene/shader_object.h"
+#include "core/errors.h"
+#include "core/file_path.h"
+
+namespace Nelo::Kestrel {
+
+namespace {
+
+// What replaces WorldBegin: a small frame, a box filter, 64-pixel buckets and
+// a lens of two points that alone is visible to the camera.
+const char* const PREAMBLE[] = {
+    "Format 320 320 1",
+    "PixelSamples 1 1",
+    "PixelFilter \"box\" 1 1",
+    "Option \"limits\" \"bucketsize\" [64 64]",
+    "",
+    "",
+    "Transform [ 1 0 0 0  0 1 0 0  0 0 -1 0  0 0 0 1 ]",
+    "",
+    "WorldBegin",
+    "",
+    "# Make the lens the only thing visible to camera",
+    "Attribute \"visibility\" \"string transmission\" [\"transparent\"]",
+    "Attribute \"visibility\" \"int camera\" [1]",
+    "Attribute \"visibility\" \"int trace\" [0]",
+    "",
+    "# Create the lens point geometry",
+    "Surface \"kw_vireo_camera\" ",
+    "Points \"P\" [0 0 2.7] \"width\" [1]",
+    "Points \"P\" [0 0 -2.7] \"width\" [1]",
+    "\t",
+    "# Make everything else ray-traceable",
+    "Attribute \"visibility\" \"string transmission\" [\"opaque\"]\t",
+    "Attribute \"visibility\" \"int camera\" [0]",
+    "Attribute \"visibility\" \"int trace\" [1]",
+};
+
+void ReplaceEvery(String& text, const String& from, const String& to) {
+    for (std::size_t at = text.find(from); at != String::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+bool EndsWith(const String& text, const String& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+TrickParser::TrickParser(Scene* scene, TrickObject* trick_object, const String& path, bool /*flag*/)
+    : RibProcessor(), RibParser(path, this), scene_(scene), trick_object_(trick_object) {
+    Tokens().SetRecording(true);
+    next_offset_ = 10;
+    Parse();
+}
+
+TrickParser::~TrickParser() = default;
+
+String TrickParser::Text() { return out_.String(); }
+
+void TrickParser::DiscardTokens() { Tokens().RecordedTokens().clear(); }
+
+void TrickParser::RequestDone() {
+    for (const Tokeniser::Token& token : Tokens().RecordedTokens()) out_ << token.text << ' ';
+    out_ << '\n';
+    DiscardTokens();
+}
+
+void TrickParser::Option(const String& name, const RibParameterList& parameters) {
+    RibProcessor::Option(name, parameters);
+    if (name != "searchpath") return;
+    String value = parameters.Text("shader", RETURN_NULL);
+    if (value.empty()) return;
+    ReplaceEvery(value, "/plain:", "/trick:");
+    ReplaceEvery(value, "/plain\"", "/trick\"");
+    out_ << "Option \"searchpath\" \"shader\" [" << value << "]\n";
+    DiscardTokens();
+}
+
+void TrickParser::WorldBegin() {
+    RibProcessor::WorldBegin();
+    for (const char* line : PREAMBLE) out_ << line << '\n';
+    DiscardTokens();
+
+    auto camera = std::make_unique<CameraObject>();
+    camera->matrix = CurrentOptions().camera_transform.samples[0];
+    camera->field_of_view = CameraFieldOfView(CurrentOptions().projection.parameters.Float("fov"));
+    scene_->objects.Append(camera.release());
+}
+
+String TrickParser::FindTrickShader(const String& name) const {
+    std::vector<String> directories;
+    for (const String* part : Split(CurrentOptions().Get("searchpath:shader", ""), ":")) {
+        if (part->empty() || *part == "&" || *part == "@") continue;
+        String directory = *part;
+        if (EndsWith(directory, "/plain")) directory.replace(directory.size() - 6, 6, "/trick");
+        directories.push_back(directory);
+    }
+    return FilePath(directories).Find(name + ".sl", RETURN_NULL);
+}
+
+int TrickParser::AllocateVariables(const String& path, Object* owner, const RibParameterList& parameters) {
+    if (next_offset_ >= 1000) Nelo::Error("%s", "Assert failed: offset<1000");
+    const TrickVariableList list(path);
+    // Registered only once every parameter is declared, so that a failure
+    // leaves no variable behind that names a half-made owner.
+    OwnedVector<TrickObject::Variable> made;
+    for (const TrickVariableList::Entry* entry : list.entries) {
+        String value = parameters.Text(entry->name, RETURN_NULL);
+        if (value.empty()) value = entry->default_text;
+        owner->AddParameter(entry->type, entry->name, value, "");
+        auto variable = std::make_unique<TrickObject::Variable>();
+        variable->offset = entry->offset + next_offset_;
+        variable->triple = entry->type != "float";
+        variable->owner = owner;
+        variable->name = entry->name;
+        made.Append(variable.release());
+    }
+    while (made.Number() > 0) trick_object_->variables.Append(made.Release(0));
+    return list.extent;
+}
+
+void TrickParser::Surface(const String& shader, const RibParameterList& parameters) {
+    RibProcessor::Surface(shader, parameters);
+    const String path = FindTrickShader(shader);
+    if (path.empty()) return;
+    auto object = std::make_unique<ShaderObject>();
+    const int extent = AllocateVariables(path, object.get(), parameters);
+    if (CurrentAttributes().Has("identifier:name")) object->name = CurrentAttributes().Get("identifier:name", "");
+    scene_->objects.Append(object.release());
+    if (extent > 0) {
+        out_ << "Surface \"" << shader << "\" \"kw_vireo_offset\" [" << next_offset_ << "]\n";
+        DiscardTokens();
+    }
+    next_offset_ += extent;
+}
+
+void TrickParser::LightSource(const String& shader, const String& handle, const RibParameterList& parameters) {
+    RibProcessor::LightSource(shader, handle, parameters);
+    const String path = FindTrickShader(shader);
+    if (path.empty()) return;
+
+    LightObject* light = nullptr;
+    const bool named = CurrentAttributes().Has("identifier:name");
+    const String name = CurrentAttributes().Get("identifier:name", "");
+    if (named)
+        for (Object* object : scene_->objects)
+            if (object != nullptr && object->name == name && (light = dynamic_cast<LightObject*>(object)) != nullptr)
+                break;
+    if (light == nullptr) {
+        auto made = std::make_unique<LightObject>();
+        if (named) made->name = name;
+        light = made.get();
+        scene_->objects.Append(made.release());
+    }
+    const int extent = AllocateVariables(path, light, parameters);
+    light->UpdateManipulateRoles();
+
+    // A handle that was a string goes back as one: a bare word would not
+    // read back as a string handle.
+    String written = handle;
+    const auto& tokens = Tokens().RecordedTokens();
+    if (tokens.size() > 2 && !tokens[2].text.empty() && tokens[2].text[0] == '"') written = tokens[2].text;
+    out_ << "LightSource \"" << shader << "\" " << written << " \"kw_vireo_offset\" [" << next_offset_ << "]\n";
+    DiscardTokens();
+    next_offset_ += extent;
+}
+
+}  // namespace Nelo::Kestrel

@@ -1,0 +1,55 @@
+#pragma once
+// Rewrites a RIB scene for the production renderer while reading it: the
+// shader search path switched from the "plain" to the "trick" variants, a
+// fixed preamble with a lens camera in place of WorldBegin, and every
+// Surface and LightSource that has a trick variant written with a
+// "kw_vireo_offset" of its own block of renderer variables in place of its
+// parameters; every other request is copied token by token. The shader,
+// light and camera objects through which those variables are edited join
+// the scene, and the variables are registered with the renderer object.
+
+#include "core/memory_stream.h"
+#include "rib/rib_parser.h"
+#include "rib/rib_processor.h"
+
+namespace Nelo::Kestrel {
+
+class Object;
+class Scene;
+class TrickObject;
+
+class TrickParser : public RibProcessor, public RibParser {
+public:
+    // Reads and rewrites the whole file; every failure leaves here. The
+    // objects and variables made before it stay with the scene and the
+    // renderer object. The flag has no effect.
+    TrickParser(Scene* scene, TrickObject* trick_object, const String& path, bool flag = false);
+    ~TrickParser() override;
+
+    // The rewritten RIB.
+    String Text();
+
+    // The trick variant's source along the shader search path with its
+    // "/plain" entries switched; empty when there is none.
+    String FindTrickShader(const String& name) const;
+    // Declares the trick variant's parameters on the owner, valued from the
+    // request or else the variant's defaults, registers them at next_offset
+    // onwards, and returns the block's extent.
+    int AllocateVariables(const String& path, Object* owner, const RibParameterList& parameters);
+
+    void Option(const String& name, const RibParameterList& parameters) override;
+    void LightSource(const String& shader, const String& handle, const RibParameterList& parameters) override;
+    void Surface(const String& shader, const RibParameterList& parameters) override;
+    void WorldBegin() override;
+    void RequestDone() override;
+
+private:
+    void DiscardTokens();
+
+    StringOutputStream out_;
+    Scene* scene_;
+    TrickObject* trick_object_;
+    int next_offset_ = 10;
+};
+
+}  // namespace Nelo::Kestrel
