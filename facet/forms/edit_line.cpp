@@ -1,0 +1,59 @@
+#include "facet/forms/edit_line.h"
+
+#include <QtGui/QFocusEvent>
+#include <QtGui/QKeyEvent>
+
+#include "facet/qt/qt_string.h"
+
+namespace Nelo::Facet {
+
+EditLine::EditLine(const WidgetArguments& arguments, bool continuous, const String& value)
+    : QLineEdit(arguments.parent), value_(value), continuous_(continuous) {
+    setObjectName(ToQString(arguments.name));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setText(ToQString(value_));
+    connect(this, &QLineEdit::textChanged, this, &EditLine::TextChanged);
+}
+
+EditLine::~EditLine() = default;
+
+void EditLine::TextChanged(const QString& text) {
+    const String typed = FromQString(text);
+    if (!continuous_) {
+        edited_.Set(*this, typed != value_);
+        return;
+    }
+    if (typed == value_) return;
+    value_ = typed;
+    Q_EMIT ChangedValue(value_);
+}
+
+void EditLine::Changed() {
+    const String typed = FromQString(text());
+    if (typed != value_) {
+        value_ = typed;
+        Q_EMIT ChangedValue(value_);
+    }
+    edited_.Set(*this, false);
+}
+
+void EditLine::keyPressEvent(QKeyEvent* event) {
+    if (!continuous_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) Changed();
+    QLineEdit::keyPressEvent(event);
+}
+
+void EditLine::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (!continuous_ && event->reason() != Qt::PopupFocusReason) Changed();
+}
+
+void EditLine::SetValue(const String& value) {
+    if (value == value_) return;
+    value_ = value;
+    const QSignalBlocker blocker(this);
+    setText(ToQString(value_));
+}
+
+QSize EditLine::sizeHint() const { return {QLineEdit::sizeHint().width(), QLineEdit::minimumSizeHint().height()}; }
+
+}  // namespace Nelo::Facet

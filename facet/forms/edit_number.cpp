@@ -1,0 +1,216 @@
+#include "facet/forms/edit_number.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include <QtCore/QLocale>
+#include <QtGui/QFocusEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QValidator>
+
+#include "facet/qt/qt_string.h"
+
+namespace Nelo::Facet {
+namespace {
+
+constexpr const char* FALLBACK_FORMAT = "%.3f";
+constexpr int MAXIMUM_DIGITS = 3;  // of a width or a precision
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips the digits at i; false when there are more than MAXIMUM_DIGITS.
+bool SkipDigits(const String& text, std::size_t& i) {
+    const std::size_t start = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return i - start <= std::size_t(MAXIMUM_DIGITS);
+}
+
+bool MinimumSet(const Range<float>& range) { return range.min != FLT_MAX; }
+bool MaximumSet(const Range<float>& range) { return range.max != -FLT_MAX; }
+
+String IntegerText(float value) { return Format("%.9g", double(value)); }
+
+}  // namespace
+
+float ClampToRange(float value, const Range<float>& range) {
+    if (range.max >= range.min) {
+        if (value < range.min) return range.min;
+        if (value >= range.max) return range.max;
+        return value;
+    }
+    if (MinimumSet(range)) return value < range.min ? range.min : value;
+    if (MaximumSet(range)) return value > range.max ? range.max : value;
+    return value;
+}
+
+float ReadNumber(const QString& text) {
+    bool ok = false;
+    const float number = text.toFloat(&ok);
+    return ok ? number : 0.0f;
+}
+
+int TruncateToInt(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= float(INT_MAX)) return INT_MAX;
+    if (value <= float(INT_MIN)) return INT_MIN;
+    return int(value);
+}
+
+String CheckedNumberFormat(const String& format) {
+    int conversions = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '\0') return FALLBACK_FORMAT;
+        if (format[i] != '%') continue;
+        ++i;
+        if (i < format.size() && format[i] == '%') continue;
+        while (i < format.size() && String("-+ #0").Contains(format[i])) ++i;
+        if (!SkipDigits(format, i)) return FALLBACK_FORMAT;
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            if (!SkipDigits(format, i)) return FALLBACK_FORMAT;
+        }
+        if (i >= format.size() || !String("eEfFgGaA").Contains(format[i])) return FALLBACK_FORMAT;
+        ++conversions;
+    }
+    return conversions == 1 ? format : String(FALLBACK_FORMAT);
+}
+
+String FormatNumber(const String& checked_format, float value) {
+    // Only formats that CheckedNumberFormat passed get here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    return Format(checked_format.c_str(), double(value));
+#pragma GCC diagnostic pop
+}
+
+void EditedMarker::Set(QLineEdit& field, bool on) {
+    if (on == on_) return;
+    on_ = on;
+    QPalette palette = field.palette();
+    if (on) {
+        base_ = palette.color(QPalette::Base);
+        palette.setColor(QPalette::Base, QColor(255, 255, 0));
+    } else {
+        palette.setColor(QPalette::Base, base_);
+    }
+    field.setPalette(palette);
+    field.update();
+}
+
+EditNumber::EditNumber(const WidgetArguments& arguments, bool continuous, float value, bool integer,
+                       const String& format)
+    : QLineEdit(arguments.parent),
+      value_(value),
+      format_(CheckedNumberFormat(format)),
+      continuous_(continuous),
+      integer_(integer) {
+    setObjectName(ToQString(arguments.name));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    QValidator* validator = nullptr;
+    if (integer_)
+        validator = new QIntValidator(this);
+    else
+        validator = new QDoubleValidator(this);
+    validator->setLocale(QLocale::c());
+    setValidator(validator);
+    ShowValue();
+    connect(this, &QLineEdit::textChanged, this, &EditNumber::TextChanged);
+}
+
+EditNumber::~EditNumber() = default;
+
+void EditNumber::ShowText(const String& text) {
+    const QSignalBlocker blocker(this);
+    setText(ToQString(text));
+}
+
+void EditNumber::ShowValue() { ShowText(integer_ ? IntegerText(value_) : FormatNumber(format_, value_)); }
+
+void EditNumber::Store(float value) {
+    value_ = value;
+    Q_EMIT ChangedValue(value);
+    Q_EMIT ChangedValue(TruncateToInt(value));
+}
+
+void EditNumber::TextChanged(const QString& text) {
+    const float typed = ReadNumber(text);
+    if (!continuous_) {
+        edited_.Set(*this, Differs(typed, value_));
+        return;
+    }
+    const float clamped = ClampToRange(typed, range_);
+    if (Differs(clamped, value_)) Store(clamped);
+    if (Differs(clamped, typed)) ShowValue();
+}
+
+void EditNumber::Changed() {
+    const float clamped = ClampToRange(ReadNumber(text()), range_);
+    if (Differs(clamped, value_)) Store(clamped);
+    ShowValue();
+    edited_.Set(*this, false);
+}
+
+void EditNumber::keyPressEvent(QKeyEvent* event) {
+    const bool commit = !continuous_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
+    if (commit) Changed();
+    QLineEdit::keyPressEvent(event);
+}
+
+void EditNumber::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // A popup such as the field's own context menu does not leave the field.
+    if (!continuous_ && event->reason() != Qt::PopupFocusReason) Changed();
+}
+
+void EditNumber::SetValue(float value) {
+    if (!Differs(value, value_)) return;
+    value_ = value;
+    ShowText(FormatNumber(format_, value));
+}
+
+void EditNumber::SetValue(int value) {
+    const float number = float(value);
+    if (!Differs(number, value_)) return;
+    value_ = number;
+    ShowText(IntegerText(number));
+}
+
+void EditNumber::TextLengths(int& minimum, int& preferred) const {
+    std::size_t length = 0;
+    if (integer_) {
+        if (MinimumSet(range_) && MaximumSet(range_)) {
+            for (float bound : {range_.min, range_.max})
+                length = std::max(length, Format("%d", TruncateToInt(bound)).size());
+        } else {
+            length = 3;
+        }
+    } else if (MinimumSet(range_) || MaximumSet(range_)) {
+        if (MinimumSet(range_)) length = FormatNumber(format_, range_.min).size();
+        if (MaximumSet(range_)) length = std::max(length, FormatNumber(format_, range_.max).size());
+    } else {
+        length = FormatNumber(format_, 0).size();
+    }
+    const int count = int(length);
+    minimum = count == 0 ? 4 : count;
+    preferred = count == 0 ? 8 : (count % 2 == 0 ? count + 1 : count);
+}
+
+QSize EditNumber::HintFor(int characters) const {
+    return {fontMetrics().horizontalAdvance(QLatin1Char('7')) * characters + 8, QLineEdit::minimumSizeHint().height()};
+}
+
+QSize EditNumber::sizeHint() const {
+    int minimum = 0, preferred = 0;
+    TextLengths(minimum, preferred);
+    return HintFor(preferred);
+}
+
+QSize EditNumber::minimumSizeHint() const {
+    int minimum = 0, preferred = 0;
+    TextLengths(minimum, preferred);
+    return HintFor(minimum);
+}
+
+}  // namespace Nelo::Facet
