@@ -56,8 +56,7 @@ void Radio::UpdateFromResources() {
 
 Check::Check(QWidget* parent, UiResources* store, const String& key, const String& label)
     : QCheckBox(ToQString(label), parent), Item(store, key) {
-    ConnectOrRaise(this, "2stateChanged(int)", this, "1XSetValue(int)");
-    FollowStore(this);
+    Bind(this, "2stateChanged(int)", "1XSetValue(int)");
     UpdateFromResources();
 }
 
@@ -81,8 +80,7 @@ void Check::UpdateFromResources() {
 
 Combo::Combo(QWidget* parent, UiResources* store, const String& key) : QComboBox(parent), Item(store, key) {
     setEditable(false);
-    ConnectOrRaise(this, "2activated(int)", this, "1XSetValue(int)");
-    FollowStore(this);
+    Bind(this, "2activated(int)", "1XSetValue(int)");
     UpdateFromResources();
 }
 
@@ -122,9 +120,7 @@ void Combo::UpdateFromResources() {
 EditCombo::EditCombo(QWidget* parent, UiResources* store, const String& key, bool continuous)
     : QComboBox(parent), Item(store, key) {
     setEditable(true);
-    ConnectOrRaise(this, continuous ? "2editTextChanged(QString)" : "2textActivated(QString)", this,
-                   "1XSetValue(QString)");
-    FollowStore(this);
+    Bind(this, continuous ? "2editTextChanged(QString)" : "2textActivated(QString)", "1XSetValue(QString)");
     UpdateFromResources();
 }
 

@@ -40,6 +40,11 @@ void Item::FollowStore(const QObject* control) const {
     ConnectOrRaise(store_, "2Changed()", control, "1UpdateFromResources()");
 }
 
+void Item::Bind(const QObject* control, const char* change_signal, const char* set_slot) const {
+    ConnectOrRaise(control, change_signal, control, set_slot);
+    FollowStore(control);
+}
+
 bool Item::ReadText(String& text) const { return store_->GetText(key_, text); }
 
 void Item::StoreText(const String& text) const { store_->SetText(key_, text); }

@@ -44,6 +44,8 @@ public:
 protected:
     // Connects the store's Changed() to the control's UpdateFromResources().
     void FollowStore(const QObject* control) const;
+    // Also connects the widget's change signal to the control's XSetValue slot.
+    void Bind(const QObject* control, const char* change_signal, const char* set_slot) const;
     // The key's text; false when the store lacks the key.
     bool ReadText(String& text) const;
     // Sets the key's text in the store, which then announces the change.
