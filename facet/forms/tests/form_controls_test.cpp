@@ -14,8 +14,9 @@ namespace Nelo::Facet::Dialogue {
 namespace {
 
 using Facet::testing::Announcements;
+using Facet::testing::FORM_SLOT;
+using Facet::testing::STORED_AND_SENT;
 
-constexpr const char* FORM_SLOT = "1UpdateResourced(const String &)";
 
 class FormControlsTest : public ::testing::Test {
 protected:
@@ -38,7 +39,6 @@ protected:
     Announcements announced_{store_};
 };
 
-const std::vector<String> STORED_AND_SENT = {"Changed", "SendUpdate key"};
 
 TEST_F(FormControlsTest, RadioChecksTheLastButtonOfAValueAndStoresTheReleasedOne) {
     Radio radio(nullptr, &store_, "key", "Quality");

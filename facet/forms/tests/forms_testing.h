@@ -12,6 +12,11 @@
 
 namespace Nelo::Facet::testing {
 
+// The form's slot, as the form connects its controls to it.
+inline constexpr const char* FORM_SLOT = "1UpdateResourced(const String &)";
+// A control stored the value under "key": the store's change, then the announcement.
+inline const std::vector<String> STORED_AND_SENT = {"Changed", "SendUpdate key"};
+
 class Announcements : public QObject {
     Q_OBJECT
 
