@@ -17,27 +17,7 @@ using Facet::testing::Announcements;
 using Facet::testing::FORM_SLOT;
 using Facet::testing::STORED_AND_SENT;
 
-
-class FormControlsTest : public ::testing::Test {
-protected:
-    // Sets the text with the store's signals blocked, then lets every control re-read.
-    void Store(const String& text) {
-        store_.blockSignals(true);
-        store_.SetText("key", text);
-        store_.blockSignals(false);
-        announced_.entries.clear();
-        store_.EmitChanged();
-    }
-    std::vector<String> Announced() {
-        std::vector<String> entries = announced_.entries;
-        entries.erase(entries.begin());  // the Changed() of Store itself
-        return entries;
-    }
-    String Stored() { return store_.Text("key"); }
-
-    UiResources store_;
-    Announcements announced_{store_};
-};
+using FormControlsTest = Facet::testing::StoreTest;
 
 
 TEST_F(FormControlsTest, RadioChecksTheLastButtonOfAValueAndStoresTheReleasedOne) {
@@ -58,7 +38,7 @@ TEST_F(FormControlsTest, RadioChecksTheLastButtonOfAValueAndStoresTheReleasedOne
         SCOPED_TRACE(c.stored);
         Store(c.stored);
         EXPECT_EQ(group.checkedId(), c.checked);
-        EXPECT_TRUE(Announced().empty());
+        EXPECT_TRUE(Echo().empty());
     }
     announced_.entries.clear();
     group.button(0)->click();
@@ -99,7 +79,7 @@ TEST_F(FormControlsTest, CheckRewritesWhatItChangesAndStoresTrueOrFalse) {
         Store(c.stored);
         EXPECT_EQ(check.isChecked(), c.checked);
         EXPECT_EQ(Stored(), c.after);
-        EXPECT_EQ(Announced(), c.written ? STORED_AND_SENT : std::vector<String>{});
+        EXPECT_EQ(Echo(), c.written ? STORED_AND_SENT : std::vector<String>{});
     }
     Check check(nullptr, &store_, "key", "");
     check.ConnectUpdate(&announced_, FORM_SLOT);
@@ -126,7 +106,7 @@ TEST_F(FormControlsTest, ComboSelectsThroughTheLabelAndStoresTheChosenValue) {
         SCOPED_TRACE(c.stored);
         Store(c.stored);
         EXPECT_EQ(combo.currentIndex(), c.current);
-        EXPECT_TRUE(Announced().empty());
+        EXPECT_TRUE(Echo().empty());
     }
     for (const auto& [index, value] : {std::pair{0, "1"}, {1, "1"}, {3, "3"}}) {
         SCOPED_TRACE(index);

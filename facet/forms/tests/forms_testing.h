@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QtCore/QObject>
 
 #include "core/string.h"
@@ -30,6 +32,25 @@ public:
 public Q_SLOTS:
     void Changed() { entries.push_back("Changed"); }
     void UpdateResourced(const String& key) { entries.push_back("SendUpdate " + key); }
+};
+
+// A store under "key" and what reaches the form from its controls.
+class StoreTest : public ::testing::Test {
+protected:
+    // Sets the text with the store's signals blocked, then lets every control re-read.
+    void Store(const String& text) {
+        store_.blockSignals(true);
+        store_.SetText("key", text);
+        store_.blockSignals(false);
+        announced_.entries.clear();
+        store_.EmitChanged();
+    }
+    // What reached the form after the store's own Changed().
+    std::vector<String> Echo() { return {announced_.entries.begin() + 1, announced_.entries.end()}; }
+    String Stored() { return store_.Text("key"); }
+
+    UiResources store_;
+    Announcements announced_{store_};
 };
 
 }  // namespace Nelo::Facet::testing

@@ -17,25 +17,13 @@ using Facet::testing::Announcements;
 using Facet::testing::FORM_SLOT;
 using Facet::testing::STORED_AND_SENT;
 
-
-class ValueControlsTest : public ::testing::Test {
+class ValueControlsTest : public Facet::testing::StoreTest {
 protected:
-    // Sets the text with the store's signals blocked, then lets every control re-read.
-    void Store(const String& text) {
-        store_.blockSignals(true);
-        store_.SetText("key", text);
-        store_.blockSignals(false);
-        announced_.entries.clear();
-        store_.EmitChanged();
-    }
-    // What reached the form after the store's own Changed().
-    std::vector<String> Echo() { return {announced_.entries.begin() + 1, announced_.entries.end()}; }
     template <typename Control, typename Value>
     void Edit(Control& control, const Value& value) {
         announced_.entries.clear();
         Q_EMIT control.ChangedValue(value);
     }
-    String Stored() { return store_.Text("key"); }
     // The error text that reading the stored text raises; empty when none.
     static String ErrorOf(const std::function<void()>& read) {
         try {
@@ -45,9 +33,6 @@ protected:
         }
         return String();
     }
-
-    UiResources store_;
-    Announcements announced_{store_};
 };
 
 TEST_F(ValueControlsTest, NumbersReadTheLeadingNumberAndStoreFloatsWithNineDigits) {
