@@ -139,10 +139,12 @@ TEST(PandoraTest, ANestedDescriptionKeysItsRowsWithAnArrowAndReadsNothingElse) {
 }
 
 TEST(PandoraTest, ChoicesAndNumberRangesFromTheDescription) {
-    Edited object("q=1,n=5,f=0");
+    Edited object("q=1,n=5,f=0,c=b,e=y");
     object.Describe("q", {{"type", "radio"}, {"values", "Low:0|Medium:1||High:2|"}})
         .Describe("n", {{"type", "int"}, {"range", ":10"}})
-        .Describe("f", {{"type", "float"}, {"range", "-1.5"}});
+        .Describe("f", {{"type", "float"}, {"range", "-1.5"}})
+        .Describe("c", {{"type", "combo"}, {"values", "a||b|"}})
+        .Describe("e", {{"type", "edit_combo"}, {"values", "x:1|y"}});
     Pandora form({}, &object);
     const auto lines = Lines(form.Rows());
     auto& radio = dynamic_cast<Radio&>(*lines[0]->control);
@@ -155,6 +157,12 @@ TEST(PandoraTest, ChoicesAndNumberRangesFromTheDescription) {
     const Range<float> f = dynamic_cast<EditFloat&>(*lines[2]->control).Bounds();
     EXPECT_EQ(f.min, -1.5f);
     EXPECT_EQ(f.max, -FLT_MAX);
+    auto& combo = dynamic_cast<Combo&>(*lines[3]->control);
+    ASSERT_EQ(combo.count(), 2);
+    EXPECT_EQ(combo.itemText(1), "b");
+    auto& edit = dynamic_cast<EditCombo&>(*lines[4]->control);
+    ASSERT_EQ(edit.count(), 2);
+    EXPECT_EQ(edit.itemText(0), "x:1");  // not split at ':'
 }
 
 TEST(PandoraTest, SliderRangesWithTwoThreeAndOneField) {

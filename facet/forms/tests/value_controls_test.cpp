@@ -125,6 +125,10 @@ TEST_F(ValueControlsTest, ColoursComeBackWithAlphaOneWhenTheEditorShowsAnother) 
     EXPECT_EQ(Stored(), "0.000000 0.000000 1.000000 1.000000");
     EXPECT_EQ(Echo(), STORED_AND_SENT);
     EXPECT_EQ(colour.Value(), Colour(0, 0, 1, 1));
+    Store("1 0.5 0");
+    EXPECT_EQ(Stored(), "1.000000 0.500000 0.000000 1.000000");
+    EXPECT_EQ(Echo(), STORED_AND_SENT);
+    Store("0 0 1");
     Store("0 0 1 0.25");  // the same red, green and blue: shown silently
     EXPECT_TRUE(Echo().empty());
     EXPECT_EQ(colour.Value().alpha, 0.25f);
