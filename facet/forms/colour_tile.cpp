@@ -139,19 +139,18 @@ void ColourTile::SetAlpha(float alpha) {
     Store(next);
 }
 
-void ColourTile::SetColour(const Colour& colour) {
+ColourTile::EditColour ColourTile::WithRgbOf(const Colour& colour) const {
     EditColour next = channels_;
     next.red = colour.red;
     next.green = colour.green;
     next.blue = colour.blue;
-    Store(next);
+    return next;
 }
 
+void ColourTile::SetColour(const Colour& colour) { Store(WithRgbOf(colour)); }
+
 void ColourTile::SetColourEmit(const Colour& colour) {
-    EditColour next = channels_;
-    next.red = colour.red;
-    next.green = colour.green;
-    next.blue = colour.blue;
+    EditColour next = WithRgbOf(colour);
     UpdateHsv(next);
     ApplyEditColour(next);
 }

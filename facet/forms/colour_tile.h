@@ -94,6 +94,8 @@ private:
     void ApplyEditColour(const EditColour& edit_colour);
     // Stores next, re-derives HSV from it and repaints.
     void Store(const EditColour& next);
+    // The held channels with the colour's red, green and blue.
+    EditColour WithRgbOf(const Colour& colour) const;
     void SetRgbChannel(int channel, float value);
     void SetHsvChannel(int channel, float value);
     void Drag(int channel, QMouseEvent* event, QMouseEvent* last_event);

@@ -38,13 +38,13 @@ void EditLine::Changed() {
 }
 
 void EditLine::keyPressEvent(QKeyEvent* event) {
-    if (!continuous_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) Changed();
+    if (!continuous_ && IsCommitKey(*event)) Changed();
     QLineEdit::keyPressEvent(event);
 }
 
 void EditLine::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (!continuous_ && event->reason() != Qt::PopupFocusReason) Changed();
+    if (!continuous_ && IsCommitFocusLoss(*event)) Changed();
 }
 
 void EditLine::SetValue(const String& value) {

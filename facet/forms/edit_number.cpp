@@ -51,6 +51,10 @@ float ReadNumber(const QString& text) {
     return ok ? number : 0.0f;
 }
 
+bool IsCommitKey(const QKeyEvent& event) { return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter; }
+
+bool IsCommitFocusLoss(const QFocusEvent& event) { return event.reason() != Qt::PopupFocusReason; }
+
 int TruncateToInt(float value) {
     if (std::isnan(value)) return 0;
     if (value >= float(INT_MAX)) return INT_MAX;
@@ -153,15 +157,13 @@ void EditNumber::Changed() {
 }
 
 void EditNumber::keyPressEvent(QKeyEvent* event) {
-    const bool commit = !continuous_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
-    if (commit) Changed();
+    if (!continuous_ && IsCommitKey(*event)) Changed();
     QLineEdit::keyPressEvent(event);
 }
 
 void EditNumber::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    // A popup such as the field's own context menu does not leave the field.
-    if (!continuous_ && event->reason() != Qt::PopupFocusReason) Changed();
+    if (!continuous_ && IsCommitFocusLoss(*event)) Changed();
 }
 
 void EditNumber::SetValue(float value) {

@@ -33,6 +33,11 @@ float ClampToRange(float value, const Range<float>& range);
 // lies outside the float range, reads as 0.
 float ReadNumber(const QString& text);
 
+// Whether the key (Return or Enter) or the focus loss (any but to a popup,
+// such as the field's own context menu) commits a field that is not continuous.
+bool IsCommitKey(const QKeyEvent& event);
+bool IsCommitFocusLoss(const QFocusEvent& event);
+
 // The number truncated toward zero, held within the int range; NaN gives 0.
 int TruncateToInt(float value);
 

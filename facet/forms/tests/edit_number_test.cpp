@@ -15,6 +15,7 @@
 #include "facet/forms/edit_matrix.h"
 #include "facet/forms/edit_number.h"
 #include "facet/forms/edit_vector.h"
+#include "facet/forms/tests/support/value_signals.h"
 #include "facet/qt/qt_string.h"
 
 namespace Nelo::Facet {
@@ -23,16 +24,7 @@ namespace edit_number_test {
 
 constexpr Range<float> NO_BOUNDS{};
 
-// What a number field emitted, in order: "f:<float>" and "i:<int>".
-struct Emitted {
-    std::vector<std::string> log;
-    explicit Emitted(EditNumber& field) {
-        QObject::connect(&field, qOverload<float>(&EditNumber::ChangedValue),
-                         [this](float v) { log.push_back("f:" + std::string(Format("%g", double(v)))); });
-        QObject::connect(&field, qOverload<int>(&EditNumber::ChangedValue),
-                         [this](int v) { log.push_back("i:" + std::to_string(v)); });
-    }
-};
+using Emitted = testing::ValueSignals<EditNumber>;
 
 std::string TextOf(const QLineEdit& field) { return FromQString(field.text()); }
 

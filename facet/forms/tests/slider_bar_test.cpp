@@ -14,23 +14,15 @@
 #include "facet/forms/edit_number.h"
 #include "facet/forms/slider.h"
 #include "facet/forms/slider_bar.h"
+#include "facet/forms/tests/support/value_signals.h"
 #include "facet/qt/qt_string.h"
 
 namespace Nelo::Facet {
 namespace {
 namespace slider_bar_test {
 
-// What a bar or slider emitted, in order: "f:<float>" and "i:<int>".
 template <typename Widget>
-struct Emitted {
-    std::vector<std::string> log;
-    explicit Emitted(Widget& widget) {
-        QObject::connect(&widget, qOverload<float>(&Widget::ChangedValue),
-                         [this](float v) { log.push_back("f:" + std::string(Format("%g", double(v)))); });
-        QObject::connect(&widget, qOverload<int>(&Widget::ChangedValue),
-                         [this](int v) { log.push_back("i:" + std::to_string(v)); });
-    }
-};
+using Emitted = testing::ValueSignals<Widget>;
 
 // Sends a mouse event to the widget as Qt would deliver it.
 void Mouse(QWidget& widget, QEvent::Type type, Qt::MouseButton button, int x,
@@ -96,6 +88,12 @@ TEST(SliderBarTest, TicksSnapUnlessControlIsHeldOrTheyAreForced) {
         bar.SetTicks(0.25f, 1, c.force);
         bar.SetValueFromPosition(40, c.control);
         EXPECT_FLOAT_EQ(bar.Value(), c.value) << c.force << c.control;
+    }    // A step of 0 or below does not snap.
+    for (float step : {0.0f, -0.25f}) {
+        Bar bar(101);
+        bar.SetTicks(step, 1, true);
+        bar.SetValueFromPosition(40, false);
+        EXPECT_FLOAT_EQ(bar.Value(), 0.4f) << step;
     }
 }
 
@@ -219,9 +217,14 @@ TEST(SliderBarPaintingTest, TicksAtTheStepMajorOnesLonger) {
     }
     EXPECT_EQ(ColumnsOf(image, 15, bar.Shade()), all);
     EXPECT_EQ(ColumnsOf(image, 30 / 6, bar.Shade()), majors);
-    // More ticks than columns: none.
-    bar.SetTicks(1e-6f, 1);
-    EXPECT_EQ(ColumnsOf(bar.grab().toImage(), 15, bar.Shade()), std::set<int>());
+    // A major count below 1 counts as 1: every tick is major.
+    bar.SetTicks(0.25f, 0);
+    EXPECT_EQ(ColumnsOf(bar.grab().toImage(), 30 / 6, bar.Shade()), all);
+    // More ticks than columns, or a step of 0 or below: none.
+    for (float step : {1e-6f, 0.0f, -0.25f}) {
+        bar.SetTicks(step, 1);
+        EXPECT_EQ(ColumnsOf(bar.grab().toImage(), 15, bar.Shade()), std::set<int>()) << step;
+    }
 }
 
 TEST(SliderBarPaintingTest, LogarithmicTicksAreOnlyTheMajorOnes) {
