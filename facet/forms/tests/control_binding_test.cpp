@@ -74,7 +74,7 @@ protected:
     TestInstance instance_{devices_};
     int next_ = 0;
     UiResources store_;
-    testing::Announcements announced_{store_};
+    Nelo::testing::Announcements announced_{store_};
 };
 
 TEST_F(ControlMenuTest, GroupsControlsBySeparatorsUnderTheirDevicesTitle) {

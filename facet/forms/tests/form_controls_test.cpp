@@ -13,11 +13,11 @@
 namespace Nelo::Facet::Dialogue {
 namespace {
 
-using Facet::testing::Announcements;
-using Facet::testing::FORM_SLOT;
-using Facet::testing::STORED_AND_SENT;
+using Nelo::testing::Announcements;
+using Nelo::testing::FORM_SLOT;
+using Nelo::testing::STORED_AND_SENT;
 
-using FormControlsTest = Facet::testing::StoreTest;
+using FormControlsTest = Nelo::testing::StoreTest;
 
 
 TEST_F(FormControlsTest, RadioChecksTheLastButtonOfAValueAndStoresTheReleasedOne) {

@@ -26,7 +26,7 @@ TEST(TextRowHeightTest, AddsTheLeadingButAtLeastTwoAndTwoPixels) {
 
 TEST(FormItemTest, KeepsStoreAndKeyAndABareItemConnectsNothing) {
     UiResources store;
-    testing::Announcements announcements(store);
+    Nelo::testing::Announcements announcements(store);
     Dialogue::Item item(&store, "shader->kd");
     EXPECT_EQ(item.Store(), &store);
     EXPECT_EQ(item.Key(), "shader->kd");
@@ -37,7 +37,7 @@ TEST(FormItemTest, KeepsStoreAndKeyAndABareItemConnectsNothing) {
 
 TEST(ConnectOrRaiseTest, NamesTheSignalAndTheSlotWhenQtRefuses) {
     UiResources store;
-    testing::Announcements announcements(store);
+    Nelo::testing::Announcements announcements(store);
     try {
         ConnectOrRaise(&store, "2Changed()", &announcements, "1Missing()");
         FAIL() << "no error";

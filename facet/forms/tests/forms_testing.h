@@ -12,7 +12,7 @@
 #include "facet/app/ui_resources.h"
 #include "facet/qt/connect.h"
 
-namespace Nelo::Facet::testing {
+namespace Nelo::testing {
 
 // The form's slot, as the form connects its controls to it.
 inline constexpr const char* FORM_SLOT = "1UpdateResourced(const String &)";
@@ -24,8 +24,8 @@ class Announcements : public QObject {
 
 public:
     // Follows the store's Changed().
-    explicit Announcements(UiResources& store) {
-        ConnectMember(&store, "2Changed()", this, "1Changed()");
+    explicit Announcements(Facet::UiResources& store) {
+        Facet::ConnectMember(&store, "2Changed()", this, "1Changed()");
     }
     std::vector<String> entries;
 
@@ -49,8 +49,8 @@ protected:
     std::vector<String> Echo() { return {announced_.entries.begin() + 1, announced_.entries.end()}; }
     String Stored() { return store_.Text("key"); }
 
-    UiResources store_;
+    Facet::UiResources store_;
     Announcements announced_{store_};
 };
 
-}  // namespace Nelo::Facet::testing
+}  // namespace Nelo::testing

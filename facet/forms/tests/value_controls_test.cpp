@@ -13,11 +13,11 @@
 namespace Nelo::Facet::Dialogue {
 namespace {
 
-using Facet::testing::Announcements;
-using Facet::testing::FORM_SLOT;
-using Facet::testing::STORED_AND_SENT;
+using Nelo::testing::Announcements;
+using Nelo::testing::FORM_SLOT;
+using Nelo::testing::STORED_AND_SENT;
 
-class ValueControlsTest : public Facet::testing::StoreTest {
+class ValueControlsTest : public Nelo::testing::StoreTest {
 protected:
     template <typename Control, typename Value>
     void Edit(Control& control, const Value& value) {
