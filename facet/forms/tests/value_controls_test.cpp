@@ -2,6 +2,8 @@
 // the editor shows, a user edit (the editor's change signal), and the text
 // that reaches the store with the announcement after it.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
@@ -58,18 +60,21 @@ TEST_F(ValueControlsTest, NumbersReadTheLeadingNumberAndStoreFloatsWithNineDigit
     }
     for (Item* item : std::initializer_list<Item*>{&number, &integer, &slider, &int_slider})
         item->ConnectUpdate(&announced_, FORM_SLOT);
-    Edit(number, 0.1f);
-    EXPECT_EQ(Stored(), "0.100000001");
-    EXPECT_EQ(announced_.entries, STORED_AND_SENT);
-    Edit(integer, 42);
-    EXPECT_EQ(Stored(), "42");
-    EXPECT_EQ(announced_.entries, STORED_AND_SENT);
-    Edit(slider, 0.1f);
-    EXPECT_EQ(Stored(), "0.100000001");
-    EXPECT_EQ(announced_.entries, STORED_AND_SENT);
-    Edit(int_slider, 7);
-    EXPECT_EQ(Stored(), "7");
-    EXPECT_EQ(announced_.entries, STORED_AND_SENT);
+    const struct {
+        std::function<void()> edit;
+        const char* stored;
+    } edits[] = {
+        {[&] { Edit(number, 0.1f); }, "0.100000001"},
+        {[&] { Edit(integer, 42); }, "42"},
+        {[&] { Edit(slider, 0.1f); }, "0.100000001"},
+        {[&] { Edit(int_slider, 7); }, "7"},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.stored);
+        e.edit();
+        EXPECT_EQ(Stored(), e.stored);
+        EXPECT_EQ(announced_.entries, STORED_AND_SENT);
+    }
 }
 
 TEST_F(ValueControlsTest, VectorsAreThreeNumbersAndShortTextsAreRefused) {
