@@ -2,6 +2,7 @@
 // driven through their slots and synthetic mouse events.
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,26 @@ TEST_F(DataDialogueTest, VanishedEntriesAndDanglingLinksAreLeftOut) {
     EXPECT_EQ(Labels(view), (std::vector<String>{"Beach Day", "Stars", "Readme"}));
     EXPECT_EQ(MessageOf([] { IconView invalid(Facet::WidgetArguments{}, Location()); }),
               "Assert failed: location.data_system!=NULL");
+}
+
+// Damaged side files cost their entries the metadata, never the folder its
+// view: a truncated side file, an icon that does not decode, and a sub-folder
+// whose side file does not parse.
+TEST_F(DataDialogueTest, DamagedSideFilesLeaveTheirEntriesPlain) {
+    std::ifstream in(root + "/beach_day.jpg.meta", std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(stored.size(), 100u);
+    std::ofstream(root + "/beach_day.jpg.meta", std::ios::binary) << stored.substr(0, stored.size() / 2);
+    std::filesystem::create_directory(root + "/zoo");
+    std::ofstream(root + "/zoo/.meta") << "title={{{{";
+    ::testing::internal::CaptureStderr();
+    IconView view(Facet::WidgetArguments{}, Folder());
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Labels(view), (std::vector<String>{"Beach Day", "Stars", "Readme", "Zoo"}));
+    EXPECT_TRUE(view.ItemAt(0)->icon().isNull());
+    EXPECT_FALSE(view.ItemAt(1)->icon().isNull());
+    EXPECT_NE(printed.find("Ignoring the metadata in " + root + "/beach_day.jpg.meta: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Ignoring the metadata in " + root + "/zoo/.meta: "), std::string::npos) << printed;
 }
 
 TEST_F(DataDialogueTest, SelectedCopiesTheSelectedLocationsInOrder) {
