@@ -269,6 +269,27 @@ TEST_F(DataDialogueTest, SaveChoosesTheTypedNameAndASelectedEntryFillsTheField) 
     EXPECT_TRUE(dialogue.OkButton()->isEnabled());
 }
 
+// A name that is not UTF-8 cannot pass through the name field's QString:
+// choosing that entry saves over it, not to a new file with U+FFFD in its
+// name; typing in the field makes the typed name count again.
+TEST_F(DataDialogueTest, SaveKeepsTheBytesOfASelectedNameThatIsNotUtf8) {
+    const std::string latin1 = "caf\xe9.rib";  // "café" in Latin-1
+    scratch.Write(latin1, "old");
+    Dialogue dialogue(Facet::WidgetArguments{nullptr, "saver", {}}, Folder(), true, true);
+    int at = -1;
+    for (int i = 0; i < dialogue.View()->Number(); ++i) {
+        if (dialogue.View()->ItemAt(i)->location.Name() == latin1) at = i;
+    }
+    ASSERT_GE(at, 0);
+    dialogue.View()->ItemAt(at)->setSelected(true);
+    ASSERT_NE(dialogue.Chosen(), nullptr);
+    EXPECT_EQ(dialogue.Chosen()->Url(), Url(latin1));
+    dialogue.View()->clearSelection();
+    EXPECT_EQ(dialogue.Chosen()->Url(), Url(latin1));
+    dialogue.NameField()->setText(dialogue.NameField()->text() + "x");
+    EXPECT_EQ(dialogue.Chosen()->Url(), Url(Facet::FromQString(dialogue.NameField()->text())));
+}
+
 // Runs action on the dialogue that the static call opens, once it is up.
 void WhenModal(const std::function<void(Dialogue&)>& action) {
     QTimer::singleShot(0, [action] {
