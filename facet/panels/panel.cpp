@@ -111,7 +111,12 @@ Panel::Panel(const WidgetArguments& arguments, PanelSystem* system, float hue)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Active, QPalette::Button, colour);
     palette.setColor(QPalette::Inactive, QPalette::Button, colour);
+    // Qt 6's styles paint a menu bar from the window role, not the button
+    // role: the bar fills itself with the hue so that panels tell apart.
+    palette.setColor(QPalette::Active, QPalette::Window, colour);
+    palette.setColor(QPalette::Inactive, QPalette::Window, colour);
     bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
 }
 
 Panel::~Panel() = default;
