@@ -20,6 +20,7 @@
 #include "core/tests/scratch_directory.h"
 #include "facet/camera/camera_controller.h"
 #include "facet/camera/camera_window.h"
+#include "facet/camera/tests/support/posters.h"
 #include "facet/camera/tests/support/camera_reference.h"
 #include "facet/glview/tests/support/gl_window_testing.h"
 #include "facet/window/window_base.h"
@@ -374,16 +375,8 @@ TEST_F(CameraFilesTest, PauseRecordsTheView) {
 // window's poster and the camera window's own.
 TEST_F(CameraFilesTest, PostersAreOpaque) {
     testing::ScratchDirectory legacy, snapshot;
-    {
-        testing::CurrentDirectoryChange into(legacy.Path());
-        ASSERT_TRUE(into.Changed());
-        window_->SaveImage();
-    }
-    {
-        testing::CurrentDirectoryChange into(snapshot.Path());
-        ASSERT_TRUE(into.Changed());
-        ASSERT_TRUE(QMetaObject::invokeMethod(window_.get(), "SnapShot"));
-    }
+    testing::WriteBothPosters(*window_, legacy.Path(), snapshot.Path());
+    if (HasFatalFailure()) return;
     for (const std::string& path : {legacy / "image.tif", snapshot / "image.tif"}) {
         const OldImage poster(path);
         ASSERT_EQ(poster.Width(), 1600) << path;
