@@ -1,7 +1,9 @@
 #include "facet/app/widget_state.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include <QtGui/QScreen>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
@@ -66,17 +68,25 @@ void WriteWidgetGeometry(const QWidget& widget, Resources& resources, const std:
 
 void ReadWidgetGeometry(QWidget& widget, const Resources& resources, const std::string& prefix) {
     int x = widget.x();
-    if (ReadInt(resources, Key(prefix, "x"), x)) {
-        int y = widget.y();
-        ReadInt(resources, Key(prefix, "y"), y);
-        widget.move(x, y);
-    }
+    int y = widget.y();
+    const bool moved = ReadInt(resources, Key(prefix, "x"), x);
+    if (moved) ReadInt(resources, Key(prefix, "y"), y);
     int width = widget.width();
-    if (ReadInt(resources, Key(prefix, "width"), width)) {
-        int height = widget.height();
-        ReadInt(resources, Key(prefix, "height"), height);
-        widget.resize(width, height);
+    int height = widget.height();
+    const bool resized = ReadInt(resources, Key(prefix, "width"), width);
+    if (resized) ReadInt(resources, Key(prefix, "height"), height);
+    // A window stays on the screen's available area: a stored size of
+    // 32767 x 32767 would take gigabytes of backing store to paint.
+    const QScreen* screen = widget.isWindow() ? widget.screen() : nullptr;
+    if (screen != nullptr) {
+        const QRect area = screen->availableGeometry();
+        width = std::clamp(width, 1, std::max(1, area.width()));
+        height = std::clamp(height, 1, std::max(1, area.height()));
+        x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - width));
+        y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - height));
     }
+    if (moved) widget.move(x, y);
+    if (resized || (screen != nullptr && QSize(width, height) != widget.size())) widget.resize(width, height);
 }
 
 void WriteScrollViewState(const QAbstractScrollArea& view, Resources& resources, const std::string& prefix) {

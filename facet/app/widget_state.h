@@ -24,7 +24,9 @@ namespace Nelo::Facet {
 // x, y, width, height.
 void WriteWidgetGeometry(const QWidget& widget, Resources& resources, const std::string& prefix);
 // Moves when "->x" is there, resizes when "->width" is there; a pair with
-// only its first value keeps the widget's other coordinate.
+// only its first value keeps the widget's other coordinate. A window is kept
+// on its screen's available area: its size at most that area's, its frame
+// position inside it.
 void ReadWidgetGeometry(QWidget& widget, const Resources& resources, const std::string& prefix);
 
 // The scroll position, x and y.

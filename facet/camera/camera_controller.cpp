@@ -30,8 +30,8 @@ namespace {
 constexpr const char* NAVIGATION_HELP =
     "7View:<code>Alt</code>[S][S]move camera</p>\n"
     "<p>[T]<code>[LEFT]</code>[S][S]rotate</p>\n"
-    "<p>[T]<code>[MIDDLE]</code>[S][S]track</p>\n"
-    "<p>[T]<code>[RIGHT]</code>[S][S]rotate</p>\n"
+    "<p>[T]<code>[MIDDLE]</code>[S][S]dolly</p>\n"
+    "<p>[T]<code>[RIGHT]</code>[S][S]track</p>\n"
     "<p>[T]<code>[SHIFT][HS][MIDDLE]</code>[S][S]zoom";
 
 // Buttons and modifiers as the navigation's bits.

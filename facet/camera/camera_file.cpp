@@ -2,6 +2,7 @@
 
 #include "core/file_system.h"
 #include "core/system.h"
+#include "facet/app/user_files.h"
 
 namespace Nelo::Facet {
 
@@ -9,13 +10,19 @@ String CameraFilePath(const String& class_name, int n) {
     return HomeDirectory() + "/." + class_name + "_view_" + String(n);
 }
 
-void SaveCameraFile(const Camera& camera, const String& path) { camera.SaveResources(path); }
+void SaveCameraFile(const Camera& camera, const String& path) {
+    Resources tree;
+    camera.GetResources(tree);
+    SaveBeside(tree, path, true);
+}
 
 bool LoadCameraFile(const String& path, Camera& camera) {
     if (!Exists(path)) return false;
     // Into a copy: a model with too few numbers fails half-way through.
     Camera loaded = camera;
-    loaded.LoadResources(path);
+    Resources tree;
+    LoadRegularFile(tree, path, false);
+    loaded.SetResources(tree);
     loaded.width = camera.width;
     loaded.height = camera.height;
     camera = loaded;

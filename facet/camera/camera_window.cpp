@@ -155,7 +155,11 @@ void GlCameraWindow::SaveCamera4() { SaveCamera(4); }
 
 void GlCameraWindow::GetResources(Resources& out) const {
     AutoResourced::GetResources(out);
-    out.SetResources("camera", camera_.NewResources());
+    // The view the user sees: navigation never changes the window camera's
+    // model, and restoring that would put the eye at the origin.
+    Camera view = camera_;
+    if (!controller_.IsNull()) view.model = controller_->ViewMatrix();
+    out.SetResources("camera", view.NewResources());
 }
 
 void GlCameraWindow::SetResources(const Resources& in) {
@@ -164,6 +168,12 @@ void GlCameraWindow::SetResources(const Resources& in) {
     Resources* keys = nullptr;
     if (!in.GetResources("camera", keys)) return;
     SetCameraKeepingSize(camera_, *keys);
+    // Layouts written before the view was kept hold an identity model: they
+    // leave the view as it is.
+    if (camera_.model == IdentityMatrix()) {
+        update();
+        return;
+    }
     TakeModelMatrix();
 }
 
@@ -172,6 +182,9 @@ void GlCameraWindow::SaveImage() {
     OldImage poster(POSTER_TILES * w, POSTER_TILES * h);
     OldImage tile(w, h);
     MakeCurrent();
+    // The view's background is clear (alpha 0); a poster is opaque, or
+    // viewers would show a checkerboard between the lines.
+    const OpaquePosterClear opaque;
     for (int x = 0; x < POSTER_TILES; ++x) {
         for (int y = 0; y < POSTER_TILES; ++y) {
             const float n = POSTER_TILES;

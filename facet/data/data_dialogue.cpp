@@ -249,7 +249,11 @@ void Dialogue::SelectionChanged() {
         for (Location* location : selected) delete location;
     }
     if (save_) {
-        if (!location_.IsNull()) name_->setText(ToQString(location_->Name()));
+        if (!location_.IsNull()) {
+            selected_name_ = location_->Name();
+            selected_text_ = ToQString(selected_name_);
+            name_->setText(selected_text_);
+        }
         // The choice follows the name field, so Ok never accepts nothing.
         TextChanged();
     } else {
@@ -259,7 +263,8 @@ void Dialogue::SelectionChanged() {
 
 void Dialogue::TextChanged() {
     if (!name_) return;
-    const String text = FromQString(name_->text());
+    const bool selected = !selected_name_.empty() && name_->text() == selected_text_;
+    const String text = selected ? selected_name_ : FromQString(name_->text());
     ok_->setEnabled(!text.empty());
     if (text.empty())
         location_.Set(nullptr, false);

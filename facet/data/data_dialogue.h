@@ -112,6 +112,11 @@ private:
     QPushButton* cancel_ = nullptr;
     bool save_ = false;
     QLineEdit* name_ = nullptr;  // Save mode only
+    // The selected entry's name as its bytes and as the name field shows it:
+    // a name that is not UTF-8 does not survive the field's QString, so the
+    // bytes stand while the field is unchanged.
+    String selected_name_;
+    QString selected_text_;
     OwnedPointer<Location> location_;
 };
 

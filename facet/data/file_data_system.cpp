@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "core/memory_stream.h"
 #include "core/system.h"
+#include "facet/app/user_files.h"
 #include "image/image.h"
 
 namespace Nelo {
@@ -18,6 +19,36 @@ constexpr PixelFormat RGBA_BYTES(4, BYTE_COMPONENT);
 // The name under which icons go through the image formats: it picks JPEG
 // whatever type the stored value carries.
 const char* const ICON_FILE_NAME = "file.jpg";
+// The icon pyramid's largest side, and the most bytes a JPEG of such an
+// icon can take (three bytes a pixel uncompressed, twice, for the headers).
+constexpr int LARGEST_ICON = 512;
+constexpr std::size_t LARGEST_ICON_BYTES = 2 * 3 * LARGEST_ICON * LARGEST_ICON;
+
+// The width and height in a JPEG's frame header, without decoding the picture;
+// false when none is found before the data ends.
+bool JpegSize(const unsigned char* data, std::size_t length, int& width, int& height) {
+    if (length < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    std::size_t at = 2;
+    while (at + 4 <= length) {
+        if (data[at] != 0xFF) return false;
+        const unsigned char marker = data[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        const std::size_t segment = (std::size_t(data[at + 2]) << 8) | data[at + 3];
+        // The start-of-frame markers; C4, C8 and CC are not frames.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (at + 9 > length) return false;
+            height = (data[at + 5] << 8) | data[at + 6];
+            width = (data[at + 7] << 8) | data[at + 8];
+            return true;
+        }
+        if (segment < 2) return false;
+        at += 2 + segment;
+    }
+    return false;
+}
 
 struct MimeSuffix {
     const char* suffix;
@@ -60,8 +91,21 @@ FileMetaData::FileMetaData(const String& path) {
         if (!Nelo::Exists(path)) Error("Attempted to access meta data for non-existant file (%s)", path.c_str());
         path_ = path + ".meta";
     }
-    Load(path_, true);
+    // A damaged or unreadable side file costs its entry its metadata, never
+    // the folder its listing.
+    try {
+        Facet::LoadRegularFile(*this, path_, true);
+    } catch (const Exception& e) {
+        Clear();
+        WarnDamaged(e.Message());
+    }
     changed_ = false;
+}
+
+void FileMetaData::WarnDamaged(const String& cause) {
+    if (warned_) return;
+    warned_ = true;
+    Warning("Ignoring the metadata in %s: %s", path_.c_str(), cause.c_str());
 }
 
 FileMetaData::~FileMetaData() {
@@ -69,7 +113,7 @@ FileMetaData::~FileMetaData() {
     changed_ = false;
     // A read-only folder must not end the program from a destructor.
     try {
-        Save(path_);
+        Facet::SaveBeside(*this, path_, false);
     } catch (const Exception& e) {
         Warning("%s", e.Message().c_str());
     }
@@ -78,7 +122,7 @@ FileMetaData::~FileMetaData() {
 void FileMetaData::Flush() {
     if (!changed_) return;
     changed_ = false;
-    Save(path_);
+    Facet::SaveBeside(*this, path_, false);
 }
 
 String FileMetaData::KeyPath(const String& key) const { return path_ + "_" + key; }
@@ -135,12 +179,36 @@ String FileDataSystem::Property(const File& file, const String& key) {
 }
 
 Image* FileDataSystem::ImageProperty(const File& file, const String& key) {
+    FileMetaData& metadata = MetaData(file);
     Resource* entry = nullptr;
-    if (!MetaData(file).Find(key, entry) || entry->Kind() != MIME_MEMORY) return nullptr;
-    MemoryInputStream in(entry->GetMemory());
-    auto image = std::make_unique<Image>(ICON_FILE_NAME, &in, nullptr);
-    image->ConvertTo(RGBA_BYTES);
-    return image.release();
+    if (!metadata.Find(key, entry) || entry->Kind() != MIME_MEMORY) return nullptr;
+    Memory* memory = entry->GetMemory();
+    if (memory == nullptr) return nullptr;
+    // Sized from the header before anything is decoded: a planted icon must
+    // not take gigabytes.
+    int width = 0;
+    int height = 0;
+    if (memory->Size() > LARGEST_ICON_BYTES) {
+        metadata.WarnDamaged(Format("the icon %s takes %u bytes", key.c_str(), static_cast<unsigned>(memory->Size())));
+        return nullptr;
+    }
+    if (!JpegSize(memory->Data(), memory->Size(), width, height)) {
+        metadata.WarnDamaged(Format("the icon %s is not a JPEG picture", key.c_str()));
+        return nullptr;
+    }
+    if (width > LARGEST_ICON || height > LARGEST_ICON) {
+        metadata.WarnDamaged(Format("the icon %s is %d x %d pixels", key.c_str(), width, height));
+        return nullptr;
+    }
+    try {
+        MemoryInputStream in(memory);
+        auto image = std::make_unique<Image>(ICON_FILE_NAME, &in, nullptr);
+        image->ConvertTo(RGBA_BYTES);
+        return image.release();
+    } catch (const Exception& e) {
+        metadata.WarnDamaged(e.Message());
+        return nullptr;
+    }
 }
 
 void FileDataSystem::SetProperty(const File& file, const String& key, const String& value) {

@@ -9,7 +9,10 @@
 namespace Nelo {
 
 // The metadata of one file, read from its side file when made and written
-// back when destroyed, if anything changed.
+// back when destroyed, if anything changed. A side file that cannot be read
+// (damaged, not a regular file, not ours to read) gives an empty store and
+// one warning naming it; a side file is written beside and renamed into place,
+// so a link there is replaced, never followed.
 class FileMetaData : public Resources {
 public:
     // Raises "Attempted to access meta data for non-existant file (" + path + ")"
@@ -25,9 +28,12 @@ public:
     const String& SideFilePath() const { return path_; }
     // The side file's path + "_" + key.
     String KeyPath(const String& key) const;
+    // Prints "Ignoring the metadata in <side file>: <cause>", once a store.
+    void WarnDamaged(const String& cause);
 
 private:
     bool changed_ = false;
+    bool warned_ = false;
     String path_;
 };
 

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/file_system.h"
 #include "core/system.h"
+#include "facet/app/user_files.h"
 
 namespace Nelo::Facet {
 
@@ -12,26 +13,28 @@ String WorkspaceFile::WorkspaceKey(int n) { return Format("workspace_%d", n); }
 
 Resources WorkspaceFile::Read() const {
     Resources tree;
-    tree.Load(path_, true);
+    LoadRegularFile(tree, path_, true);
     return tree;
 }
 
-void WorkspaceFile::Write(const Resources& tree) const {
-    // An absolute prefix puts the new file (made exclusively, mode 0600) in
-    // the same folder, so that the rename cannot cross file systems.
-    const String temporary = TemporaryFilename(path_);
-    try {
-        tree.Save(temporary);
-        Rename(temporary, path_);
-    } catch (...) {
-        Remove(temporary);
-        throw;
-    }
-}
+void WorkspaceFile::Write(const Resources& tree) const { SaveBeside(tree, path_, true); }
 
 void WorkspaceFile::Store(int n, Resources* workspace) const {
     std::unique_ptr<Resources> owned(workspace);
-    Resources tree = Read();
+    // Something other than a file in its place is refused, not moved.
+    RefuseIrregularFile(path_);
+    Resources tree;
+    try {
+        tree = Read();
+    } catch (const Exception& e) {
+        // One damaged file must not keep every workspace from being stored:
+        // it goes aside, for the user to look at, and a new file starts.
+        const String aside = path_ + ".bad";
+        Rename(path_, aside);
+        Warning("Could not read %s (%s): moved it to %s and started a new workspaces file", path_.c_str(),
+                e.Message().c_str(), aside.c_str());
+        tree = Resources();
+    }
     tree.SetResources(WorkspaceKey(n), owned.release());
     Write(tree);
 }

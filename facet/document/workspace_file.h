@@ -23,13 +23,16 @@ public:
     // The home directory, "/.workspaces_" and the class name.
     const String& Path() const { return path_; }
 
-    // The file's tree; an empty tree when there is no file.
+    // The file's tree; an empty tree when there is no file. Anything but a
+    // regular file raises "<path> is not a regular file".
     Resources Read() const;
     // Replaces the file with the tree in the native text form.
     void Write(const Resources& tree) const;
 
     // Reads the file, sets "workspace_" + n to the workspace (taking it) and
-    // writes the file back; other workspaces stay.
+    // writes the file back; other workspaces stay. A file that cannot be read
+    // is renamed to Path() + ".bad", with a warning naming both, and a new
+    // file holds the workspace alone; anything but a regular file is refused.
     void Store(int n, Resources* workspace) const;
     // A copy of the panel layout of workspace n; null when the file holds no
     // workspace n. A workspace without "panels" raises

@@ -185,6 +185,11 @@ void GlWindow::paintGL() {
     });
 }
 
+void GlWindow::paintEvent(QPaintEvent* event) {
+    QOpenGLWidget::paintEvent(event);
+    if (Recording()) PaintGuarded([&] { AddMovieFrame(); });
+}
+
 void GlWindow::mousePressEvent(QMouseEvent* event) {
     if (InMode())
         MousePressEvent(event);

@@ -114,6 +114,9 @@ protected:
     void resizeGL(int width, int height) override;
     // Clears colour and depth; subclasses draw after calling it.
     void paintGL() override;
+    // Paints, then, while recording, adds the painted frame to the movie:
+    // every GL window records what it shows.
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -144,6 +147,19 @@ private:
     OwnedPointer<DragEvent> press_event_{nullptr, true};
     OwnedPointer<QTimer> animation_timer_{nullptr, true};
     OwnedPointer<OutputMovie> movie_{nullptr, true};
+};
+
+// While it lives, the current GL context clears with alpha 1: a view's
+// background may be clear, a poster is opaque.
+class OpaquePosterClear {
+public:
+    OpaquePosterClear();
+    ~OpaquePosterClear();
+    OpaquePosterClear(const OpaquePosterClear&) = delete;
+    OpaquePosterClear& operator=(const OpaquePosterClear&) = delete;
+
+private:
+    float colour_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace Nelo::Facet

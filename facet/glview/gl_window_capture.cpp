@@ -1,5 +1,7 @@
 // Poster snapshots and movie recording of GL windows.
 
+#include <GL/gl.h>
+
 #include <cstdlib>
 
 #include "core/clock.h"
@@ -32,8 +34,16 @@ void Beep() {
 
 }  // namespace
 
+OpaquePosterClear::OpaquePosterClear() {
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour_);
+    glClearColor(colour_[0], colour_[1], colour_[2], 1);
+}
+
+OpaquePosterClear::~OpaquePosterClear() { glClearColor(colour_[0], colour_[1], colour_[2], colour_[3]); }
+
 void GlWindow::SnapShot() {
     MakeCurrent();
+    const OpaquePosterClear opaque;
     const Vector2<int> size = Size();
     Image poster(Vector2<int>(POSTER_TILES * size.x, POSTER_TILES * size.y), RGBA_BYTES);
     for (int y = 0; y < POSTER_TILES; ++y) {

@@ -16,6 +16,7 @@
 #include "facet/help/help_base.h"
 #include "facet/panels/panel_splitter.h"
 #include "facet/panels/panel_system.h"
+#include "facet/qt/error_report.h"
 #include "facet/qt/qt_string.h"
 
 namespace Nelo::Facet {
@@ -110,7 +111,12 @@ Panel::Panel(const WidgetArguments& arguments, PanelSystem* system, float hue)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Active, QPalette::Button, colour);
     palette.setColor(QPalette::Inactive, QPalette::Button, colour);
+    // Qt 6's styles paint a menu bar from the window role, not the button
+    // role: the bar fills itself with the hue so that panels tell apart.
+    palette.setColor(QPalette::Active, QPalette::Window, colour);
+    palette.setColor(QPalette::Inactive, QPalette::Window, colour);
     bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
 }
 
 Panel::~Panel() = default;
@@ -168,23 +174,26 @@ namespace {
 
 PanelSplitter* ParentSplitter(QWidget* frame) { return qobject_cast<PanelSplitter*>(frame->parentWidget()); }
 
+// A split the layout cannot take is reported, never thrown into the event loop.
+void SplitFrame(PanelFrame* frame, Qt::Orientation orientation, bool before) {
+    PanelSplitter* splitter = ParentSplitter(frame);
+    if (!splitter) return;
+    try {
+        splitter->Split(frame, orientation, before);
+    } catch (const Exception& e) {
+        ReportError(e);
+    }
+}
+
 }  // namespace
 
-void PanelFrame::SplitLeft() {
-    if (PanelSplitter* splitter = ParentSplitter(this)) splitter->SplitHorizontal(this, true);
-}
+void PanelFrame::SplitLeft() { SplitFrame(this, Qt::Horizontal, true); }
 
-void PanelFrame::SplitRight() {
-    if (PanelSplitter* splitter = ParentSplitter(this)) splitter->SplitHorizontal(this, false);
-}
+void PanelFrame::SplitRight() { SplitFrame(this, Qt::Horizontal, false); }
 
-void PanelFrame::SplitAbove() {
-    if (PanelSplitter* splitter = ParentSplitter(this)) splitter->SplitVertical(this, true);
-}
+void PanelFrame::SplitAbove() { SplitFrame(this, Qt::Vertical, true); }
 
-void PanelFrame::SplitBelow() {
-    if (PanelSplitter* splitter = ParentSplitter(this)) splitter->SplitVertical(this, false);
-}
+void PanelFrame::SplitBelow() { SplitFrame(this, Qt::Vertical, false); }
 
 void PanelFrame::Delete() {
     if (PanelSplitter* splitter = ParentSplitter(this)) splitter->Remove(this);

@@ -120,6 +120,8 @@ void PanelSplitter::Split(PanelFrame* frame, Qt::Orientation orientation, bool b
         InsertPanel(frame, before);
         return;
     }
+    if (Depth() >= MAX_SPLIT_DEPTH)
+        Error("Cannot split the panel: panels nest at most %d splitters deep", MAX_SPLIT_DEPTH);
     const std::vector<int> sizes = Sizes();
     const int at = IndexOf(frame);
     std::vector<QWidget*> widgets = Children();
@@ -183,9 +185,35 @@ void PanelSplitter::DiscardChildren() {
     for (QWidget* w : Children()) DiscardWidget(w);
 }
 
+int PanelSplitter::Depth() const {
+    int depth = 0;
+    for (const QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<const PanelSplitter*>(w)) ++depth;
+    }
+    return depth;
+}
+
 void PanelSplitter::Read(const Resources& node) {
+    // Built apart, so that a failure keeps the layout the user has.
+    auto* built = new PanelSplitter(WidgetArguments{nullptr, ObjectName(*this)}, System());
+    try {
+        built->Build(node);
+    } catch (...) {
+        DiscardWidget(built);
+        throw;
+    }
     hide();
     DiscardChildren();
+    setOrientation(built->orientation());
+    const std::vector<QWidget*> widgets = built->Children();
+    Reorder(widgets);  // takes them from the built splitter
+    for (QWidget* w : widgets) w->show();
+    DiscardWidget(built);
+    ApplySizes(ParseSizes(node.Text("sizes")));
+    show();
+}
+
+void PanelSplitter::Build(const Resources& node) {
     setOrientation(node.Text("style") == "horizontal" ? Qt::Horizontal : Qt::Vertical);
     const Resources& children = NestedEntry(node, "children");
     for (const Resource* entry : children.Entries()) {
@@ -198,12 +226,11 @@ void PanelSplitter::Read(const Resources& node) {
             frame->show();
         } else if (type == "splitter") {
             auto* splitter = new PanelSplitter(WidgetArguments{this, entry->key}, System());
-            splitter->Read(child);
+            splitter->Build(child);
             splitter->show();
         }
     }
     ApplySizes(ParseSizes(node.Text("sizes")));
-    show();
 }
 
 }  // namespace Nelo::Facet

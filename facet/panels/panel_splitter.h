@@ -49,6 +49,10 @@ public:
     // A new frame with an empty panel right before or after the frame; the
     // two share the frame's former size.
     void InsertPanel(PanelFrame* frame, bool before);
+    // Across the splitter's orientation the frame goes into a new nested
+    // splitter; one nested deeper than MAX_SPLIT_DEPTH is refused with
+    // "Cannot split the panel: panels nest at most 100 splitters deep", so
+    // that every layout written reads back.
     void Split(PanelFrame* frame, Qt::Orientation orientation, bool before);
     void SplitHorizontal(PanelFrame* frame, bool before);
     void SplitVertical(PanelFrame* frame, bool before);
@@ -56,9 +60,16 @@ public:
     void Remove(QWidget* widget);
 
     std::unique_ptr<Resources> Write() const;
-    // Rebuilds from a node; missing "style", "children", "type", "name" or
-    // "sizes" raise "Key not found (<key>)" and leave what was built so far.
+    // Rebuilds from a node. The new layout is built apart and takes the old
+    // one's place only when complete: missing "style", "children", "type",
+    // "name" or "sizes" raise "Key not found (<key>)", a panel's own failure
+    // raises as it is, and the old layout stays.
     void Read(const Resources& node);
+    // The splitters around this one.
+    int Depth() const;
+    // The nesting a layout may reach: two levels of the file a splitter, well
+    // inside the depth the resource reader takes.
+    static constexpr int MAX_SPLIT_DEPTH = 100;
 
     PanelSystem* System() const;
     // Qt's sizes as a vector, and sizes applied with widgets past the end of
@@ -74,6 +85,8 @@ protected:
 
 private:
     PanelFrame* NewFrame(const String& name, const String& type);
+    // Read into a new, empty splitter.
+    void Build(const Resources& node);
 
     QPointer<PanelSystem> system_;
 };

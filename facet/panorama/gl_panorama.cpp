@@ -207,7 +207,6 @@ void GlPanorama::paintGL() {
         GlDrawContext context(size.x, size.y);
         PrepareDrawContext(context);
         Draw(context);
-        AddMovieFrame();
     });
 }
 

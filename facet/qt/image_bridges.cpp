@@ -17,16 +17,23 @@ QImage Straight(const QImage& image) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-// Bytes red, green, blue, alpha of one QImage row, read bottom up.
-void RowFromQt(const QImage& straight, int y, unsigned char* target) {
-    const auto* source = reinterpret_cast<const QRgb*>(straight.constScanLine(straight.height() - 1 - y));
-    for (int x = 0; x < straight.width(); ++x, target += 4) {
+// Bytes red, green, blue, alpha of one row of a 32-bit QImage, read bottom
+// up; the words are copied as they stand.
+void RowFromQt(const QImage& words, int y, unsigned char* target) {
+    const auto* source = reinterpret_cast<const QRgb*>(words.constScanLine(words.height() - 1 - y));
+    for (int x = 0; x < words.width(); ++x, target += 4) {
         const QRgb pixel = source[x];
         target[0] = static_cast<unsigned char>(qRed(pixel));
         target[1] = static_cast<unsigned char>(qGreen(pixel));
         target[2] = static_cast<unsigned char>(qBlue(pixel));
         target[3] = static_cast<unsigned char>(qAlpha(pixel));
     }
+}
+
+// The words of a 32-bit QImage with premultiplied alpha, as our images keep them.
+QImage Premultiplied(const QImage& image) {
+    Assert(image.depth() == 32, "Assert failed: image.depth()==32");
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace
@@ -53,9 +60,10 @@ OldImage ToOldImage(const QImage& image) {
 OldImage ToOldImage(const QPixmap& pixmap) { return ToOldImage(pixmap.toImage()); }
 
 Image ToImage(const QImage& image) {
-    const QImage straight = Straight(image);
-    Image result(Vector2<int>(straight.width(), straight.height()), RGBA_BYTES);
-    for (int y = 0; y < straight.height(); ++y) RowFromQt(straight, y, result.PixelAddress(Vector2<int>(0, y)));
+    const QImage premultiplied = Premultiplied(image);
+    Image result(Vector2<int>(premultiplied.width(), premultiplied.height()), RGBA_BYTES);
+    for (int y = 0; y < premultiplied.height(); ++y)
+        RowFromQt(premultiplied, y, result.PixelAddress(Vector2<int>(0, y)));
     return result;
 }
 
@@ -70,7 +78,7 @@ QImage ToQImage(const Image& image) {
         source = &converted;
     }
     const Vector2<int> size = source->Size();
-    QImage result(size.x, size.y, QImage::Format_ARGB32);
+    QImage result(size.x, size.y, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < size.y; ++y) {
         auto* target = reinterpret_cast<QRgb*>(result.scanLine(size.y - 1 - y));
         for (int x = 0; x < size.x; ++x) {

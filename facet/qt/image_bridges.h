@@ -20,12 +20,14 @@ QImage ToQImage(const OldImage& image);
 // other depths raise "Assert failed: image.depth()==32".
 OldImage ToOldImage(const QImage& image);
 OldImage ToOldImage(const QPixmap& pixmap);
-// Four byte channels. Any 32-bit QImage is taken as straight (not
-// premultiplied) alpha first; other depths raise "Assert failed: image.depth()==32".
+// Four byte channels with premultiplied alpha, as our images keep them in
+// memory: any 32-bit QImage is taken to premultiplied alpha first; other depths
+// raise "Assert failed: image.depth()==32".
 Image ToImage(const QImage& image);
 Image ToImage(const QPixmap& pixmap);
-// A 32-bit QImage with alpha of the same size; an image of another pixel
-// format is converted to four byte channels on the way.
+// A premultiplied 32-bit QImage with alpha of the same size, the bytes taken as
+// premultiplied; an image of another pixel format is converted to four byte
+// channels on the way.
 QImage ToQImage(const Image& image);
 // Each channel times 255, truncated; alpha is not used.
 QColor ToQColor(const Colour& colour);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QScreen>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
@@ -82,6 +83,34 @@ TEST(WidgetGeometryTest, EachPairIsReadOnlyWhenItsFirstKeyIsThere) {
         widget.setGeometry(10, 20, 30, 40);
         ReadWidgetGeometry(widget, Tree(cases[i].entries), "w");
         EXPECT_EQ(widget.geometry(), cases[i].expected) << "case " << i;
+    }
+}
+
+// A stored window larger than the screen, or off it, would take gigabytes
+// of backing store or vanish: windows are kept on the available area.
+TEST(WidgetGeometryTest, AWindowIsClampedToTheAvailableScreenArea) {
+    struct Case {
+        Entries entries;
+        bool fits_whole_area;
+    };
+    const Case cases[] = {
+        {{{"window->x", "0"}, {"window->y", "0"}, {"window->width", "32767"}, {"window->height", "32767"}}, true},
+        {{{"window->x", "50000"}, {"window->y", "-50000"}, {"window->width", "99999"}, {"window->height", "7"}}, false},
+        {{{"window->x", "-32768"}, {"window->y", "32767"}}, false},
+        {{{"window->width", "-5"}, {"window->height", "0"}}, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        QWidget window;
+        window.setGeometry(10, 20, 30, 40);
+        const QRect area = window.screen()->availableGeometry();
+        ReadWidgetGeometry(window, Tree(cases[i].entries), "window");
+        const QRect placed(window.pos(), window.size());
+        EXPECT_TRUE(area.contains(placed)) << "case " << i << ": " << placed.x() << " " << placed.y() << " "
+                                           << placed.width() << " x " << placed.height();
+        EXPECT_GE(window.width(), 1) << "case " << i;
+        if (cases[i].fits_whole_area) {
+            EXPECT_EQ(window.size(), area.size()) << "case " << i;
+        }
     }
 }
 

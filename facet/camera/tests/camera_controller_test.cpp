@@ -105,7 +105,7 @@ TEST(SpinControllerTest, HelpHasTheFiveNavigationLines) {
         for (const String* text : entry->texts) all += *text;
     }
     for (const char* line : {"<code>Alt</code>[S][S]move camera</p>", "<p>[T]<code>[LEFT]</code>[S][S]rotate</p>",
-                             "<p>[T]<code>[MIDDLE]</code>[S][S]track</p>", "<p>[T]<code>[RIGHT]</code>[S][S]rotate</p>",
+                             "<p>[T]<code>[MIDDLE]</code>[S][S]dolly</p>", "<p>[T]<code>[RIGHT]</code>[S][S]track</p>",
                              "<p>[T]<code>[SHIFT][HS][MIDDLE]</code>[S][S]zoom"})
         EXPECT_NE(all.find(line), String::npos) << line << " in " << all;
     EXPECT_STREQ(controller.metaObject()->className(), "Nelo::Facet::SpinController");

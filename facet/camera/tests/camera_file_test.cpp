@@ -1,6 +1,10 @@
 // Camera files in the home directory and camera keys from resource trees.
 
+#include <sys/stat.h>
+
 #include <clocale>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -100,6 +104,39 @@ TEST_F(CameraFileTest, BadFileRaisesAndLeavesTheCameraAsItWas) {
     EXPECT_NE(testing::MessageOf([&] { LoadCameraFile(path, camera); }), "(no exception)");
     EXPECT_EQ(camera.model, Navigated().model);
     EXPECT_EQ(camera.field_of_view, 42.5f);
+}
+
+// A camera file is replaced, never written through a link; and only a
+// regular file is read (a FIFO or a device would hang the window).
+TEST_F(CameraFileTest, ALinkIsReplacedAndOnlyRegularFilesAreRead) {
+    const String path = CameraFilePath("View", 3);
+    const std::string victim = home_.Write("victim", "precious");
+    std::filesystem::create_symlink(victim, std::string(path));
+    SaveCameraFile(Navigated(), path);
+    EXPECT_FALSE(std::filesystem::is_symlink(std::string(path)));
+    EXPECT_EQ(Contents(victim), "precious");
+    Camera loaded;
+    ASSERT_TRUE(LoadCameraFile(path, loaded));
+    ExpectModelNear(loaded.model, Navigated().model);
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const std::string& at) { std::filesystem::create_symlink("/dev/zero", at); }},
+        {"directory", [](const std::string& at) { std::filesystem::create_directory(at); }},
+    };
+    for (const Case& c : cases) {
+        const String planted = CameraFilePath("View", 4);
+        c.plant(planted);
+        Camera camera = Navigated();
+        EXPECT_EQ(testing::MessageOf([&] { LoadCameraFile(planted, camera); }), planted + " is not a regular file")
+            << c.what;
+        EXPECT_EQ(camera.model, Navigated().model) << c.what;
+        std::filesystem::remove(std::string(planted));
+    }
 }
 
 TEST_F(CameraFileTest, NumbersCarryNoDecimalComma) {

@@ -2,6 +2,7 @@
 // driven through their slots and synthetic mouse events.
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -184,6 +185,26 @@ TEST_F(DataDialogueTest, VanishedEntriesAndDanglingLinksAreLeftOut) {
               "Assert failed: location.data_system!=NULL");
 }
 
+// Damaged side files cost their entries the metadata, never the folder its
+// view: a truncated side file, an icon that does not decode, and a sub-folder
+// whose side file does not parse.
+TEST_F(DataDialogueTest, DamagedSideFilesLeaveTheirEntriesPlain) {
+    std::ifstream in(root + "/beach_day.jpg.meta", std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(stored.size(), 100u);
+    std::ofstream(root + "/beach_day.jpg.meta", std::ios::binary) << stored.substr(0, stored.size() / 2);
+    std::filesystem::create_directory(root + "/zoo");
+    std::ofstream(root + "/zoo/.meta") << "title={{{{";
+    ::testing::internal::CaptureStderr();
+    IconView view(Facet::WidgetArguments{}, Folder());
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Labels(view), (std::vector<String>{"Beach Day", "Stars", "Readme", "Zoo"}));
+    EXPECT_TRUE(view.ItemAt(0)->icon().isNull());
+    EXPECT_FALSE(view.ItemAt(1)->icon().isNull());
+    EXPECT_NE(printed.find("Ignoring the metadata in " + root + "/beach_day.jpg.meta: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Ignoring the metadata in " + root + "/zoo/.meta: "), std::string::npos) << printed;
+}
+
 TEST_F(DataDialogueTest, SelectedCopiesTheSelectedLocationsInOrder) {
     IconView view(Facet::WidgetArguments{}, Folder());
     view.setSelectionMode(QAbstractItemView::MultiSelection);
@@ -246,6 +267,27 @@ TEST_F(DataDialogueTest, SaveChoosesTheTypedNameAndASelectedEntryFillsTheField) 
     dialogue.View()->clearSelection();
     EXPECT_EQ(ChosenUrl(dialogue), Url("beach_day.jpg"));
     EXPECT_TRUE(dialogue.OkButton()->isEnabled());
+}
+
+// A name that is not UTF-8 cannot pass through the name field's QString:
+// choosing that entry saves over it, not to a new file with U+FFFD in its
+// name; typing in the field makes the typed name count again.
+TEST_F(DataDialogueTest, SaveKeepsTheBytesOfASelectedNameThatIsNotUtf8) {
+    const std::string latin1 = "caf\xe9.rib";  // "café" in Latin-1
+    scratch.Write(latin1, "old");
+    Dialogue dialogue(Facet::WidgetArguments{nullptr, "saver", {}}, Folder(), true, true);
+    int at = -1;
+    for (int i = 0; i < dialogue.View()->Number(); ++i) {
+        if (dialogue.View()->ItemAt(i)->location.Name() == latin1) at = i;
+    }
+    ASSERT_GE(at, 0);
+    dialogue.View()->ItemAt(at)->setSelected(true);
+    ASSERT_NE(dialogue.Chosen(), nullptr);
+    EXPECT_EQ(dialogue.Chosen()->Url(), Url(latin1));
+    dialogue.View()->clearSelection();
+    EXPECT_EQ(dialogue.Chosen()->Url(), Url(latin1));
+    dialogue.NameField()->setText(dialogue.NameField()->text() + "x");
+    EXPECT_EQ(dialogue.Chosen()->Url(), Url(Facet::FromQString(dialogue.NameField()->text())));
 }
 
 // Runs action on the dialogue that the static call opens, once it is up.

@@ -1,7 +1,10 @@
 // The local file system as a data system: paths, listings, properties,
 // metadata side files, icons and streams.
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -246,9 +249,9 @@ TEST_F(FileDataSystemTest, HandlesOfAnotherSystemAreRefused) {
 
 TEST_F(FileDataSystemTest, AMetadataStoreThatCannotBeSavedWarnsFromItsDestructor) {
     Write("a.rib", "");
-    // The side file is a link into a folder that does not exist: it reads
-    // as missing, and no one can write it.
-    std::filesystem::create_symlink(root + "/nowhere/a.rib.meta", root + "/a.rib.meta");
+    // A directory holds the side file's name: it reads as no metadata, and
+    // nothing can be renamed over it.
+    std::filesystem::create_directory(root + "/a.rib.meta");
     ::testing::internal::CaptureStderr();
     {
         const File file(At("a.rib"));
@@ -315,6 +318,102 @@ TEST_F(FileDataSystemTest, IconsAreStoredAsJpegInTheSideFile) {
     file.SetProperty("text", "not an image");
     EXPECT_EQ(file.ImageProperty("text"), nullptr);
     EXPECT_EQ(MessageOf([&] { file.SetImageProperty("x", nullptr); }), "Assert failed: image!=NULL");
+}
+
+// A JPEG's start and frame header claiming width x height, then the given
+// bytes in place of the picture.
+std::string JpegHeader(int width, int height, const std::string& rest) {
+    const unsigned char header[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08,
+                                    static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
+                                    static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width),
+                                    0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
+    return std::string(reinterpret_cast<const char*>(header), sizeof(header)) + rest;
+}
+
+// Writes a side file holding the bytes as the stored JPEG icon under key.
+void PlantIcon(const String& side_file, const String& key, const std::string& bytes) {
+    Resources tree;
+    Resource* entry = nullptr;
+    tree.FindOrAdd(key, entry, true);
+    std::unique_ptr<OutputStream> out(entry->NewOutputStream("image/jpeg"));
+    out->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.reset();
+    tree.Save(side_file);
+}
+
+// Each damaged side file costs its entry its metadata (the name stands for
+// the title, no icon) and prints one warning naming it; nothing is decoded
+// from an icon larger than the pyramid stores.
+TEST_F(FileDataSystemTest, ADamagedSideFileGivesNoMetadataAndOneWarning) {
+    Write("good.jpg", "");
+    {
+        const File good(At("good.jpg"));
+        good.SetIcon(testing::SolidImage(64, 64, 10, 20, 30), "main");
+        good.SetProperty("title", "Kept");
+    }
+    std::ifstream good_side(root + "/good.jpg.meta", std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(good_side)), std::istreambuf_iterator<char>());
+    ASSERT_GT(stored.size(), 100u);
+    struct Case {
+        const char* name;
+        std::function<void(const String& side_file)> plant;
+    };
+    const Case cases[] = {
+        {"truncated", [&](const String& side) { std::ofstream(side) << stored.substr(0, stored.size() / 2); }},
+        {"bad syntax", [](const String& side) { std::ofstream(side) << "title={{{{"; }},
+        {"a directory", [](const String& side) { std::filesystem::create_directory(std::string(side)); }},
+        {"a fifo", [](const String& side) { ASSERT_EQ(mkfifo(side.c_str(), 0600), 0); }},
+        {"corrupt icon", [](const String& side) { PlantIcon(side, "icons->main->64", JpegHeader(16, 16, "garbage")); }},
+        {"not a jpeg", [](const String& side) { PlantIcon(side, "icons->main->64", "GIF89a"); }},
+        {"huge icon", [](const String& side) { PlantIcon(side, "icons->main->64", JpegHeader(30000, 30000, "")); }},
+        {"wide icon", [](const String& side) { PlantIcon(side, "icons->main->64", JpegHeader(513, 16, "")); }},
+        {"too many bytes",
+         [](const String& side) { PlantIcon(side, "icons->main->64", JpegHeader(16, 16, std::string(1600000, 'x'))); }},
+    };
+    for (const Case& c : cases) {
+        const String name = String("entry ") + c.name + ".jpg";
+        Write(name, "");
+        const String side = root + "/" + name + ".meta";
+        c.plant(side);
+        ::testing::internal::CaptureStderr();
+        {
+            const File file(At(name));
+            EXPECT_EQ(file.Property("title"), TitleCase(String("entry ") + c.name)) << c.name;
+            EXPECT_EQ(file.Icon(64, "main"), nullptr) << c.name;
+            EXPECT_EQ(file.Icon(64, "main"), nullptr) << c.name;
+        }
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        const std::string warning = "Ignoring the metadata in " + side + ": ";
+        EXPECT_NE(printed.find(warning), std::string::npos) << c.name << ": " << printed;
+        EXPECT_EQ(printed.find(warning), printed.rfind(warning)) << c.name << ": one warning, " << printed;
+    }
+    // The largest icon the pyramid stores still reads.
+    Write("largest.jpg", "");
+    const File largest(At("largest.jpg"));
+    largest.SetIcon(testing::SolidImage(512, 512, 10, 20, 30), "main");
+    std::unique_ptr<Image> icon(largest.Icon(512, "main"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->Size(), Vector2<int>(512, 512));
+    EXPECT_EQ(File(At("good.jpg")).Property("title"), "Kept");
+}
+
+// A link in the side file's place is replaced by the new side file; the file
+// it pointed at is left as it was.
+TEST_F(FileDataSystemTest, SideFilesReplaceALinkInTheirPlace) {
+    Write("pic.png", "");
+    const String target = Write("precious.txt", "keep me");
+    std::filesystem::create_symlink(std::string(target), std::string(root + "/pic.png.meta"));
+    {
+        const File file(At("pic.png"));
+        file.SetProperty("title", "Renamed");
+        file.SetIcon(testing::SolidImage(32, 32, 1, 2, 3), "main");
+    }
+    std::ifstream in(target);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(root + "/pic.png.meta"));
+    EXPECT_EQ(Resources(root + "/pic.png.meta").Text("title"), "Renamed");
+    // No temporary file stays behind.
+    EXPECT_EQ(DirectoryList(root, true).Number(), 3u);
 }
 
 TEST_F(FileDataSystemTest, StreamsReadAndWriteTheFile) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,56 @@ TEST_F(WorkspaceFileTest, AFailedReplaceRaisesAndLeavesNoTemporaryFile) {
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home_.Path())) ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+// A FIFO, a device or a directory in the file's place would hang or confuse
+// the reader: each is refused by name, and nothing is written over it.
+TEST_F(WorkspaceFileTest, OnlyARegularFileIsRead) {
+    const WorkspaceFile file("Kind");
+    const std::string path = file.Path();
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"fifo", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"directory", [&] { std::filesystem::create_directory(path); }},
+    };
+    const String refused = file.Path() + " is not a regular file";
+    for (const Case& c : cases) {
+        c.plant();
+        EXPECT_EQ(testing::MessageOf([&] { file.Read(); }), refused) << c.what;
+        EXPECT_EQ(testing::MessageOf([&] { file.Panels(1); }), refused) << c.what;
+        EXPECT_EQ(testing::MessageOf([&] { file.Store(1, Workspace("1")); }), refused) << c.what;
+        std::filesystem::remove(path);
+    }
+    // A link to a regular file reads as the file.
+    const std::string other = home_.Write("other", "workspace_2={panels={main={type=splitter}}}");
+    std::filesystem::create_symlink(other, path);
+    ASSERT_NE(file.Panels(2), nullptr);
+}
+
+// One damaged file must not keep every workspace from being stored: it goes
+// aside under ".bad", untouched, with a warning naming both files.
+TEST_F(WorkspaceFileTest, AnUnreadableFileIsMovedAsideAndANewOneStarted) {
+    const WorkspaceFile file("Kind");
+    const std::string damaged = "workspace_1={unclosed";
+    home_.Write(".workspaces_Kind", damaged);
+    ::testing::internal::CaptureStderr();
+    file.Store(2, Workspace("2"));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    const std::string aside = std::string(file.Path()) + ".bad";
+    EXPECT_NE(printed.find("Warning: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Could not read " + std::string(file.Path()) + " ("), std::string::npos) << printed;
+    EXPECT_NE(printed.find("): moved it to " + aside + " and started"), std::string::npos) << printed;
+    std::ifstream in(aside);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), damaged);
+    ASSERT_NE(file.Panels(2), nullptr);
+    EXPECT_EQ(file.Panels(1), nullptr);
+    file.Store(3, Workspace("3"));
+    EXPECT_NE(file.Panels(2), nullptr);
+    EXPECT_NE(file.Panels(3), nullptr);
 }
 
 }  // namespace

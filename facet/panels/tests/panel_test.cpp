@@ -13,6 +13,7 @@
 
 #include "core/colour.h"
 #include "core/tests/scratch_directory.h"
+#include "facet/document/workspace_file.h"
 #include "facet/help/mime_source_factory.h"
 #include "facet/panels/panel.h"
 #include "facet/panels/panel_layout.h"
@@ -392,6 +393,100 @@ TEST_F(PanelTest, ReadingALayoutRebuildsMainInPlaceAndMakesTheOthers) {
     EXPECT_EQ(system_.Registry().size(), 1u);
 }
 
+// A layout that fails half-way leaves the window as it was, with nothing of
+// the new layout in it.
+TEST_F(PanelTest, AFailingLayoutReadKeepsTheOldLayout) {
+    auto main = Main(700, 500);
+    FrameAt(*main, 0)->ShowPanel("objects");
+    FrameAt(*main, 0)->SplitBelow();
+    FrameAt(*main, 1)->ShowPanel("view");
+    const std::vector<std::string> names = ChildNames(*main);
+    const char* const layouts[] = {
+        "main={type=splitter,style=horizontal,sizes=\"1 1\"}",  // no children
+        "main={type=splitter,style=horizontal,sizes=\"1 1\",children={a={type=panel,name=view},"
+        "b={type=splitter,style=horizontal,sizes=\"\"}}}",  // a nested splitter without children
+        "main={type=splitter,style=horizontal,sizes=\"1 1\",children={a={type=panel,name=view},"
+        "b={type=splitter,sizes=\"\",children={}}}}",  // without a style
+    };
+    for (const char* layout : layouts) {
+        EXPECT_NE(MessageOf([&] { system_.ReadLayout(Resources(layout, true)); }), "(no exception)") << layout;
+        FlushDeletes();
+        EXPECT_TRUE(main->isVisible()) << layout;
+        EXPECT_EQ(main->orientation(), Qt::Vertical) << layout;
+        EXPECT_EQ(ChildNames(*main), names) << layout;
+        EXPECT_EQ(TypeOf(FrameAt(*main, 0)), "objects") << layout;
+        EXPECT_EQ(TypeOf(FrameAt(*main, 1)), "view") << layout;
+        EXPECT_TRUE(FrameAt(*main, 0)->isVisible()) << layout;
+    }
+}
+
+// Every layout the shell writes reads back: splits nest up to the limit,
+// one split more is refused with a message, and the deepest layout goes
+// through the workspaces file (the deepest place a layout is kept) and back.
+TEST_F(PanelTest, SplitsNestOnlyAsDeepAsALayoutCanBeReadBack) {
+    testing::ScratchDirectory home;
+    testing::ScopedEnvironment environment{"HOME", home.Path().c_str()};
+    auto main = Main(900, 600);
+    PanelFrame* frame = FrameAt(*main, 0);
+    frame->SplitRight();
+    auto parent = [&] { return qobject_cast<PanelSplitter*>(frame->parentWidget()); };
+    for (int split = 0; parent()->Depth() < PanelSplitter::MAX_SPLIT_DEPTH; ++split) {
+        ASSERT_LT(split, 1000);
+        if (split % 2 == 0)
+            frame->SplitBelow();
+        else
+            frame->SplitRight();
+    }
+    EXPECT_EQ(parent()->Depth(), 100);
+    PanelSplitter* deepest = parent();
+    const int count = deepest->Count();
+    ::testing::internal::CaptureStderr();
+    if (deepest->orientation() == Qt::Horizontal)
+        frame->SplitBelow();
+    else
+        frame->SplitRight();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "Error: Cannot split the panel: panels nest at most 100 splitters deep\n");
+    EXPECT_EQ(parent(), deepest);
+    EXPECT_EQ(deepest->Count(), count);
+    const Qt::Orientation across = deepest->orientation() == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal;
+    EXPECT_EQ(MessageOf([&] { deepest->Split(frame, across, false); }),
+              "Cannot split the panel: panels nest at most 100 splitters deep");
+    // Along the splitter's own orientation there is room.
+    if (deepest->orientation() == Qt::Horizontal)
+        frame->SplitRight();
+    else
+        frame->SplitBelow();
+    EXPECT_EQ(deepest->Count(), count + 1);
+
+    const WorkspaceFile file("Deep");
+    auto workspace = std::make_unique<Resources>();
+    system_.StoreLayout(*workspace, "panels");
+    file.Store(1, workspace.release());
+    std::unique_ptr<Resources> panels = file.Panels(1);
+    ASSERT_NE(panels, nullptr);
+    auto other = Main(900, 600, "other");
+    Resource* written = nullptr;
+    ASSERT_TRUE(panels->Find("main", written));
+    Resources renamed;
+    renamed.SetResources("other", new Resources(*written->GetResources()));
+    system_.ReadLayout(renamed);
+    const PanelSplitter* reached = other.get();
+    int depth = 0;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (QWidget* w : reached->Children()) {
+            if (auto* nested = qobject_cast<PanelSplitter*>(w)) {
+                reached = nested;
+                ++depth;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(depth, 100);
+}
+
 TEST_F(PanelTest, StoreAndRestoreUseTheKey) {
     auto main = Main();
     FrameAt(*main, 0)->ShowPanel("objects");
@@ -611,7 +706,9 @@ TEST_F(PanelTest, MissingKeysOfANodeAreNamed) {
     for (const auto& [case_text, message] : cases) {
         const char* const text = case_text;  // lambdas capture no structured binding in clang 14
         EXPECT_EQ(MessageOf([&] { main->Read(Resources(text, true)); }), message) << text;
-        EXPECT_TRUE(main->isHidden());
+        // The window keeps its layout, shown.
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(ChildNames(*main), std::vector<std::string>{"0"});
     }
     EXPECT_NE(MessageOf([&] { main->Read(Resources("style=vertical,children=text,sizes=1", true)); }),
               "(no exception)");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 
 #include "core/tests/scratch_directory.h"
@@ -34,11 +35,12 @@ TEST(ImageBridgesTest, RowsFlipAndTheBottomRowBecomesTheLastScanLine) {
 
 TEST(ImageBridgesTest, BytesGoToTheirChannels) {
     const QImage qimage = ToQImage(Pixels(1, 1, {10, 20, 30, 40}));
-    const QRgb pixel = qimage.pixel(0, 0);
-    EXPECT_EQ(qAlpha(pixel), 40);
-    EXPECT_EQ(qRed(pixel), 10);
-    EXPECT_EQ(qGreen(pixel), 20);
-    EXPECT_EQ(qBlue(pixel), 30);
+    ASSERT_EQ(qimage.format(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb word = reinterpret_cast<const QRgb*>(qimage.constScanLine(0))[0];
+    EXPECT_EQ(qAlpha(word), 40);
+    EXPECT_EQ(qRed(word), 10);
+    EXPECT_EQ(qGreen(word), 20);
+    EXPECT_EQ(qBlue(word), 30);
     // Through a pixmap, which keeps opaque pixels exactly.
     const Image back = ToImage(QPixmap::fromImage(ToQImage(Pixels(1, 1, {10, 20, 30, 255}))));
     EXPECT_EQ(back.Data()[0], 10);
@@ -47,15 +49,46 @@ TEST(ImageBridgesTest, BytesGoToTheirChannels) {
     EXPECT_EQ(back.Data()[3], 255);
 }
 
-TEST(ImageBridgesTest, PremultipliedPixelsComeBackStraight) {
+// Our images keep premultiplied alpha: half-transparent red is (128, 0, 0, 128).
+TEST(ImageBridgesTest, HalfTransparentPixelsAreTakenAsPremultiplied) {
+    const Image red = Pixels(1, 1, {128, 0, 0, 128});
+    const QImage qimage = ToQImage(red);
+    // Qt reads the colour as straight red at half alpha...
+    const QColor straight = qimage.pixelColor(0, 0);
+    EXPECT_EQ(straight.alpha(), 128);
+    EXPECT_EQ(straight.red(), 255);
+    EXPECT_EQ(straight.green(), 0);
+    // ...and paints it over white as light red: 255 * 127/255 + 255 * 128/255 in
+    // red, 255 * 127/255 in green and blue.
+    QImage canvas(1, 1, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(0, 0, qimage);
+    }
+    const QRgb painted = canvas.pixel(0, 0);
+    EXPECT_NEAR(qRed(painted), 255, 1);
+    EXPECT_NEAR(qGreen(painted), 127, 1);
+    EXPECT_NEAR(qBlue(painted), 127, 1);
+    // The bytes come back as they went.
+    const Image back = ToImage(qimage);
+    EXPECT_TRUE(std::equal(back.Data(), back.Data() + 4, red.Data()));
+}
+
+TEST(ImageBridgesTest, StraightQtPixelsComeBackPremultiplied) {
+    // 200, 100, 50 at alpha 128 times 128/255: 100.4, 50.2, 25.1.
+    QImage straight(1, 1, QImage::Format_ARGB32);
+    straight.setPixel(0, 0, qRgba(200, 100, 50, 128));
     QImage premultiplied(1, 1, QImage::Format_ARGB32_Premultiplied);
     premultiplied.setPixel(0, 0, qPremultiply(qRgba(200, 100, 50, 128)));
-    const Image image = ToImage(premultiplied);
-    const unsigned char* pixel = image.Data();
-    EXPECT_NEAR(pixel[0], 200, 2);
-    EXPECT_NEAR(pixel[1], 100, 2);
-    EXPECT_NEAR(pixel[2], 50, 2);
-    EXPECT_EQ(pixel[3], 128);
+    for (const QImage& qimage : {straight, premultiplied}) {
+        const Image image = ToImage(qimage);
+        const unsigned char* pixel = image.Data();
+        EXPECT_NEAR(pixel[0], 100, 1);
+        EXPECT_NEAR(pixel[1], 50, 1);
+        EXPECT_NEAR(pixel[2], 25, 1);
+        EXPECT_EQ(pixel[3], 128);
+    }
 }
 
 TEST(ImageBridgesTest, OnlyThirtyTwoBitImagesAreTaken) {

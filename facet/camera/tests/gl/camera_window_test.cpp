@@ -12,6 +12,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include "core/clock.h"
 #include "core/file_system.h"
@@ -19,9 +20,13 @@
 #include "core/tests/scratch_directory.h"
 #include "facet/camera/camera_controller.h"
 #include "facet/camera/camera_window.h"
+#include "facet/camera/tests/support/posters.h"
 #include "facet/camera/tests/support/camera_reference.h"
 #include "facet/glview/tests/support/gl_window_testing.h"
 #include "facet/window/window_base.h"
+#include "imageformats/legacy/old_image.h"
+#include "movie/quicktime/container_atoms.h"
+#include "movie/quicktime/movie.h"
 
 namespace Nelo {
 namespace {
@@ -305,19 +310,27 @@ TEST_F(CameraFilesTest, LoadedSizeKeepsTheWidgetsSize) {
     EXPECT_EQ(Spin().ViewMatrix()[3][2], -9);
 }
 
-TEST_F(CameraFilesTest, ResourcesHoldTheWindowCameraNotTheNavigatedView) {
+// A layout keeps the view the user saw, so that a reopened document or a
+// restored workspace shows the scene; layouts written with the window
+// camera's identity model still read, leaving the view as it is.
+TEST_F(CameraFilesTest, ResourcesHoldTheNavigatedViewAndRestoreIt) {
     Play(*window_, DragScript(LEFT, 0, {{200, 150}, {230, 140}, {230, 140}}) + "wheel 120 256\n");
+    const Matrix seen = window_->Controller()->ViewMatrix();
+    ASSERT_NE(seen, IdentityMatrix());
     Resources resources;
     window_->GetResources(resources);
     Resources* keys = nullptr;
     ASSERT_TRUE(resources.GetResources("camera", keys));
     Camera written;
     written.SetResources(*keys);
-    EXPECT_EQ(written.model, IdentityMatrix());
+    ExpectMatrixNear(written.model, seen, 1e-6f);
     EXPECT_EQ(written.width, 400);
 
     const auto shown = testing::ShownGlWindow<GlCameraWindow>(400, 300, "other", 1100, 1150);
     GlCameraWindow& other = *shown;
+    other.SetResources(resources);
+    ExpectMatrixNear(other.Controller()->ViewMatrix(), seen, 1e-6f);
+
     Play(other, "wheel 240 256\n");
     Resources moved("camera={model=\"1 0 0 0 0 1 0 0 0 0 1 0 1 2 -3 1\",field_of_view=50}", true);
     other.SetResources(moved);
@@ -326,10 +339,52 @@ TEST_F(CameraFilesTest, ResourcesHoldTheWindowCameraNotTheNavigatedView) {
     EXPECT_EQ(other.WindowCamera().field_of_view, 50);
 
     const Matrix before = other.Controller()->ViewMatrix();
+    other.SetResources(Resources("camera={model=\"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\"}", true));
+    EXPECT_EQ(other.Controller()->ViewMatrix(), before) << "an old layout's identity model";
     other.SetResources(Resources("other=1", true));
     EXPECT_EQ(other.Controller()->ViewMatrix(), before);
     EXPECT_EQ(testing::MessageOf([&] { other.SetResources(Resources("camera=text", true)); }),
               "Returning a NULL pointer");
+}
+
+// Pause records in a camera window too: each paint while recording is a
+// frame of the movie, read back with the QuickTime reader.
+TEST_F(CameraFilesTest, PauseRecordsTheView) {
+    testing::CurrentDirectoryChange into(home_.Path());
+    ASSERT_TRUE(into.Changed());
+    const auto shown = testing::ShownGlWindow<GlCameraWindow>(800, 600, "recording", 1100, 800);
+    GlCameraWindow& window = *shown;
+    QTest::keyClick(&window, Qt::Key_Pause);
+    ASSERT_TRUE(window.Recording());
+    const double start = Time::Now();
+    for (int paint = 1; paint <= 2; ++paint) {
+        window.update();
+        ASSERT_TRUE(testing::WaitUntil([&] { return Time::Now() >= start + 0.04 * paint - 1e-6; }));
+    }
+    // The frozen clock steps one frame a frame.
+    const int frames = int((Time::Now() - start) / 0.04 + 0.5);
+    QTest::keyClick(&window, Qt::Key_Pause);
+    ASSERT_FALSE(window.Recording());
+    EXPECT_GE(frames, 2);
+    QuickTime::Movie movie(home_ / "snap.mov");
+    ASSERT_EQ(movie.movie->tracks.size(), 1u);
+    EXPECT_EQ(movie.movie->tracks[0]->media->information->sample_table->chunk_offset->entry.Count(), frames);
+}
+
+// Posters are opaque, however clear the view's background: both the
+// window's poster and the camera window's own.
+TEST_F(CameraFilesTest, PostersAreOpaque) {
+    testing::ScratchDirectory legacy, snapshot;
+    testing::WriteBothPosters(*window_, legacy.Path(), snapshot.Path());
+    if (HasFatalFailure()) return;
+    for (const std::string& path : {legacy / "image.tif", snapshot / "image.tif"}) {
+        const OldImage poster(path);
+        ASSERT_EQ(poster.Width(), 1600) << path;
+        int clear = 0;
+        for (int y = 0; y < poster.Height(); ++y)
+            for (int x = 0; x < poster.Width(); ++x) clear += (*poster.ConstPixel(x, y) >> 24) != 0xff;
+        EXPECT_EQ(clear, 0) << path;
+    }
 }
 
 TEST_F(CameraFilesTest, NoDecimalCommaUnderAGermanLocale) {

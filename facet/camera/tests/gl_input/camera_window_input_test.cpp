@@ -13,6 +13,7 @@
 #include "core/tests/scratch_directory.h"
 #include "facet/camera/camera_controller.h"
 #include "facet/camera/camera_window.h"
+#include "facet/camera/tests/support/posters.h"
 #include "facet/glview/tests/support/gl_window_testing.h"
 #include "imageformats/legacy/old_image.h"
 
@@ -138,16 +139,8 @@ TEST_F(CameraWindowInputTest, WheelAlwaysNavigates) {
 TEST_F(CameraWindowInputTest, SaveImageAndSnapshotGiveTheSamePixels) {
     ASSERT_TRUE(Input(At(200, 150) + QStringList{"click", "4", "click", "4"}));
     testing::ScratchDirectory legacy, snapshot;
-    {
-        testing::CurrentDirectoryChange into(legacy.Path());
-        ASSERT_TRUE(into.Changed());
-        window_->SaveImage();
-    }
-    {
-        testing::CurrentDirectoryChange into(snapshot.Path());
-        ASSERT_TRUE(into.Changed());
-        ASSERT_TRUE(QMetaObject::invokeMethod(window_.get(), "SnapShot"));
-    }
+    testing::WriteBothPosters(*window_, legacy.Path(), snapshot.Path());
+    if (HasFatalFailure()) return;
     const OldImage poster(legacy / "image.tif"), reference(snapshot / "image.tif");
     ASSERT_EQ(poster.Width(), 4 * WIDTH);
     ASSERT_EQ(poster.Height(), 4 * HEIGHT);

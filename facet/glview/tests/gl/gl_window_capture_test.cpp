@@ -234,6 +234,33 @@ TEST_F(GlWindowCapture, PauseResizesThenRecordsAndStops) {
     ExpectMovie(scratch_ / "snap.mov", 3);
 }
 
+// Any GL window records what it paints while Pause is on, without help
+// from its subclass: one movie frame a paint.
+class CountedQuarters : public Quarters {
+public:
+    using Quarters::Quarters;
+    void paintGL() override {
+        Quarters::paintGL();
+        if (Recording()) ++recorded;
+    }
+    int recorded = 0;
+};
+
+TEST_F(GlWindowCapture, EveryPaintWhileRecordingAddsAFrame) {
+    auto window = ShownGlWindow<CountedQuarters>(800, 600, "painted movie");
+    QTest::keyClick(window.get(), Qt::Key_Pause);
+    ASSERT_TRUE(window->Recording());
+    for (int paint = 0; paint < 3; ++paint) {
+        const int before = window->recorded;
+        window->update();
+        ASSERT_TRUE(testing::WaitUntil([&] { return window->recorded > before; }));
+    }
+    QTest::keyClick(window.get(), Qt::Key_Pause);
+    ASSERT_FALSE(window->Recording());
+    ASSERT_GE(window->recorded, 3);
+    ExpectMovie(scratch_ / "snap.mov", window->recorded);
+}
+
 TEST_F(GlWindowCapture, AMovieThatCannotBeCompletedStillEndsTheRecording) {
     auto window = ShownGlWindow<Quarters>(800, 600, "failing movie");
     QTest::keyClick(window.get(), Qt::Key_Pause);

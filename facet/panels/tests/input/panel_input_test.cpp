@@ -9,6 +9,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
@@ -157,6 +158,34 @@ TEST_F(PanelScreenTest, TheExampleLayoutShowsItsFramesWhereTheirGeometrySays) {
             EXPECT_EQ(shot.pixelColor(point), expected) << frame->GetPanel()->TypeName() << " " << point.x() << ","
                                                         << point.y();
     }
+}
+
+// Each panel's menu bar shows its hue on the screen, so that panels tell
+// apart: the bar's empty part, right of its menus, in the hue.
+TEST_F(PanelScreenTest, PanelBarsShowTheirHue) {
+    PanelSystemWindow main(WidgetArguments{nullptr, "main"}, &system_);
+    main.resize(600, 300);
+    ASSERT_TRUE(testing::ShowAt(main, 700, 32));
+    Panel* panel = FrameAt(main, 0)->GetPanel();
+    const QMenuBar* bar = panel->MenuBar();
+    ASSERT_TRUE(testing::WaitUntil([bar] { return bar->isVisible() && bar->height() > 0; }));
+    testing::WaitUntil([] { return false; }, 300);
+    main.raise();
+    testing::WaitUntil([] { return false; }, 100);
+    const QPoint corner = bar->mapTo(&main, QPoint(0, 0));
+    const QImage shot = testing::ScreenShot(700 + corner.x(), 32 + corner.y(), bar->width(), bar->height(),
+                                            "panel_bar_hue").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), bar->size());
+    // The creator's hue, far from the style's plain grey.
+    const QColor hue = bar->palette().color(QPalette::Active, QPalette::Button);
+    const QColor plain = QApplication::palette().color(QPalette::Active, QPalette::Window);
+    ASSERT_GT(std::abs(hue.red() - plain.red()) + std::abs(hue.green() - plain.green()) +
+                  std::abs(hue.blue() - plain.blue()),
+              60);
+    const QColor seen = shot.pixelColor(shot.width() - 20, shot.height() / 2);
+    EXPECT_NEAR(seen.red(), hue.red(), 12);
+    EXPECT_NEAR(seen.green(), hue.green(), 12);
+    EXPECT_NEAR(seen.blue(), hue.blue(), 12);
 }
 
 }  // namespace

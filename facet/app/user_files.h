@@ -1,0 +1,26 @@
+#pragma once
+// The files the shell keeps for its user (workspaces, camera views, the side
+// files of the data dialogue): only regular files are read, and a file is
+// written beside its target and renamed into place, so that a reader never
+// sees half a file and a link in its place is replaced, never followed.
+
+#include "base/resources.h"
+#include "core/string.h"
+
+namespace Nelo::Facet {
+
+// Raises "<path> is not a regular file" when something other than a regular
+// file (a FIFO, a device, a directory, a link to one of these) is at path;
+// nothing is opened. A missing path passes.
+void RefuseIrregularFile(const String& path);
+
+// Reads the tree at path, after RefuseIrregularFile; a missing file gives an
+// empty tree when optional.
+void LoadRegularFile(Resources& tree, const String& path, bool optional);
+
+// Writes the tree in the native text form to a new file in the same folder
+// and renames it over path. A private file is left with mode 0600; any other
+// takes 0666 less the umask.
+void SaveBeside(const Resources& tree, const String& path, bool private_file);
+
+}  // namespace Nelo::Facet
