@@ -58,9 +58,10 @@ TEST(ResourcedTest, BaseDescribesAnEmptyEditor) {
 }
 
 TEST(ResourcedTest, ObserversAreToldInOrderAndRemovedOnce) {
+    // The count outlives the object, whose owned observer counts its deletion.
+    int deleted = 0;
     Resourced object;
     CountingObserver a, b;
-    int deleted = 0;
     object.SetOwnedObserver(new OwnedObserver(deleted));
     object.AddObserver(&a);
     object.AddObserver(&b);

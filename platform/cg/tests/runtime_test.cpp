@@ -515,7 +515,9 @@ TEST_F(CgRecordTest, ProgramsAnswerWhatTheSystemAsks) {
     EXPECT_EQ(cgIsProgram(nullptr), CG_FALSE);
     EXPECT_EQ(cgIsProgram(reinterpret_cast<CGprogram>(context_)), CG_FALSE);
     EXPECT_EQ(cgGetError(), CG_NO_ERROR);
-    EXPECT_STREQ(cgGetErrorString(static_cast<CGerror>(99)), "Unknown error.");
+    // A code that names no error, inside the values the enumeration holds
+    // (a value beyond them is undefined behaviour).
+    EXPECT_STREQ(cgGetErrorString(static_cast<CGerror>(15)), "Unknown error.");
 }
 
 TEST_F(CgRecordTest, DestroyingAContextDestroysItsPrograms) {

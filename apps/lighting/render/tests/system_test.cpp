@@ -246,7 +246,13 @@ TEST_F(SystemTest, FirstAcceptedIdleHostGetsTheOnlyTile) {
     EXPECT_TRUE(system.Update());
     EXPECT_TRUE(system.Hosts()[0]->Busy());
     EXPECT_FALSE(system.Hosts()[1]->Busy());
-    ASSERT_TRUE(UpdateUntil(system, [&] { return !folder_.Event("tile").isEmpty(); }));
+    // The request is on its way: wait for the stand-in to record it without
+    // updating again, since a reply taken in the meantime would send the
+    // next level's tiles too.
+    for (auto deadline = Clock::now() + std::chrono::seconds(120);
+         folder_.Event("tile").isEmpty() && Clock::now() < deadline;)
+        testing::Nap();
+    ASSERT_FALSE(folder_.Event("tile").isEmpty());
     EXPECT_EQ(folder_.Event("tile")["connection"].toInt(), 0);
     EXPECT_EQ(Check({"tiles", "1"}), "ok\n");
 }
