@@ -92,6 +92,28 @@ protected:
                                     CG_GL_MODELVIEW_PROJECTION_MATRIX, CG_GL_MATRIX_IDENTITY);
     }
 
+    // Draws one triangle through a geometry-mode pair, as cached geometry is
+    // drawn: positions (IN.___0) and a second channel (IN.___1) of three
+    // components each, from client arrays of the given GL types.
+    static void DrawArrayTriangle(CGprogram vertex, CGprogram fragment, GLenum position_type,
+                                  const void* positions, GLenum channel_type, const void* channel_values) {
+        const unsigned int indices[] = {0, 1, 2};
+        CGparameter position = cgGetNamedParameter(vertex, "IN.___0");
+        CGparameter channel = cgGetNamedParameter(vertex, "IN.___1");
+        cgGLSetParameterPointer(position, 3, position_type, 0, positions);
+        cgGLSetParameterPointer(channel, 3, channel_type, 0, channel_values);
+        cgGLEnableClientState(position);
+        cgGLEnableClientState(channel);
+        BindWithMatrix(vertex);
+        cgGLEnableProfile(CG_PROFILE_VP30);
+        cgGLBindProgram(fragment);
+        cgGLEnableProfile(CG_PROFILE_FP30);
+        glDrawRangeElements(GL_TRIANGLES, 0, 3, 3, GL_UNSIGNED_INT, indices);
+        UnbindPair();
+        cgGLDisableClientState(position);
+        cgGLDisableClientState(channel);
+    }
+
     // A rectangle texture of one colour.
     GLuint RectangleTexture(int width, int height, std::array<unsigned char, 4> colour) {
         std::vector<unsigned char> texels;
@@ -193,21 +215,7 @@ TEST_F(CgGlslTest, GeometryModeTakesAFloatAndANormalisedByteChannel) {
     // One triangle over the whole buffer: positions float[3], colours byte[3].
     const float positions[] = {-10, -10, 0, 200, -10, 0, -10, 200, 0};
     const signed char colours[] = {127, 64, 0, 127, 64, 0, 127, 64, 0};
-    const unsigned int indices[] = {0, 1, 2};
-    CGparameter position = cgGetNamedParameter(vertex, "IN.___0");
-    CGparameter colour = cgGetNamedParameter(vertex, "IN.___1");
-    cgGLSetParameterPointer(position, 3, GL_FLOAT, 0, positions);
-    cgGLSetParameterPointer(colour, 3, GL_BYTE, 0, colours);
-    cgGLEnableClientState(position);
-    cgGLEnableClientState(colour);
-    BindWithMatrix(vertex);
-    cgGLEnableProfile(CG_PROFILE_VP30);
-    cgGLBindProgram(fragment);
-    cgGLEnableProfile(CG_PROFILE_FP30);
-    glDrawRangeElements(GL_TRIANGLES, 0, 3, 3, GL_UNSIGNED_INT, indices);
-    UnbindPair();
-    cgGLDisableClientState(position);
-    cgGLDisableClientState(colour);
+    DrawArrayTriangle(vertex, fragment, GL_FLOAT, positions, GL_BYTE, colours);
     // 127 reads as 1.0, 64 as 64/127.
     ExpectNear(Pixel(20, 20), {255, 129, 0}, 1);
     GLint enabled = -1;
@@ -251,26 +259,12 @@ TEST_F(CgGlslTest, GeometryModeScalarsGivenToVectorsShadeAsInCg) {
     ASSERT_TRUE(vertex && fragment) << Listing();
     const float positions[] = {-10, -10, 0, 200, -10, 0, -10, 200, 0};
     const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
-    const unsigned int indices[] = {0, 1, 2};
     const float direction[3] = {0, 0, -1};
     cgGLSetParameter1f(cgGetNamedParameter(vertex, "Ka"), 0.8f);
     cgGLSetParameter1f(cgGetNamedParameter(vertex, "Kd"), 0.5f);
     cgGLSetParameter1f(cgGetNamedParameter(vertex, "___light_dl_intensity"), 0.9f);
     cgGLSetParameter3fv(cgGetNamedParameter(vertex, "___light_dl_direction"), direction);
-    CGparameter position = cgGetNamedParameter(vertex, "IN.___0");
-    CGparameter normal = cgGetNamedParameter(vertex, "IN.___1");
-    cgGLSetParameterPointer(position, 3, GL_FLOAT, 0, positions);
-    cgGLSetParameterPointer(normal, 3, GL_FLOAT, 0, normals);
-    cgGLEnableClientState(position);
-    cgGLEnableClientState(normal);
-    BindWithMatrix(vertex);
-    cgGLEnableProfile(CG_PROFILE_VP30);
-    cgGLBindProgram(fragment);
-    cgGLEnableProfile(CG_PROFILE_FP30);
-    glDrawRangeElements(GL_TRIANGLES, 0, 3, 3, GL_UNSIGNED_INT, indices);
-    UnbindPair();
-    cgGLDisableClientState(position);
-    cgGLDisableClientState(normal);
+    DrawArrayTriangle(vertex, fragment, GL_FLOAT, positions, GL_FLOAT, normals);
     // The light faces the normal: the diffuse sum is 0.9. With e = 0.5 x 2,
     // Ci = (Ka 0.9 + (-Kd)(0, 0.5, 0)) (e 0.5) = (0.36, 0.235, 0.36).
     ExpectNear(Pixel(20, 20), {92, 60, 92}, 1);
@@ -286,21 +280,7 @@ TEST_F(CgGlslTest, GeometryModeTakesHalfChannels) {
     for (float value : {-10, -10, 0, 200, -10, 0, -10, 200, 0}) positions.push_back(half(value));
     for (int i = 0; i < 3; ++i)
         for (float value : {1.0f, 0.5f, 0.25f}) colours.push_back(half(value));
-    const unsigned int indices[] = {0, 1, 2};
-    CGparameter position = cgGetNamedParameter(vertex, "IN.___0");
-    CGparameter colour = cgGetNamedParameter(vertex, "IN.___1");
-    cgGLSetParameterPointer(position, 3, 0x140B, 0, positions.data());
-    cgGLSetParameterPointer(colour, 3, 0x140B, 0, colours.data());
-    cgGLEnableClientState(position);
-    cgGLEnableClientState(colour);
-    BindWithMatrix(vertex);
-    cgGLEnableProfile(CG_PROFILE_VP30);
-    cgGLBindProgram(fragment);
-    cgGLEnableProfile(CG_PROFILE_FP30);
-    glDrawRangeElements(GL_TRIANGLES, 0, 3, 3, GL_UNSIGNED_INT, indices);
-    UnbindPair();
-    cgGLDisableClientState(position);
-    cgGLDisableClientState(colour);
+    DrawArrayTriangle(vertex, fragment, 0x140B, positions.data(), 0x140B, colours.data());
     ExpectNear(Pixel(20, 20), {255, 128, 64}, 1);
     EXPECT_EQ(cgGetError(), CG_NO_ERROR);
 }
