@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "core/tests/outside_tools.h"
 #include "core/tests/scratch_directory.h"
 
 namespace Nelo::Kestrel::testing {
@@ -52,8 +53,7 @@ inline std::string CgTextProblems(const std::string& text, const char* stage) {
 // Without glslangValidator the check fails on CI and is skipped elsewhere.
 #define NELO_REQUIRE_GLSLANG()                                                                   \
     if (!::Nelo::Kestrel::testing::HasGlslang()) {                                               \
-        const char* ci = std::getenv("CI");                                                      \
-        if (ci && std::strcmp(ci, "true") == 0) FAIL() << "install glslang-tools";               \
+        if (::Nelo::testing::MissingToolsFail()) FAIL() << "install glslang-tools";               \
         GTEST_SKIP() << "glslangValidator is not installed (install glslang-tools): the Cg text " \
                         "is not checked by an independent compiler";                             \
     }
