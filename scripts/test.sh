@@ -23,9 +23,15 @@ cd build/test
 # the connections that arrive meanwhile. The tests that move the pointer,
 # type or take screenshots (label x_input) get a server of their own
 # afterwards: another program's window there would cover theirs.
-# Two rasteriser threads: without them (LP_NUM_THREADS=0) LeakSanitizer's
-# tracer crashed at the exit of GL test programs far more often.
-export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp"
+# LeakSanitizer leaves the dynamic TLS blocks of loaded libraries alone
+# (intercept_tls_get_addr=0): clang 14's runtime takes a block that happens
+# to start 16 bytes into a page for an old glibc's header, reads the two
+# words before it as a range, and its tracer then dies scanning that range
+# at the exit of a program whose tests all passed ("Tracer caught signal
+# 11"). Only Mesa's driver, loaded with dlopen, keeps such blocks; our code
+# and Qt use static TLS, which is still scanned.
+export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
+export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:intercept_tls_get_addr=0"
 server="-screen 0 2048x1536x24 +extension GLX -noreset"
 status=0
 xvfb-run -a -s "$server" ctest --output-on-failure -j"$(nproc)" -LE x_input || status=$?

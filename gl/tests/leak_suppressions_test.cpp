@@ -15,12 +15,13 @@ extern char** environ;
 namespace Nelo {
 namespace {
 
-// This process's environment, with LeakSanitizer reading the suppressions file.
+// This process's environment, with LeakSanitizer reading the suppressions
+// file and leaving dynamic TLS alone, as the test command runs it.
 std::vector<std::string> ProbeEnvironment() {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable)
         if (std::strncmp(*variable, "LSAN_OPTIONS=", 13) != 0) environment.push_back(*variable);
-    environment.push_back("LSAN_OPTIONS=suppressions=" NELO_LEAK_SUPPRESSIONS);
+    environment.push_back("LSAN_OPTIONS=suppressions=" NELO_LEAK_SUPPRESSIONS ":intercept_tls_get_addr=0");
     return environment;
 }
 
