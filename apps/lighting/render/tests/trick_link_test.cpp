@@ -229,7 +229,6 @@ TEST_F(TrickLinkTest, AnEditDropsTheRepliesRequestedBeforeIt) {
         return view() && view()->Buffer()->InsertionCounter() > 0 && view()->Buffer()->FirstLevelDone() &&
                trick->system.Hosts().size() == 1 && trick->system.Hosts()[0]->Busy();
     }));
-    const std::size_t before = folder_.Record().size();
     const int generation = view()->Generation();
     const int edit = view()->Buffer()->InsertionCounter();
     ASSERT_EQ(BluesInsertedSince(*view()->Buffer(), 0).front(), testing::RampByte(2.0));
@@ -251,22 +250,21 @@ TEST_F(TrickLinkTest, AnEditDropsTheRepliesRequestedBeforeIt) {
     EXPECT_EQ(view()->Buffer()->GetLevel(0).tiles.Data()[0].stamp, edit);
 
     // On the wire: the stale request, then the new value, then level 0 again.
-    const auto record = folder_.Record();
-    int stale_level = -1;
-    for (std::size_t i = 0; i < before; ++i)
-        if (record[i]["event"].toString() == QLatin1String("tile")) stale_level = record[i]["level"].toInt();
-    EXPECT_GT(stale_level, 0);
-    std::vector<QJsonObject> after;
-    for (std::size_t i = before; i < record.size(); ++i)
-        if (record[i]["event"].toString() == QLatin1String("set") ||
-            record[i]["event"].toString() == QLatin1String("tile"))
-            after.push_back(record[i]);
-    ASSERT_GE(after.size(), 2u);
-    EXPECT_EQ(after[0]["event"].toString(), QLatin1String("set"));
-    EXPECT_EQ(after[0]["index"].toInt(), 10);
-    EXPECT_EQ(after[0]["value"].toDouble(), 0.25);
-    EXPECT_EQ(after[1]["event"].toString(), QLatin1String("tile"));
-    EXPECT_EQ(after[1]["level"].toInt(), 0);
+    std::vector<QJsonObject> wire;
+    for (const QJsonObject& line : folder_.Record())
+        if (line["event"].toString() == QLatin1String("set") || line["event"].toString() == QLatin1String("tile"))
+            wire.push_back(line);
+    const auto edited = std::find_if(wire.begin(), wire.end(), [](const QJsonObject& line) {
+        return line["event"].toString() == QLatin1String("set") && line["index"].toInt() == 10 &&
+               line["value"].toDouble() == 0.25;
+    });
+    ASSERT_NE(edited, wire.end());
+    ASSERT_NE(edited, wire.begin());
+    ASSERT_NE(edited + 1, wire.end());
+    EXPECT_EQ((*(edited - 1))["event"].toString(), QLatin1String("tile"));
+    EXPECT_GT((*(edited - 1))["level"].toInt(), 0);
+    EXPECT_EQ((*(edited + 1))["event"].toString(), QLatin1String("tile"));
+    EXPECT_EQ((*(edited + 1))["level"].toInt(), 0);
 }
 
 }  // namespace trick_link_test
