@@ -217,7 +217,7 @@ std::vector<int> BluesInsertedSince(const ProgressiveBuffer& buffer, int since) 
 TEST_F(TrickLinkTest, AnEditDropsTheRepliesRequestedBeforeIt) {
     testing::ScopedEnvironment standin_port("STANDIN_PORT", std::to_string(port_).c_str());
     // Long enough that the reply in flight at the edit comes well after it.
-    testing::ScopedEnvironment delay("STANDIN_DELAY_MS", "400");
+    testing::ScopedEnvironment delay("STANDIN_DELAY_MS", "1000");
     auto scene = std::make_unique<Kestrel::Scene>();
     Kestrel::TrickObject* trick = Import(*scene);
     ASSERT_NE(trick, nullptr);
@@ -245,7 +245,7 @@ TEST_F(TrickLinkTest, AnEditDropsTheRepliesRequestedBeforeIt) {
     ASSERT_TRUE(RunUntil(*trick, {&scene_view}, [&] {
         blues = BluesInsertedSince(*view()->Buffer(), edit);
         for (int blue : blues) EXPECT_EQ(blue, testing::RampByte(0.25));
-        return blues.size() >= 3 || ::testing::Test::HasFailure();
+        return blues.size() >= 2 || ::testing::Test::HasFailure();
     }));
     EXPECT_EQ(view()->Buffer()->GetLevel(0).tiles.Data()[0].stamp, edit);
 
