@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -190,6 +192,79 @@ TEST_F(TrickLinkTest, ImportedSceneDrivesTheRenderer) {
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(Visible(rib), Visible(REWRITE + "/scene.trick.rib"));
     EXPECT_EQ(Visible(victim), "keep");
+}
+
+// The ramp's blue of every tile inserted since the insertion counter stood at
+// since: the byte at the middle of the tile, one per tile.
+std::vector<int> BluesInsertedSince(const ProgressiveBuffer& buffer, int since) {
+    std::vector<int> blues;
+    for (int l = 0; l < buffer.LevelCount(); ++l) {
+        const ProgressiveBuffer::Level& level = buffer.GetLevel(l);
+        const Vector2<int> size = level.image.Size();
+        for (int y = 0; y < level.tiles.Extents().y; ++y)
+            for (int x = 0; x < level.tiles.Extents().x; ++x) {
+                const Vector2<int> index(x, y);
+                if (level.tiles[index].stamp < since || level.tiles[index].dirty) continue;
+                const Box2i box = level.TileBox(index, buffer.TileSize());
+                const Vector2<int> middle(std::min((box.min.x + box.max.x) / 2 / level.factor, size.x - 1),
+                                          std::min((box.min.y + box.max.y) / 2 / level.factor, size.y - 1));
+                blues.push_back(level.image.PixelAddress(middle)[2]);
+            }
+    }
+    return blues;
+}
+
+TEST_F(TrickLinkTest, AnEditDropsTheRepliesRequestedBeforeIt) {
+    testing::ScopedEnvironment standin_port("STANDIN_PORT", std::to_string(port_).c_str());
+    // Long enough that the reply in flight at the edit comes well after it.
+    testing::ScopedEnvironment delay("STANDIN_DELAY_MS", "1000");
+    auto scene = std::make_unique<Kestrel::Scene>();
+    Kestrel::TrickObject* trick = Import(*scene);
+    ASSERT_NE(trick, nullptr);
+    Kestrel::SceneView scene_view;
+
+    // The coarsest level is in and a finer tile has just been asked for.
+    auto view = [&] { return scene_view.views.empty() ? nullptr : scene_view.views[0]; };
+    ASSERT_TRUE(RunUntil(*trick, {&scene_view}, [&] {
+        return view() && view()->Buffer()->InsertionCounter() > 0 && view()->Buffer()->FirstLevelDone() &&
+               trick->system.Hosts().size() == 1 && trick->system.Hosts()[0]->Busy();
+    }));
+    const int generation = view()->Generation();
+    const int edit = view()->Buffer()->InsertionCounter();
+    ASSERT_EQ(BluesInsertedSince(*view()->Buffer(), 0).front(), testing::RampByte(2.0));
+
+    // The key's intensity feeds slot 10, the stand-in's blue.
+    scene->Find("key")->SetParameter("intensity", "0.25");
+    trick->Idle();
+    EXPECT_EQ(view()->Generation(), generation + 1);
+    ASSERT_TRUE(trick->system.Hosts()[0]->Busy()) << "the reply came before the edit was seen; nothing shown";
+
+    // Whatever reaches the picture from now on was rendered with the new value:
+    // the stale reply is read and dropped, the coarsest tile comes first.
+    std::vector<int> blues;
+    ASSERT_TRUE(RunUntil(*trick, {&scene_view}, [&] {
+        blues = BluesInsertedSince(*view()->Buffer(), edit);
+        for (int blue : blues) EXPECT_EQ(blue, testing::RampByte(0.25));
+        return blues.size() >= 2 || ::testing::Test::HasFailure();
+    }));
+    EXPECT_EQ(view()->Buffer()->GetLevel(0).tiles.Data()[0].stamp, edit);
+
+    // On the wire: the stale request, then the new value, then level 0 again.
+    std::vector<QJsonObject> wire;
+    for (const QJsonObject& line : folder_.Record())
+        if (line["event"].toString() == QLatin1String("set") || line["event"].toString() == QLatin1String("tile"))
+            wire.push_back(line);
+    const auto edited = std::find_if(wire.begin(), wire.end(), [](const QJsonObject& line) {
+        return line["event"].toString() == QLatin1String("set") && line["index"].toInt() == 10 &&
+               line["value"].toDouble() == 0.25;
+    });
+    ASSERT_NE(edited, wire.end());
+    ASSERT_NE(edited, wire.begin());
+    ASSERT_NE(edited + 1, wire.end());
+    EXPECT_EQ((*(edited - 1))["event"].toString(), QLatin1String("tile"));
+    EXPECT_GT((*(edited - 1))["level"].toInt(), 0);
+    EXPECT_EQ((*(edited + 1))["event"].toString(), QLatin1String("tile"));
+    EXPECT_EQ((*(edited + 1))["level"].toInt(), 0);
 }
 
 }  // namespace trick_link_test

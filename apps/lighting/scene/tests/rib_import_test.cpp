@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -256,11 +257,27 @@ TEST_F(RibImportTest, StartsOneRendererPerLineWithItsVariables) {
     }
 }
 
+// Items are read by place: the variables file has no named items, so
+// "name=value" in the last place is the edit description, resource text.
+TEST_F(RibImportTest, AnItemWithEqualsIsTheEditDescription) {
+    const std::string variables = Write("named.var", "variable(gain, float, 2, 0.5, colour=red);\n");
+    ImportRib(scene, Write("scene.rib", "Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" +
+                                            variables + "\"\n"));
+    TrickObject* trick = Trick();
+    ASSERT_NE(trick, nullptr);
+    ASSERT_EQ(trick->variables.Number(), 1u);
+    EXPECT_EQ(trick->variables[0]->offset, 2);
+    EXPECT_EQ(trick->Text("gain"), "0.5");
+    std::unique_ptr<Resources> edit(trick->EditResources());
+    EXPECT_EQ(edit->Text("gain->colour", RETURN_NULL), "red");
+}
+
 TEST_F(RibImportTest, FailuresNameTheirFile) {
     const std::string scene_path = scratch_ / "scene.rib";
     const std::string renderers = Write("renderers", "n=1\nn=" + std::string(MAX_EXPANDED_SIZE + 1, 'x') + "\n");
     const std::string unknown = Write("unknown.var", "bogus(1);\n");
     const std::string far = Write("far.var", "variable(a, float, 99999999, 0);\n");
+    const std::string extra = Write("extra.var", "variable(a, float, 0, 0, colour=red, 1);\n");
     const std::string inner = Write("inner.rib", "Projection \"perspective\"\nWorldBegin\n");
     struct Case {
         std::string rib, message, file;
@@ -281,6 +298,8 @@ TEST_F(RibImportTest, FailuresNameTheirFile) {
          unknown},
         {"Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + far + "\"\n",
          "Renderer variable offset out of range: 99999999", far},
+        {"Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + extra + "\"\n",
+         "Too many parameters: variable(<name>,<type>,<offset>,<default>,[<edit_description>]);", extra},
         {"Geometry \"ray_server\" \"filename\" \"" + inner + "\"\n", "No such key: fov", inner},
         {"Geometry \"ray_server\" \"filename\" \"" + scratch_ / "absent.rib" + "\"\n", "", scratch_ / "absent.rib"},
     };
