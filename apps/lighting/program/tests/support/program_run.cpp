@@ -1,8 +1,11 @@
 #include "apps/lighting/program/tests/support/program_run.h"
 
 #include <locale.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -167,6 +170,21 @@ bool WaitForProcessEnd(long pid, int milliseconds) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (!ProcessEnded(pid) && Clock::now() < deadline) Nap();
     return ProcessEnded(pid);
+}
+
+std::vector<long> ProcessesWith(const std::string& text) {
+    std::vector<long> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const long pid = std::stol(name);
+        if (line.find(text) != std::string::npos && pid != static_cast<long>(getpid()) && !ProcessEnded(pid))
+            found.push_back(pid);
+    }
+    return found;
 }
 
 bool LocaleAvailable(const char* name) {

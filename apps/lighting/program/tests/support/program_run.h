@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Nelo::Kestrel::testing {
 
@@ -59,5 +60,12 @@ bool WaitForProcessEnd(long pid, int milliseconds = PROGRAM_PATIENCE_MS);
 
 // Whether the C library has the locale.
 bool LocaleAvailable(const char* name);
+
+}  // namespace Nelo::Kestrel::testing
+
+namespace Nelo::Kestrel::testing {
+
+// The processes, other than ended ones, whose command line holds the text.
+std::vector<long> ProcessesWith(const std::string& text);
 
 }  // namespace Nelo::Kestrel::testing
