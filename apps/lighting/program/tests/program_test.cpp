@@ -65,7 +65,8 @@ TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWithStatus0) {
         SCOPED_TRACE(exists);
         const std::string path = exists ? folder_.WriteScene(testing::SceneRib()) : folder_ / "absent.rib";
         ProgramRun run({QString::fromStdString(path)});
-        const unsigned long window = testing::WaitForWindow(exists ? "Vireo: scene.rib" : "Vireo: absent.rib");
+        const unsigned long window =
+            testing::WaitForWindow(exists ? "Vireo: scene.rib" : "Vireo: absent.rib", run.Pid());
         ASSERT_NE(window, 0u) << run.Output();
         ASSERT_TRUE(testing::CloseWindow(window));
         ASSERT_TRUE(run.Finish()) << run.Output();
@@ -80,7 +81,7 @@ TEST_F(ProgramTest, AnErrorAtPaintIsReportedAndTheProgramGoesOn) {
     values.SetText("key->from", "nan 0 0");
     const std::string path = folder_.WriteScene(testing::SceneRib(), &values);
     ProgramRun run({QString::fromStdString(path)});
-    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib");
+    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib", run.Pid());
     ASSERT_NE(window, 0u) << run.Output();
     ASSERT_TRUE(run.WaitForOutput("GL matrix overflow")) << run.Output();
     const std::string& output = run.Output();

@@ -76,7 +76,7 @@ TEST_F(ProgramInputTest, ClosingTheMainWindowQuitsWithTheHelpAndAFloatingPanelOp
     const std::string path = folder_.WriteScene(RendererScene(), &values);
 
     ProgramRun run({QString::fromStdString(path)});
-    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib");
+    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib", run.Pid());
     ASSERT_NE(window, 0u) << run.Output();
     const QJsonObject started = AwaitRecord(standin_, [](const QJsonObject& line) { return IsEvent(line, "connected"); });
     ASSERT_FALSE(started.isEmpty()) << run.Output();
@@ -87,7 +87,7 @@ TEST_F(ProgramInputTest, ClosingTheMainWindowQuitsWithTheHelpAndAFloatingPanelOp
                                         "click", "1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(Nelo::testing::Xdotool({"key", "Down", "Return"}));
-    ASSERT_NE(testing::WaitForWindow("Help", 20000), 0u) << run.Output();
+    ASSERT_NE(testing::WaitForWindow("Help", run.Pid(), 20000), 0u) << run.Output();
 
     ASSERT_TRUE(testing::CloseWindow(window));
     ASSERT_TRUE(run.Finish()) << run.Output();
@@ -103,7 +103,7 @@ TEST_F(ProgramInputTest, UnderAGermanLocaleNumbersKeepTheirDecimalPoint) {
     const std::string path = folder_.WriteScene(RendererScene(" \"variables\" \"" + variables + "\""));
 
     ProgramRun run({QString::fromStdString(path)}, {{"LC_ALL", GERMAN}});
-    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib");
+    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib", run.Pid());
     ASSERT_NE(window, 0u) << run.Output();
     // The text "0.5" reaches the renderer as the number.
     const QJsonObject set = AwaitRecord(
