@@ -38,7 +38,9 @@ TEST(FailedStartTest, ASecondRendererThatFailsEndsTheFirstRendererToo) {
     EXPECT_EQ(left, std::vector<long>{});
     for (const long pid : left) kill(static_cast<pid_t>(pid), SIGKILL);
     const QJsonObject start = standin.Event("start");
-    if (!start.isEmpty()) EXPECT_TRUE(testing::ProcessEnded(start["pid"].toInteger()));
+    if (!start.isEmpty()) {
+        EXPECT_TRUE(testing::ProcessEnded(start["pid"].toInteger()));
+    }
 }
 
 }  // namespace failed_start_test
