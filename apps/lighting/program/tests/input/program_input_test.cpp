@@ -20,6 +20,7 @@
 #include "apps/lighting/render/tests/standin_fixture.h"
 #include "apps/lighting/ui/document.h"
 #include "base/resources.h"
+#include "core/tests/outside_tools.h"
 #include "core/text_file.h"
 #include "facet/qt/tests/support/qt_testing.h"
 
@@ -50,7 +51,9 @@ bool IsEvent(const QJsonObject& line, const char* name) { return line["event"].t
 class ProgramInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Nelo::testing::Xdotool({"version"})) GTEST_SKIP() << "install xdotool";
+        if (Nelo::testing::Xdotool({"version"})) return;
+        if (Nelo::testing::MissingToolsFail()) FAIL() << "install xdotool";
+        GTEST_SKIP() << "install xdotool";
     }
     // No renderer outlives a failed test.
     void TearDown() override {
