@@ -101,8 +101,21 @@ TEST_F(ProgramInputTest, ClosingTheMainWindowQuitsWithTheHelpAndAFloatingPanelOp
     ASSERT_TRUE(Nelo::testing::Xdotool({"key", "Down", "Return"}));
     ASSERT_NE(testing::WaitForWindow("Help", run.Pid(), 20000), 0u) << run.Output();
 
+    // The view's key help, shown while F1 is held.
+    const int shown = testing::CountWindows(run.Pid());
+    EXPECT_EQ(shown, 3);  // the main window, the floating panel, the help
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(testing::WindowGeometry(window, x, y, width, height));
+    ASSERT_TRUE(Nelo::testing::Xdotool({"windowfocus", "--sync", QString::number(window)}));
+    ASSERT_TRUE(Nelo::testing::Xdotool({"mousemove", QString::number(x + 300), QString::number(y + 300)}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Nelo::testing::Xdotool({"keydown", "F1"}));
+    EXPECT_TRUE(Nelo::testing::WaitUntil([&] { return testing::CountWindows(run.Pid()) == shown + 1; }, 20000));
+
     ASSERT_TRUE(testing::CloseWindow(window));
-    ASSERT_TRUE(run.Finish()) << run.Output();
+    const bool finished = run.Finish();
+    Nelo::testing::Xdotool({"keyup", "F1"});
+    ASSERT_TRUE(finished) << run.Output();
     EXPECT_EQ(run.Status(), 0) << run.Output();
     EXPECT_TRUE(testing::WaitForProcessEnd(renderer, 5000));
     EXPECT_EQ(testing::ProcessesWith(renderer_scene_), std::vector<long>{});

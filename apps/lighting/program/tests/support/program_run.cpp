@@ -154,6 +154,27 @@ unsigned long WaitForWindow(const std::string& title, long pid, int milliseconds
     }
 }
 
+int CountWindows(long pid) {
+    TestDisplay display;
+    if (display.Get() == nullptr) return 0;
+    Window root_return = 0;
+    Window parent_return = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display.Get(), DefaultRootWindow(display.Get()), &root_return, &parent_return, &children, &count) ==
+        0)
+        return 0;
+    int shown = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display.Get(), children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+            WindowProcess(display.Get(), children[i]) == pid)
+            ++shown;
+    }
+    if (children != nullptr) XFree(children);
+    return shown;
+}
+
 bool CloseWindow(unsigned long window) {
     TestDisplay display;
     if (display.Get() == nullptr) return false;
