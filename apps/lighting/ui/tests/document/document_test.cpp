@@ -223,15 +223,15 @@ TEST_F(DocumentFileTest, ABadResourceFileStopsTheLoadAndStaysUntouched) {
     };
     const std::string file = ResourcePath();
     for (const Case& c : {
-             Case{"unclosed", "key_light = { intensity = 0.75\n", "Could not read resource file: " + file},
+             Case{"unclosed", "key_light = { intensity = 0.75\n",
+                  "Expected } bracket at end of resources in MimeObject: " + file + " | Could not read resource file: " + file},
              Case{"text for an object", "key_light = 1\n", "Returning a NULL pointer"},
              Case{"text for the layout", "key_light = { intensity = 0.75 }\n_ui = 1\n", "Returning a NULL pointer"},
          }) {
         scratch_.Write("scene.rib.res", c.text);
         ASSERT_EQ(chmod(file.c_str(), 0640), 0);
         Document document;
-        EXPECT_NE(Failure([&] { document.Load(At(ScenePath())); }).find(c.failure), std::string::npos)
-            << c.what << ": " << Failure([&] { Document().LoadFrom(At(ScenePath())); });
+        EXPECT_EQ(Failure([&] { document.Load(At(ScenePath())); }), c.failure) << c.what;
         EXPECT_EQ(ReadWhole(file), c.text) << c.what;
         EXPECT_EQ(Mode(file), 0640) << c.what;
         // No value of the file reached an object.
