@@ -16,8 +16,8 @@
 
 namespace Nelo::Kestrel::testing {
 
-// The document tests' fixtures: RIB scenes and the light shader they use.
-inline std::string DocumentData() { return std::string(NELO_DOCUMENT_TEST_DATA); }
+// The fixtures: RIB scenes and the light shader they use.
+inline std::string DocumentData() { return std::string(NELO_TEST_DATA); }
 
 inline std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
