@@ -207,7 +207,8 @@ TEST_F(DocumentFileTest, AFailedSaveLeavesTheOldFileWhole) {
     const std::string failure = Failure([&] { document->SaveTo(At(ScenePath())); });
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, previous_handler);
-    EXPECT_NE(failure.find("Could not write resource file: " + ResourcePath() + "-"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("Could not write resource file: " + ResourcePath() + "-"), 0u) << failure;
+    EXPECT_NE(failure.find(" | Could not save resource file: " + ResourcePath()), std::string::npos) << failure;
     EXPECT_EQ(ReadWhole(ResourcePath()), old);
     EXPECT_EQ(Folder(), (std::vector<std::string>{"scene.rib", "scene.rib.res"}));
 }
