@@ -4,7 +4,6 @@
 
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
-#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +144,35 @@ TEST_F(PanelsTest, TheFormFollowsThePanelsWidthAndReportsEdits) {
     EXPECT_EQ(contents, 1);
     EXPECT_EQ(Inspector::HelpParagraph(true), "<p></p>");
     EXPECT_EQ(Inspector::HelpParagraph(false), "<p></p><p></p>");
+}
+
+// An object whose edit description the form refuses: an entry of text.
+class Undescribable : public Object {
+public:
+    Resources* EditResources() const override { return new Resources("intensity=1", true); }
+};
+
+TEST_F(PanelsTest, AnObjectTheFormRefusesLeavesTheEarlierFormAndIsTriedAgain) {
+    Inspector inspector({}, document.get());
+    auto* refused = new Undescribable;
+    document->GetScene().objects.Append(refused);
+    Object* key = Named(*document, "key_light");
+    document->AddToSelection(key);
+    inspector.UpdateFromDocument();
+    QPointer<Facet::Dialogue::Pandora> form = inspector.Form();
+    ASSERT_TRUE(form);
+    document->ClearSelection();
+    document->AddToSelection(refused);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(Nelo::testing::MessageOf([&] { inspector.UpdateFromDocument(); }), "Returning a NULL pointer")
+            << attempt;
+        EXPECT_EQ(inspector.Form(), form.data()) << attempt;
+    }
+    // The shown object is still the key light: its form stays.
+    document->ClearSelection();
+    document->AddToSelection(key);
+    inspector.UpdateFromDocument();
+    EXPECT_EQ(inspector.Form(), form.data());
 }
 
 }  // namespace panels_test
