@@ -12,6 +12,7 @@ namespace Nelo::Kestrel {
 Inspector::Inspector(const Facet::WidgetArguments& arguments, Document* document)
     : QScrollArea(arguments.parent), document_(document) {
     setObjectName(Facet::ToQString(arguments.name));
+    if (arguments.flags) setWindowFlags(arguments.flags);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QPalette colours = viewport()->palette();
