@@ -57,6 +57,8 @@ struct ManipulatorDraw {
     int depth_function = 0;
     bool depth_test = false;
     Camera camera;
+    // The depth buffer at the window's centre.
+    float centre_depth = 0;
 };
 
 // Everything that every probe received, in order; it outlives the probes.
@@ -109,6 +111,9 @@ public:
 
     void Draw(DrawState& state) override {
         Record("Draw", state);
+        // The background pass draws in window pixels.
+        if (state.pass == DrawState::BACKGROUND_PASS && background_square)
+            DrawSquare(state.camera.width / 2, state.camera.height / 2, 0, 10, scene_square.colour);
         if (state.pass == DrawState::SCENE_PASS && scene_square.shown)
             DrawSquare(scene_square.x, scene_square.y, scene_square.z, scene_square.half, scene_square.colour);
     }
@@ -132,6 +137,8 @@ public:
 
     Square scene_square;
     Square overlay_square;
+    // A square over the window's centre in the background pass.
+    bool background_square = false;
 
 private:
     // A call without a draw state.
@@ -183,6 +190,7 @@ public:
         glGetIntegerv(GL_DEPTH_FUNC, &draw.depth_function);
         draw.depth_test = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
         draw.camera = state.camera;
+        draw.centre_depth = DepthAt(int(state.camera.width) / 2, int(state.camera.height) / 2);
         log_.draws.push_back(draw);
         for (const Square& square : squares_) DrawSquare(0, 0, square.z, square.half, square.colour);
     }

@@ -34,8 +34,9 @@ constexpr float PIXEL = 2 * DEPTH * 0.267949192f / 300;
 // The window's centre as Qt gives it (y down), for the point (150, 100).
 const QPointF CENTRE(150, 99);
 
-// The world point at DEPTH whose image is dx pixels right of the centre.
-V3 Across(float dx) { return V3(dx * PIXEL, 0, -DEPTH); }
+// The world point at DEPTH whose image is dx pixels right of the centre and
+// dy above it.
+V3 Across(float dx, float dy = 0) { return V3(dx * PIXEL, dy * PIXEL, -DEPTH); }
 
 class ViewWindowTest : public testing::ViewTest {};
 
@@ -82,8 +83,11 @@ TEST_F(ViewWindowTest, ANewViewHasItsBufferKeyAndMirroredController) {
 TEST_F(ViewWindowTest, ARenderRunsTheBackgroundPrepareSceneAndOverlayPassesThenTheManipulators) {
     ProbeObject* a = AddProbe("a");
     AddProbe("b");
-    // A square over the centre in the scene pass, so that the depth clears show.
+    // Squares over the centre in the background, scene and overlay passes,
+    // so that the depth clears show.
+    a->background_square = true;
     a->scene_square = {true, 0, 0, -DEPTH, 1, {1, 0, 0}};
+    a->overlay_square = {true, 0, 0, -DEPTH, 1, {1, 0, 0}};
     document_->AddToSelection(a);
     document_->Manipulators().SetManipulator(new ProbeManipulator("m", {}, log_));
     ShowView();
@@ -111,10 +115,10 @@ TEST_F(ViewWindowTest, ARenderRunsTheBackgroundPrepareSceneAndOverlayPassesThenT
         EXPECT_EQ(call.camera.height, float(HEIGHT));
         EXPECT_EQ(call.eye_position, call.camera.Position());
     }
-    // a's square is in the depth buffer while b draws; the overlays start
-    // from a cleared one.
-    EXPECT_LT(log_.calls[5].centre_depth, 1);
-    EXPECT_EQ(log_.calls[6].centre_depth, 1);
+    // a's square is in the depth buffer while b draws; the prepare and scene
+    // passes, the overlays and the manipulators start from a cleared one.
+    for (const std::size_t i : {1, 5, 7}) EXPECT_LT(log_.calls[i].centre_depth, 1) << log_.calls[i].what;
+    for (const std::size_t i : {2, 6}) EXPECT_EQ(log_.calls[i].centre_depth, 1) << log_.calls[i].what;
 
     // The manipulators twice: their depth alone, then blended at 70 percent.
     ASSERT_EQ(log_.draws.size(), 2u);
@@ -130,6 +134,7 @@ TEST_F(ViewWindowTest, ARenderRunsTheBackgroundPrepareSceneAndOverlayPassesThenT
     EXPECT_EQ(blended.blend_destination, GL_ONE_MINUS_CONSTANT_ALPHA);
     const float colour[4] = {1, 1, 1, 0.7f};
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(blended.blend_colour[i], colour[i]) << i;
+    EXPECT_EQ(depth.centre_depth, 1);
     for (const testing::ManipulatorDraw& draw : log_.draws) {
         EXPECT_TRUE(draw.depth_test);
         EXPECT_EQ(draw.depth_function, GL_LEQUAL);
@@ -240,6 +245,7 @@ TEST_F(ViewWindowTest, ARightClickPicksTheNearestObjectWithinAHundredPixels) {
         const char* name;
         std::vector<float> objects;  // pixels right of the centre, in scene order
         int picked;                  // -1: none
+        float up = 0;                // the objects and the click this far above the centre
     };
     const Case cases[] = {
         {"99.5 pixels away", {99.5f}, 0},
@@ -247,6 +253,7 @@ TEST_F(ViewWindowTest, ARightClickPicksTheNearestObjectWithinAHundredPixels) {
         {"two at one place: the first", {20, 20}, 0},
         {"the nearer, though later", {30, -10}, 1},
         {"none at all", {}, -1},
+        {"above the centre", {5}, 0, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,15 +261,16 @@ TEST_F(ViewWindowTest, ARightClickPicksTheNearestObjectWithinAHundredPixels) {
         GetScene().objects.Clear();
         std::vector<ProbeObject*> probes;
         for (std::size_t i = 0; i < c.objects.size(); ++i)
-            probes.push_back(AddProbe("p" + std::to_string(i), Across(c.objects[i])));
+            probes.push_back(AddProbe("p" + std::to_string(i), Across(c.objects[i], c.up)));
         // Something selected, with a manipulator: a pick replaces both.
         auto* earlier = AddProbe("earlier", Across(-150));
         document_->AddToSelection(earlier);
         document_->Manipulators().SetManipulator(new ProbeManipulator("m", {}, log_));
         log_.calls.clear();
         log_.manipulator_calls.clear();
-        Press(CENTRE, Qt::RightButton);
-        Release(CENTRE, Qt::RightButton);
+        const QPointF click = CENTRE - QPointF(0, c.up);
+        Press(click, Qt::RightButton);
+        Release(click, Qt::RightButton);
         // Every object was offered, in order.
         std::vector<std::string> picks;
         for (const testing::ProbeCall& call : log_.calls)
