@@ -4,6 +4,7 @@
 // document with its view shown on the test display, and mouse and key events
 // sent straight to the widget.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,10 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 
+#include "apps/lighting/scene/edit_resources.h"
+#include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/object.h"
 #include "apps/lighting/scene/scene.h"
-#include "apps/lighting/scene/edit_resources.h"
 #include "apps/lighting/ui/document.h"
 #include "apps/lighting/ui/draw_state.h"
 #include "apps/lighting/ui/manipulator_system.h"
@@ -25,6 +27,7 @@
 #include "facet/camera/manipulator.h"
 #include "facet/qt/tests/support/qt_testing.h"
 #include "gl/gl_buffer.h"
+#include "rib/rib_parameter_list.h"
 
 // GL after GoogleTest and Qt.
 #include <GL/gl.h>
@@ -32,6 +35,17 @@
 namespace Nelo::Kestrel::testing {
 
 using V3 = Vector3<float>;
+
+// The view's default camera looks down -z with 30 degrees across its 300
+// pixels: one window pixel at DEPTH is 2 DEPTH tan(15 degrees) / 300 long.
+inline constexpr float DEPTH = 10;
+inline constexpr float PIXEL = 2 * DEPTH * 0.267949192f / 300;
+// The window's centre as Qt gives it (y down), for the point (150, 100).
+inline const QPointF CENTRE(150, 99);
+
+// The world point at DEPTH whose image is dx pixels right of the centre and
+// dy above it.
+inline V3 Across(float dx, float dy = 0) { return V3(dx * PIXEL, dy * PIXEL, -DEPTH); }
 
 // One call that a probe received and what it saw then.
 struct ProbeCall {
@@ -229,6 +243,21 @@ protected:
         T* raw = object.get();
         GetScene().objects.Append(object.release());
         return raw;
+    }
+    // A point light of the scene tests' shader at the position text.
+    LightObject* AddLight(const char* from) {
+        auto light = std::make_unique<LightObject>(String(NELO_LIGHT_SHADERS) + "/pointlight.sl", "1",
+                                                   RibParameterList());
+        light->SetParameter("from", from);
+        return Add(std::move(light));
+    }
+    static void ExpectFrom(const LightObject& light, const V3& expected) {
+        const String from = light.Text("from");
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(from.c_str(), "%f %f %f", &x, &y, &z), 3) << from;
+        EXPECT_NEAR(x, expected.x, 1e-3f) << from;
+        EXPECT_NEAR(y, expected.y, 1e-3f) << from;
+        EXPECT_NEAR(z, expected.z, 1e-3f) << from;
     }
     ProbeObject* AddProbe(const std::string& label, const V3& position = V3(0, 0, -10)) {
         return Add(std::make_unique<ProbeObject>(label, position, log_));

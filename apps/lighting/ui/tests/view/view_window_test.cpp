@@ -4,7 +4,6 @@
 // help, a restored layout, and a paint that fails.
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,30 +12,21 @@
 #include <QtGui/QImage>
 
 #include "apps/lighting/scene/camera_object.h"
-#include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/ui/tests/view/view_testing.h"
 #include "base/resources.h"
 #include "facet/camera/camera_controller.h"
-#include "rib/rib_parameter_list.h"
 
 namespace Nelo::Kestrel {
 namespace {
 namespace view_window_test {
 
+using testing::Across;
+using testing::CENTRE;
+using testing::DEPTH;
+using testing::PIXEL;
 using testing::ProbeManipulator;
 using testing::ProbeObject;
 using testing::V3;
-
-constexpr float DEPTH = 10;
-// The world length of one window pixel at DEPTH in the default camera
-// (30 degrees across 300 pixels): 2 DEPTH tan(15 degrees) / 300.
-constexpr float PIXEL = 2 * DEPTH * 0.267949192f / 300;
-// The window's centre as Qt gives it (y down), for the point (150, 100).
-const QPointF CENTRE(150, 99);
-
-// The world point at DEPTH whose image is dx pixels right of the centre and
-// dy above it.
-V3 Across(float dx, float dy = 0) { return V3(dx * PIXEL, dy * PIXEL, -DEPTH); }
 
 class ViewWindowTest : public testing::ViewTest {};
 
@@ -397,10 +387,7 @@ TEST_F(ViewWindowTest, TheKeyRTogglesTheManipulatorModeAndTheHelpListsIt) {
 }
 
 TEST_F(ViewWindowTest, DraggingALightsManipulatorMovesItsFrom) {
-    auto light = std::make_unique<LightObject>(String(NELO_LIGHT_SHADERS) + "/pointlight.sl", "1",
-                                               RibParameterList());
-    light->SetParameter("from", "0 0 -10");
-    LightObject* raw = Add(std::move(light));
+    LightObject* raw = AddLight("0 0 -10");
     ShowView();
     Press(CENTRE, Qt::RightButton);
     ASSERT_EQ(document_->Selection(), std::vector<Object*>{raw});
@@ -412,11 +399,7 @@ TEST_F(ViewWindowTest, DraggingALightsManipulatorMovesItsFrom) {
     Press(start, Qt::LeftButton);
     Move(start + QPointF(15, 0), Qt::LeftButton);
     Release(start + QPointF(30, -20), Qt::LeftButton);
-    float x = 0, y = 0, z = 0;
-    ASSERT_EQ(std::sscanf(raw->Text("from").c_str(), "%f %f %f", &x, &y, &z), 3) << raw->Text("from");
-    EXPECT_NEAR(x, 30 * PIXEL, 1e-3f);
-    EXPECT_NEAR(y, 20 * PIXEL, 1e-3f);
-    EXPECT_NEAR(z, -10, 1e-3f);
+    ExpectFrom(*raw, V3(30 * PIXEL, 20 * PIXEL, -DEPTH));
 }
 
 TEST_F(ViewWindowTest, ARestoredLayoutKeepsTheScenesCamera) {
@@ -450,10 +433,7 @@ TEST_F(ViewWindowTest, ARestoredLayoutKeepsTheScenesCamera) {
 }
 
 TEST_F(ViewWindowTest, ALightThatGlCannotPlaceIsReportedAtPaintAndTheViewGoesOn) {
-    auto light = std::make_unique<LightObject>(String(NELO_LIGHT_SHADERS) + "/pointlight.sl", "1",
-                                               RibParameterList());
-    light->SetParameter("from", "nan 0 0");
-    LightObject* raw = Add(std::move(light));
+    LightObject* raw = AddLight("nan 0 0");
     ::testing::internal::CaptureStderr();
     ShowView();
     const std::string reported = ::testing::internal::GetCapturedStderr();
