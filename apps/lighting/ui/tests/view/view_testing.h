@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,17 @@ private:
 
     std::vector<V3> points_;
     std::vector<Square> squares_;
+    ProbeLog& log_;
+};
+
+// A manipulator whose drawing raises "manipulator failed".
+class FailingManipulator : public Manipulator {
+public:
+    explicit FailingManipulator(ProbeLog& log) : Manipulator("failing"), log_(log) {}
+    ~FailingManipulator() override { log_.manipulator_calls.push_back(name_ + " deleted"); }
+    void Draw(const ManipulatorState&) override { throw std::runtime_error("manipulator failed"); }
+
+private:
     ProbeLog& log_;
 };
 

@@ -278,6 +278,7 @@ TEST_F(ViewWindowTest, ARightClickPicksTheNearestObjectWithinAHundredPixels) {
 }
 
 TEST_F(ViewWindowTest, ALeftDragGoesToTheManipulatorOfItsPress) {
+    AddProbe("painted");
     ShowView();
     // Handle 1 at the centre, handle 2 fifty pixels right.
     const auto manipulator = [&] {
@@ -318,15 +319,36 @@ TEST_F(ViewWindowTest, ALeftDragGoesToTheManipulatorOfItsPress) {
         EXPECT_EQ(log_.manipulator_calls, expected);
     }
 
-    // Without manipulators the press reaches none, but the drag still runs.
+    // Without manipulators the press reaches none, but the drag still runs
+    // and every step repaints.
     document_->Manipulators().Clear();
     log_.manipulator_calls.clear();
     Press(CENTRE, Qt::LeftButton);
     EXPECT_NE(view_->PressEvent(), nullptr);
+    Nelo::testing::WaitUntil([] { return false; }, 200);
+    log_.calls.clear();
     Move(QPointF(140, 99), Qt::LeftButton);
+    EXPECT_TRUE(Nelo::testing::WaitUntil([&] { return !log_.calls.empty(); }));
     Release(QPointF(140, 99), Qt::LeftButton);
     EXPECT_EQ(view_->PressEvent(), nullptr);
     EXPECT_TRUE(log_.manipulator_calls.empty());
+}
+
+TEST_F(ViewWindowTest, AManipulatorThatFailsToDrawLeavesTheNextPaintWhole) {
+    // Red in the scene; a manipulator that raises in its first drawing.
+    ProbeObject* probe = AddProbe("a");
+    probe->scene_square = {true, 0, 0, -20, 20, {1, 0, 0}};
+    ShowView();
+    document_->Manipulators().SetManipulator(new testing::FailingManipulator(log_));
+    ::testing::internal::CaptureStderr();
+    Paint();
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("Error: manipulator failed"), std::string::npos) << reported;
+    // The next paint clears and draws in colour again.
+    document_->Manipulators().Clear();
+    probe->scene_square.colour[0] = 0;
+    probe->scene_square.colour[1] = 1;
+    EXPECT_EQ(Paint().pixelColor(150, 100), QColor(0, 255, 0));
 }
 
 TEST_F(ViewWindowTest, AltAndTheMiddleButtonNeverPickNorPress) {
