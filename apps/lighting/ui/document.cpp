@@ -1,16 +1,56 @@
 #include "apps/lighting/ui/document.h"
 
+#include <sys/stat.h>
+
 #include "apps/lighting/scene/object.h"
 #include "apps/lighting/scene/rib_processor.h"
+#include "core/errors.h"
+#include "core/file_system.h"
 #include "facet/app/user_files.h"
 
 namespace Nelo::Kestrel {
+
+namespace {
+
+// The mode the resource file keeps: that of the file it replaces, or for a
+// new one what the user's umask gives a new file.
+mode_t ResourceFileMode(const String& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return status.st_mode & 0777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The tree goes to a new private file beside path, which takes the mode and
+// is renamed into place once complete: a failed save leaves the earlier file
+// whole, and a link at path is replaced, not followed.
+void SaveResourceFile(const Resources& tree, const String& path) {
+    const String temporary = TemporaryFilename(path);
+    try {
+        tree.Save(temporary);
+        if (chmod(temporary.c_str(), ResourceFileMode(path)) != 0)
+            SystemError("Could not set the mode of %s", temporary.c_str());
+        Rename(temporary, path);
+    } catch (Exception& failure) {
+        Remove(temporary);
+        // The messages name the new file; the user knows the one it replaces.
+        failure.AddMessage("Could not save resource file: " + path);
+        throw;
+    } catch (...) {
+        Remove(temporary);
+        throw;
+    }
+}
+
+}  // namespace
 
 Document::Document() = default;
 
 Document::~Document() = default;
 
 String ScenePath(const Location& location) {
+    // Only the local file system is registered: its URLs are "file://" + path.
     const String url = location.Url();
     return url.size() > 7 ? url.substr(7) : String();
 }
@@ -33,15 +73,16 @@ void Document::Clear() {}
 
 void Document::LoadFrom(const Location& location) {
     const String path = ScenePath(location);
+    Facet::RefuseIrregularFile(path);
     ImportRib(scene_, path);
     Resources saved;
     Facet::LoadRegularFile(saved, ResourcePath(path), true);
+    // A "_ui" that holds text fails before any object has changed.
+    const Resources* layout = nullptr;
+    Resource* entry = nullptr;
+    if (saved.Find("_ui", entry)) layout = entry->GetResources();
     scene_.SetResources(saved);
-    Resources* ui = nullptr;
-    if (saved.GetResources("_ui", ui))
-        GetResources() = *ui;
-    else
-        GetResources() = Resources(DEFAULT_LAYOUT, true);
+    GetResources() = layout ? *layout : Resources(DEFAULT_LAYOUT, true);
 }
 
 void Document::SaveTo(const Location& location) {
@@ -49,7 +90,7 @@ void Document::SaveTo(const Location& location) {
     Resources tree;
     scene_.GetResources(tree);
     tree.SetResources("_ui", new Resources(GetResources()));
-    Facet::SaveBeside(tree, ResourcePath(path), false);
+    SaveResourceFile(tree, ResourcePath(path));
 }
 
 void Document::ToggleManipulator() {
