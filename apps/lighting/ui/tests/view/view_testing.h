@@ -23,6 +23,7 @@
 #include "apps/lighting/ui/document.h"
 #include "apps/lighting/ui/draw_state.h"
 #include "apps/lighting/ui/manipulator_system.h"
+#include "apps/lighting/ui/tests/recording_manipulator.h"
 #include "apps/lighting/ui/view_window.h"
 #include "core/tests/scratch_directory.h"
 #include "facet/camera/manipulator.h"
@@ -176,9 +177,9 @@ private:
     ProbeLog& log_;
 };
 
-// A manipulator with handles at world points (handle k + 1 at points[k]),
-// drawing squares in the order given.
-class ProbeManipulator : public Manipulator {
+// A recording manipulator that notes the GL state of its drawings and
+// draws squares about the axis in the order given.
+class ProbeManipulator : public Nelo::testing::RecordingManipulator {
 public:
     struct Square {
         float z;
@@ -187,12 +188,10 @@ public:
     };
 
     ProbeManipulator(const char* name, std::vector<V3> points, ProbeLog& log, std::vector<Square> squares = {})
-        : Manipulator(name), points_(std::move(points)), squares_(std::move(squares)), log_(log) {}
-    ~ProbeManipulator() override { log_.manipulator_calls.push_back(name_ + " deleted"); }
+        : RecordingManipulator(name, std::move(points), log.manipulator_calls),
+          squares_(std::move(squares)),
+          log_(log) {}
 
-    void Pick(const ManipulatorState&, ManipulatorPicker& picker) override {
-        for (std::size_t k = 0; k < points_.size(); ++k) picker.Offer(points_[k], {this, int(k) + 1});
-    }
     void Draw(const ManipulatorState& state) override {
         ManipulatorDraw draw;
         GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
@@ -209,16 +208,8 @@ public:
         log_.draws.push_back(draw);
         for (const Square& square : squares_) DrawSquare(0, 0, square.z, square.half, square.colour);
     }
-    void Press(const ManipulatorState&, int handle, float x, float y) override { Write("Press", handle, x, y); }
-    void Drag(const ManipulatorState&, int handle, float x, float y) override { Write("Drag", handle, x, y); }
-    void Release(const ManipulatorState&, int handle, float x, float y) override { Write("Release", handle, x, y); }
 
 private:
-    void Write(const char* what, int handle, float x, float y) {
-        log_.manipulator_calls.push_back(name_ + " " + what + " " + Format("%d %g %g", handle, x, y));
-    }
-
-    std::vector<V3> points_;
     std::vector<Square> squares_;
     ProbeLog& log_;
 };
