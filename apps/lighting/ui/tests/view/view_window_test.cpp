@@ -68,6 +68,13 @@ TEST_F(ViewWindowTest, ANewViewHasItsBufferKeyAndMirroredController) {
     EXPECT_EQ(r->Sequence(), QKeySequence(Qt::Key_R));
     EXPECT_EQ(r->HelpPath(), "Manipulators:toggle type");
     EXPECT_NE(view_->GetDrawState().scene_view, nullptr);
+    // Building the scene's resources leaves no trace.
+    LightObject* light = AddLight("1 2 3");
+    const std::unique_ptr<Resources> before(GetScene().NewResources());
+    view_->TempSave();
+    const std::unique_ptr<Resources> after(GetScene().NewResources());
+    EXPECT_EQ(after->ToString(), before->ToString());
+    EXPECT_EQ(light->Text("from"), "1 2 3");
 }
 
 TEST_F(ViewWindowTest, ARenderRunsTheBackgroundPrepareSceneAndOverlayPassesThenTheManipulators) {
@@ -231,6 +238,8 @@ TEST_F(ViewWindowTest, TheCameraIsTheScenesUnlessTheMirrorFlagLetsTheControllerL
 
 TEST_F(ViewWindowTest, ARightClickPicksTheNearestObjectWithinAHundredPixels) {
     ShowView();
+    // An empty scene on the view's clear black.
+    EXPECT_EQ(Paint().pixelColor(5, 5), QColor(0, 0, 0, 0));
     struct Case {
         const char* name;
         std::vector<float> objects;  // pixels right of the centre, in scene order
