@@ -271,10 +271,11 @@ protected:
         view_ = std::make_unique<ViewWindow>(nullptr, document_.get());
         view_->resize(WIDTH, HEIGHT);
     }
-    // The view shown at a corner of the test display and painted once.
-    void ShowView() {
+    // The view shown on the test display (by default at a corner out of the
+    // way of the tests that send input) and painted once.
+    void ShowView(int x = 1500, int y = 1200) {
         if (!view_) MakeView();
-        ASSERT_TRUE(Nelo::testing::ShowAt(*view_, 1500, 1200));
+        ASSERT_TRUE(Nelo::testing::ShowAt(*view_, x, y));
         ASSERT_TRUE(Nelo::testing::WaitUntil([&] {
             return view_->context() != nullptr && view_->GlBuffer::Size() == Vector2<int>(WIDTH, HEIGHT);
         }));

@@ -37,7 +37,7 @@ protected:
 
 TEST_F(ViewWindowInputTest, ARightClickSelectsALightAndALeftDragMovesIt) {
     LightObject* light = AddLight("0 0 -10");
-    ShowView();
+    ShowView(60, 60);
     ASSERT_TRUE(Input(At(CENTRE) + QStringList{"click", "3"}));
     ASSERT_EQ(document_->Selection(), std::vector<Object*>{light});
     ASSERT_EQ(document_->Manipulators().Manipulators().size(), 1u);
