@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -37,7 +38,8 @@ constexpr int FLOATING_X = 1300;
 constexpr int FLOATING_Y = 120;
 
 // Waits for the first record line of the stand-in that passes the check.
-QJsonObject AwaitRecord(const Nelo::testing::StandInFolder& standin, const std::function<bool(const QJsonObject&)>& check) {
+QJsonObject AwaitRecord(const Nelo::testing::StandInFolder& standin,
+                        const std::function<bool(const QJsonObject&)>& check) {
     for (auto deadline = Clock::now() + std::chrono::seconds(60); Clock::now() < deadline;) {
         for (const QJsonObject& line : standin.Record())
             if (check(line)) return line;
@@ -90,7 +92,8 @@ TEST_F(ProgramInputTest, ClosingTheMainWindowQuitsWithTheHelpAndAFloatingPanelOp
     ProgramRun run({QString::fromStdString(path)}, {{"STANDIN_NO_READ", "1"}});
     const unsigned long window = testing::WaitForWindow("Vireo: scene.rib", run.Pid());
     ASSERT_NE(window, 0u) << run.Output();
-    const QJsonObject started = AwaitRecord(standin_, [](const QJsonObject& line) { return IsEvent(line, "connected"); });
+    const QJsonObject started =
+        AwaitRecord(standin_, [](const QJsonObject& line) { return IsEvent(line, "connected"); });
     ASSERT_FALSE(started.isEmpty()) << run.Output();
     const long renderer = started["pid"].toInteger();
 

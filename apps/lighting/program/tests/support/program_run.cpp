@@ -94,8 +94,8 @@ ProgramRun::ProgramRun(const QStringList& arguments, const std::map<std::string,
     // window's own code is checked for leaks in the tests that make it in
     // the test program.
     const QString sanitizer = variables.value(QStringLiteral("ASAN_OPTIONS"));
-    variables.insert(QStringLiteral("ASAN_OPTIONS"),
-                     sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0") : sanitizer + QStringLiteral(":detect_leaks=0"));
+    const QString no_leaks = QStringLiteral("detect_leaks=0");
+    variables.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer.isEmpty() ? no_leaks : sanitizer + ":" + no_leaks);
     for (const auto& [name, value] : environment)
         variables.insert(QString::fromStdString(name), QString::fromStdString(value));
     process_.setProcessEnvironment(variables);
