@@ -37,7 +37,7 @@ struct EndCase {
 
 TEST_F(ProgramTest, CommandLinesAndScenesThatEndTheProgramWithStatus1) {
     const EndCase cases[] = {
-        {"no argument", {}, "", "", {"rib"}},
+        {"no argument", {}, "", "", {"Parameter missing: rib"}},
         {"-version", {"-version"}, "", "", {"kw_vireo", "0.6.0.3053"}},
         {"an undeclared flag", {"-fullscreen", "@"}, testing::SceneRib(), "", {"fullscreen"}},
         {"a missing light shader", {"@"}, testing::SceneRib("", "spot"), "",
