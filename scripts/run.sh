@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the optimised tree, then translates the example shaders of
 # examples/shaders into build/example_translation, with a stand-in for the
-# renderer's shader compiler that records each compile.
+# renderer's shader compiler that records each compile, and shows the lighting
+# application on its example scene, with a stand-in for the renderer
+# (scripts/show-lighting.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -27,3 +29,12 @@ cat compile.log
 echo
 echo "The trick variant of plastic.sl:"
 cat trick/plastic.sl
+
+echo
+cd "$root"
+if [[ -x build/release/apps/lighting/program/kw_vireo ]]; then
+  echo "The lighting application kw_vireo on examples/lighting/scene.rib, refined by the stand-in renderer:"
+  bash scripts/show-lighting.sh build/release
+else
+  echo "The lighting application kw_vireo is not built yet: its example is not shown."
+fi
