@@ -151,3 +151,24 @@ def block_centre(bx, by, width, height):
     x = (make_layers.BLOCK * bx + make_layers.BLOCK / 2.0) * width / make_layers.WIDTH
     y = bottom + (make_layers.BLOCK * by + make_layers.BLOCK / 2.0) * 0.75 * width / make_layers.HEIGHT
     return x, height - y
+
+
+# The layer blocks whose relit colour the checks read, spread over the picture.
+SAMPLE_BLOCKS = ((6, 6), (20, 30), (40, 10), (52, 40), (12, 40), (58, 20), (30, 4), (46, 27))
+
+
+def relit_differences(picture, width, height, intensity, avoid=None, radius=0.0):
+    """For each sample block, (block, shown bytes, reference bytes) of the
+    view picture (width x height pixels, top row first) of layers.rib with the
+    key light at that intensity; blocks within radius of avoid (a glyph's
+    window position) are left out."""
+    found = []
+    for bx, by in SAMPLE_BLOCKS:
+        x, y = block_centre(bx, by, width, height)
+        if not (0 <= x < width and 0 <= y < height):
+            continue
+        if avoid is not None and (x - avoid[0]) ** 2 + (y - avoid[1]) ** 2 < radius ** 2:
+            continue
+        expected = relit_block(bx, by, 0.5, (1, 1, 1), intensity, (1, 0.9, 0.8), (0.5, 0.5, 2))
+        found.append(((bx, by), picture[int(y), int(x)], expected))
+    return found
