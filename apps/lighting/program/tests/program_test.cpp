@@ -1,0 +1,98 @@
+// kw_vireo as a user runs it: its command line, start-up failures that end
+// it, and an error at paint that it reports and survives.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QtCore/QStringList>
+
+#include "apps/lighting/program/tests/support/program_run.h"
+#include "apps/lighting/program/tests/support/scene_files.h"
+#include "base/resources.h"
+#include "core/text_file.h"
+
+namespace Nelo::Kestrel {
+namespace program_test {
+
+using testing::ProgramRun;
+
+class ProgramTest : public ::testing::Test {
+protected:
+    testing::SceneFolder folder_;
+};
+
+struct EndCase {
+    const char* what;
+    std::vector<std::string> arguments;  // "@" stands for the scene's path
+    std::string rib;                     // empty: no scene is written
+    std::string res;                     // the ".res" text; empty: none
+    std::vector<std::string> output;     // texts the output holds
+};
+
+TEST_F(ProgramTest, CommandLinesAndScenesThatEndTheProgramWithStatus1) {
+    const EndCase cases[] = {
+        {"no argument", {}, "", "", {"rib"}},
+        {"-version", {"-version"}, "", "", {"kw_vireo", "0.6.0.3053"}},
+        {"an undeclared flag", {"-fullscreen", "@"}, testing::SceneRib(), "", {"fullscreen"}},
+        {"a missing light shader", {"@"}, testing::SceneRib("", "spot"), "",
+         {"Fatal exception: ", "Could not find shader: spot"}},
+        {"a malformed resource file", {"@"}, testing::SceneRib(), "key = {\n", {"Fatal exception: ", "scene.rib.res"}},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder_ / "scene.rib";
+        std::remove(path.c_str());
+        std::remove((path + ".res").c_str());
+        if (!c.rib.empty()) folder_.Write("scene.rib", c.rib);
+        if (!c.res.empty()) folder_.Write("scene.rib.res", c.res);
+        QStringList arguments;
+        for (const std::string& argument : c.arguments)
+            arguments << QString::fromStdString(argument == "@" ? path : argument);
+        ProgramRun run(arguments);
+        ASSERT_TRUE(run.Finish());
+        EXPECT_EQ(run.Status(), 1) << run.Output();
+        for (const std::string& text : c.output) EXPECT_NE(run.Output().find(text), std::string::npos) << run.Output();
+        if (!c.res.empty()) EXPECT_EQ(LoadString(path + ".res"), c.res);  // left as it was
+    }
+}
+
+// Closing the main window ends the program with status 0; a scene file
+// that is not there opens an empty scene.
+TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWithStatus0) {
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists);
+        const std::string path = exists ? folder_.WriteScene(testing::SceneRib()) : folder_ / "absent.rib";
+        ProgramRun run({QString::fromStdString(path)});
+        const unsigned long window = testing::WaitForWindow(exists ? "Vireo: scene.rib" : "Vireo: absent.rib");
+        ASSERT_NE(window, 0u) << run.Output();
+        ASSERT_TRUE(testing::CloseWindow(window));
+        ASSERT_TRUE(run.Finish()) << run.Output();
+        EXPECT_EQ(run.Status(), 0) << run.Output();
+    }
+}
+
+// A light whose position is not a number cannot be drawn: every paint
+// reports the error, and the program goes on.
+TEST_F(ProgramTest, AnErrorAtPaintIsReportedAndTheProgramGoesOn) {
+    Resources values;
+    values.SetText("key->from", "nan 0 0");
+    const std::string path = folder_.WriteScene(testing::SceneRib(), &values);
+    ProgramRun run({QString::fromStdString(path)});
+    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib");
+    ASSERT_NE(window, 0u) << run.Output();
+    ASSERT_TRUE(run.WaitForOutput("GL matrix overflow")) << run.Output();
+    const std::string& output = run.Output();
+    const std::size_t error = output.find("Error: ");
+    ASSERT_NE(error, std::string::npos) << output;
+    EXPECT_LT(error, output.find("GL matrix overflow")) << output;
+    EXPECT_EQ(output.find("Fatal exception"), std::string::npos) << output;
+    EXPECT_FALSE(run.Finish(500));  // still running
+    ASSERT_TRUE(testing::CloseWindow(window));
+    ASSERT_TRUE(run.Finish()) << run.Output();
+    EXPECT_EQ(run.Status(), 0) << run.Output();
+}
+
+}  // namespace program_test
+}  // namespace Nelo::Kestrel

@@ -1,0 +1,61 @@
+#include "apps/lighting/ui/inspector.h"
+
+#include <QtGui/QResizeEvent>
+
+#include "apps/lighting/scene/object.h"
+#include "apps/lighting/ui/document.h"
+#include "facet/forms/pandora.h"
+#include "facet/qt/qt_string.h"
+
+namespace Nelo::Kestrel {
+
+Inspector::Inspector(const Facet::WidgetArguments& arguments, Document* document)
+    : QScrollArea(arguments.parent), document_(document) {
+    setObjectName(Facet::ToQString(arguments.name));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette colours = viewport()->palette();
+    colours.setColor(QPalette::Window, palette().color(QPalette::Active, QPalette::Window));
+    viewport()->setPalette(colours);
+    viewport()->setAutoFillBackground(true);
+    setViewportMargins(0, 0, 0, 0);
+    // The form's size is set here, from the viewport's width and its own height.
+    setWidgetResizable(false);
+}
+
+Inspector::~Inspector() = default;
+
+void Inspector::UpdateFromDocument() {
+    const std::vector<Object*>& selection = document_->Selection();
+    if (selection.empty()) {
+        delete takeWidget();
+        form_ = nullptr;
+        shown_ = nullptr;
+        return;
+    }
+    Object* object = selection.front();
+    if (object == shown_) return;
+    shown_ = object;
+    auto* form = new Facet::Dialogue::Pandora({viewport(), String()}, object);
+    connect(form, &Facet::Dialogue::Pandora::ResourcedChanged, document_, &Document::EmitContentsChanged);
+    // Setting the new form deletes the earlier one.
+    setWidget(form);
+    form_ = form;
+    form->SetHintWidth(viewport()->width());
+    form->resize(form->sizeHint());
+    form->show();
+}
+
+bool Inspector::viewportEvent(QEvent* event) {
+    const bool handled = QScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Resize && form_) {
+        const int width = static_cast<QResizeEvent*>(event)->size().width();
+        form_->SetHintWidth(width);
+        form_->resize(width, form_->height());
+    }
+    return handled;
+}
+
+String Inspector::HelpParagraph(bool short_form) { return short_form ? "<p></p>" : "<p></p><p></p>"; }
+
+}  // namespace Nelo::Kestrel
