@@ -32,7 +32,7 @@ cat trick/plastic.sl
 
 echo
 cd "$root"
-if [[ -x build/release/apps/lighting/program/kw_vireo ]]; then
+if [[ -x build/release/apps/lighting/kw_vireo ]]; then
   echo "The lighting application kw_vireo on examples/lighting/scene.rib, refined by the stand-in renderer:"
   bash scripts/show-lighting.sh build/release
 else

@@ -20,7 +20,7 @@ fi
 tree=$(cd "$1" && pwd)
 output=${2:-$root/build/example_run}
 examples=$tree/examples/lighting
-program=$tree/apps/lighting/program/kw_vireo
+program=$tree/apps/lighting/kw_vireo
 if [[ ! -f $examples/scene.rib ]]; then
   echo "show-lighting: the example scenes are not made in $tree (build its target lighting_examples)." >&2
   exit 1

@@ -527,11 +527,11 @@ class Runner:
                     raise CheckFailed("a level-0 tile went to connection %d before the new Kd" % connection)
             self.compare_view(session, "edited", fov, 0.7)
             if german:
-                key(session.window, ["ctrl+s"])
+                key(session.window, ["alt+s"])
                 time.sleep(1)
                 saved = os.path.join(session.examples, "pixels.rib.res")
                 if not os.path.exists(saved):
-                    raise CheckFailed("Ctrl+S wrote no pixels.rib.res")
+                    raise CheckFailed("Alt+S wrote no pixels.rib.res")
                 with open(saved) as res:
                     text = res.read()
                 if "0.7" not in text or re.search(r"\d,\d", text):
@@ -615,6 +615,17 @@ class Runner:
             self.compare_view(session, "completed", fov, 0.0)
             if not 0 <= output.find("stand-in stdout") < output.find("stand-in stderr"):
                 raise CheckFailed("the renderer's stdout line does not come before its stderr line: " + output)
+            # The help browser from the view panel's menu (its first item),
+            # then the main window closed.
+            view = view_rectangle(session.screenshot("before_help"), 0, session.window_area())
+            click(view[0] + 20, view[1] - 10)
+            time.sleep(0.5)
+            run("xdotool", "key", "Down", "Return")
+            deadline = time.monotonic() + 20
+            while not windows_named("Help") and time.monotonic() < deadline:
+                time.sleep(0.1)
+            if not windows_named("Help"):
+                raise CheckFailed("the view panel's menu opened no help browser")
             status = session.end("close")
             if status != 0:
                 raise CheckFailed("closing the main window ended kw_vireo with status %d" % status)
