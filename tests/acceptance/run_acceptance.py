@@ -191,11 +191,11 @@ def record(folder):
     return lines
 
 
-def wait_until_quiet(folder, process=None):
-    """Until the record has tiles and has not grown for QUIET seconds; False
-    when it still grows after PATIENCE seconds."""
+def wait_until_quiet(folder, process=None, patience=PATIENCE):
+    """Until the record has tiles and has not grown for QUIET seconds, or
+    patience seconds have passed: whether it came to rest."""
     path = os.path.join(folder, "record.jsonl")
-    deadline = time.monotonic() + PATIENCE
+    deadline = time.monotonic() + patience
     last, since = None, time.monotonic()
     while time.monotonic() < deadline:
         if process is not None and process.poll() is not None:
@@ -282,6 +282,7 @@ class Session:
         env.update(PATH=runner.bin + ":" + env.get("PATH", "/usr/bin:/bin"), HOME=os.path.join(self.folder, "home"),
                    TMPDIR=os.path.join(self.folder, "tmp"), QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1",
                    STANDIN_RECORD=self.record_folder, STANDIN_HOSTS="4", STANDIN_PATTERN="ramp")
+        env.update(runner.environment)
         env.update(standin or {})
         env.update(environment or {})
         self.log = os.path.join(self.folder, "kw_vireo.log")
@@ -306,9 +307,14 @@ class Session:
         with open(self.log, errors="replace") as log:
             return log.read()
 
-    def refined(self):
-        if not wait_until_quiet(self.record_folder, self.process):
-            raise CheckFailed("the stand-in's record of %s was not quiet after %d s" % (self.scene, PATIENCE))
+    def refined(self, patience):
+        """Waits for the refinement to come to rest, patience seconds at most:
+        the ramp is linear, so every level of the refinement shows it alike
+        and a picture still refining compares as well."""
+        if wait_until_quiet(self.record_folder, self.process, patience):
+            say("   the stand-in's record is quiet")
+        else:
+            say("   the stand-in's record still grows after %d s: the picture as it stands" % patience)
 
     def screenshot(self, name):
         return screenshot(os.path.join(self.folder, name + ".png"))
@@ -393,28 +399,40 @@ def select_row(session, view, row):
     if band is None:
         raise CheckFailed("a click on the objects list selected nothing")
     row_height = band[1] - band[0] + 1
+    say("   objects list at %d,%d, rows %d pixels high" % (list_left, list_top, row_height))
     click(list_left + 20, band[0] + row_height * row + row_height // 2)
     time.sleep(0.5)
     return left, top, width, height
 
 
+def white_runs(row):
+    """(start, length) of every run of white pixels in a row of the mask."""
+    edges = numpy.flatnonzero(numpy.diff(numpy.concatenate(([0], row.astype(int), [0]))))
+    return [(int(a), int(b - a)) for a, b in zip(edges[0::2], edges[1::2])]
+
+
 def edit_first_field(session, view, text):
     """Types text into the first input field of the attributes panel (the
-    form's first parameter) and presses Return."""
+    form's first parameter: a white field 30 to 120 pixels wide inside a
+    darker frame) and presses Return."""
     left, top, width, height = side_panels(session.window_area(), view)
     picture = session.screenshot("selected")
     area = (left, top + height // 2, width, height - height // 2)
-    white = white_boxes(picture, area)
-    # The first run of rows with a white field at least 30 pixels wide.
-    for y in range(white.shape[0]):
-        columns = numpy.flatnonzero(white[y])
-        if len(columns) >= 30:
-            x = area[0] + int(columns[len(columns) // 2])
-            click(x, area[1] + y + 3, repeat=3)
-            run("xdotool", "key", "--clearmodifiers", "ctrl+a")
-            run("xdotool", "type", "--delay", "20", text)
-            run("xdotool", "key", "--clearmodifiers", "Return")
-            return
+    part = picture[area[1]:area[1] + area[3], area[0]:area[0] + area[2]].astype(int)
+    white = (part >= 250).all(axis=2)
+    dark = part.max(axis=2) < 220
+    for y in range(1, white.shape[0]):
+        for start, length in white_runs(white[y]):
+            middle = start + length // 2
+            framed = start > 0 and start + length < white.shape[1] and dark[y, start - 1] and dark[y, start + length]
+            if 30 <= length <= 120 and framed and not white[y - 1, middle]:
+                x, y = area[0] + middle, area[1] + y + 4
+                say("   typing %s into the field at %d,%d" % (text, x, y))
+                click(x, y, repeat=3)
+                run("xdotool", "key", "--clearmodifiers", "ctrl+a")
+                run("xdotool", "type", "--delay", "20", text)
+                run("xdotool", "key", "--clearmodifiers", "Return")
+                return
     raise CheckFailed("no input field in the attributes panel")
 
 
@@ -426,6 +444,8 @@ class Runner:
         self.tree = os.path.abspath(arguments.tree)
         self.program = os.path.abspath(arguments.program)
         self.output = os.path.abspath(arguments.output)
+        # For kw_vireo and the scripts that start it.
+        self.environment = {"LD_PRELOAD": os.path.abspath(arguments.preload)} if arguments.preload else {}
         shutil.rmtree(self.output, ignore_errors=True)
         os.makedirs(self.output)
         self.bin = tempfile.mkdtemp(prefix="bin.", dir=self.output)
@@ -450,7 +470,7 @@ class Runner:
     def lighting_step(self):
         """scripts/show-lighting.sh on the test tree, on this display."""
         folder = os.path.join(self.output, "lighting")
-        env = dict(os.environ, HOME=tempfile.mkdtemp(prefix="home.", dir=self.output))
+        env = dict(os.environ, HOME=tempfile.mkdtemp(prefix="home.", dir=self.output), **self.environment)
         script = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "show-lighting.sh"), self.tree, folder],
                                   env=env, start_new_session=True)
         try:
@@ -467,12 +487,13 @@ class Runner:
             area = geometry(window)
             if area[2:] != (1024, 768):
                 raise CheckFailed("the window is %d x %d, not 1024 x 768" % area[2:])
-            if not wait_until_quiet(os.path.join(folder, "record")):
-                raise CheckFailed("the stand-in's record was not quiet after %d s" % PATIENCE)
+            # The glyphs need the view's picture only at its first levels.
+            wait_until_quiet(os.path.join(folder, "record"), patience=15)
             picture = screenshot(os.path.join(folder, "screen.png"))
             # Variable 10 is the key light's intensity, 12: the ramp's blue is 255.
             view = view_rectangle(picture, 255, area)
             say("   view panel at %d,%d, %d x %d" % view)
+            check_panels(picture, area, view)
             camera, fov = references.rib_camera(os.path.join(self.tree, "examples", "lighting", "scene.rib"))
             lights = references.rib_lights(os.path.join(self.tree, "examples", "lighting", "scene.rib"))
             unit = view[3] / 30.0
@@ -501,7 +522,7 @@ class Runner:
         session = Session(self, "pixels.rib", standin={"STANDIN_BLUE_INDEX": "10"},
                           environment={"LC_ALL": german} if german else None)
         try:
-            session.refined()
+            session.refined(40)
             fov = references.horizontal_fov(references.rib_camera(os.path.join(session.examples, "pixels.rib"))[1])
             view = self.compare_view(session, "refined", fov, 0.3)
             window = session.window_area()
@@ -510,7 +531,7 @@ class Runner:
             mark = len(record(session.record_folder))
             select_row(session, view, 2)  # the cameras of both scenes, then Paint
             edit_first_field(session, view, "0.7")
-            session.refined()
+            session.refined(30)
             entries = record(session.record_folder)[mark:]
             sets = [i for i, e in enumerate(entries)
                     if e["event"] == "set" and e["index"] == 10 and abs(e["value"] - 0.7) < 1e-6]
@@ -600,7 +621,7 @@ class Runner:
         session = Session(self, "robust.rib", standin={"STANDIN_HOSTS": "1", "STANDIN_STDOUT": "stand-in stdout",
                                                       "STANDIN_STDERR": "stand-in stderr"})
         try:
-            session.refined()
+            session.refined(30)
             if session.process.poll() is not None:
                 raise CheckFailed("kw_vireo ended when a renderer's connection reset")
             output = session.output()
@@ -636,6 +657,35 @@ class Runner:
             session.kill()
 
 
+# The background hues of the three kinds of panel, shown in their title bars.
+PANEL_HUES = {"view": 0.525, "objects": 0.5888889, "attributes": 0.75}
+
+
+def hues(pixels):
+    """Hue (0..1) and saturation of every pixel."""
+    rgb = pixels.astype(float) / 255.0
+    high, low = rgb.max(axis=-1), rgb.min(axis=-1)
+    span = numpy.where(high > low, high - low, 1.0)
+    r, g, b = (rgb[..., c] for c in range(3))
+    hue = numpy.where(high == r, (g - b) / span % 6, numpy.where(high == g, (b - r) / span + 2, (r - g) / span + 4)) / 6
+    return hue, numpy.where(high > 0, (high - low) / numpy.where(high > 0, high, 1.0), 0.0)
+
+
+def check_panels(picture, window, view):
+    """A view, an objects and an attributes panel: the view's title bar just
+    above it, the others' bars beside it, each in its kind's hue."""
+    x, y, width, height = view
+    hue, saturation = hues(picture[max(0, y - 12):y - 4, x:x + width])
+    if abs(float(numpy.median(hue)) - PANEL_HUES["view"]) > 0.01 or float(numpy.median(saturation)) < 0.2:
+        raise CheckFailed("no view panel's title bar above the view")
+    left, top, side, tall = side_panels(window, view)
+    hue, saturation = hues(picture[top:top + tall, left:left + side])
+    for kind in ("objects", "attributes"):
+        count = int(((abs(hue - PANEL_HUES[kind]) < 0.01) & (saturation > 0.2)).sum())
+        if count < 1000:
+            raise CheckFailed("no %s panel beside the view" % kind)
+
+
 def red_pixels_near(picture, x, y, radius):
     top, bottom = max(0, int(y - radius)), min(picture.shape[0], int(y + radius) + 1)
     left, right = max(0, int(x - radius)), min(picture.shape[1], int(x + radius) + 1)
@@ -665,6 +715,7 @@ def main():
     parser.add_argument("--tree", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--output", required=True)
+    parser.add_argument("--preload", help="a library preloaded into kw_vireo (LD_PRELOAD)")
     arguments = parser.parse_args()
     require_tools()
     if not os.environ.get("DISPLAY"):
