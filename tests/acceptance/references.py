@@ -17,7 +17,14 @@ import os
 import re
 import sys
 
-import numpy
+# A missing numpy fails the run on CI and skips it (status 77) elsewhere.
+try:
+    import numpy
+except ImportError:
+    if os.environ.get("CI") == "true":
+        sys.exit("install python3-numpy")
+    print("skipped: install python3-numpy")
+    sys.exit(77)
 
 SOURCE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(SOURCE, "..", "..", "examples", "lighting"))

@@ -5,18 +5,11 @@ of view, and one relit block computed by hand."""
 import importlib.util
 import math
 import os
-import sys
 import unittest
 
-try:
-    import numpy
-except ImportError:
-    if os.environ.get("CI") == "true":
-        sys.exit("install python3-numpy")
-    print("skipped: install python3-numpy")
-    sys.exit(77)
 
 import references
+from references import numpy
 
 STANDIN = os.path.join(references.SOURCE, "..", "standins", "render.py")
 

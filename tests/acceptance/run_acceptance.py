@@ -36,15 +36,9 @@ import sys
 import tempfile
 import time
 
-try:
-    import numpy
-except ImportError:
-    if os.environ.get("CI") == "true":
-        sys.exit("install python3-numpy")
-    print("skipped: install python3-numpy")
-    sys.exit(77)
 
 import references
+from references import numpy
 
 SOURCE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(SOURCE, "..", ".."))
@@ -286,9 +280,10 @@ class Session:
         env.update(standin or {})
         env.update(environment or {})
         self.log = os.path.join(self.folder, "kw_vireo.log")
-        with open(self.log, "wb") as log:
+        # Standard error, where the renderers' output lines go, apart.
+        with open(self.log, "wb") as log, open(os.path.join(self.folder, "kw_vireo.out"), "wb") as out:
             self.process = subprocess.Popen([runner.program, scene], cwd=self.examples, env=env,
-                                            stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+                                            stdout=out, stderr=log, start_new_session=True)
         self.window = self.wait_for_window("Vireo: " + scene)
 
     def wait_for_window(self, name):
@@ -555,8 +550,11 @@ class Runner:
                     raise CheckFailed("Alt+S wrote no pixels.rib.res")
                 with open(saved) as res:
                     text = res.read()
-                if "0.7" not in text or re.search(r"\d,\d", text):
+                saved_kd = re.search(r"\bKd=([^\s]*)", text)
+                if not saved_kd or not re.fullmatch(r"0\.\d+", saved_kd.group(1)) or \
+                        abs(float(saved_kd.group(1)) - 0.7) > 1e-6 or re.search(r"\d,\d", text):
                     raise CheckFailed("pixels.rib.res under %s does not hold Kd 0.7 with a decimal point" % german)
+                say("   saved under %s: Kd=%s" % (german, saved_kd.group(1)))
             else:
                 say("   no de_DE.UTF-8 locale: the saved values' decimal point is not checked")
             if session.end() != 0:
