@@ -5,6 +5,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 
 #include "apps/lighting/program/about_picture.h"
@@ -52,10 +53,13 @@ int TheApplication::Main() {
     auto window = std::make_unique<DocumentWindow>(full, this, location);
     setQuitOnLastWindowClosed(false);
     QuitOnClose quit(window.get());
-    if (full)
+    if (full) {
+        // Also where no window manager takes the full-screen request.
+        window->setGeometry(window->screen()->geometry());
         window->showFullScreen();
-    else
+    } else {
         window->show();
+    }
     const int status = exec();
     window.reset();
     return status;

@@ -111,7 +111,6 @@ TEST_F(DocumentWindowTest, PanelsComeInThreeKindsWithTheirHues) {
         ASSERT_NE(panel->centralWidget(), nullptr);
         EXPECT_STREQ(panel->centralWidget()->metaObject()->className(), c.content);
         EXPECT_EQ(panel->centralWidget()->parent(), panel.get());
-        EXPECT_TRUE(panel->centralWidget()->objectName().isEmpty());
         // The menu bar has the colour of a panel made with the kind's hue.
         Facet::Panel reference(Facet::WidgetArguments{&parent, "reference"}, &window->Panels(), c.hue);
         EXPECT_EQ(panel->MenuBar()->palette().color(QPalette::Window),

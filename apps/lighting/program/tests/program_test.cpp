@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QRect>
 #include <QtCore/QStringList>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 
 #include "apps/lighting/program/tests/support/program_run.h"
 #include "apps/lighting/program/tests/support/scene_files.h"
 #include "base/resources.h"
 #include "core/text_file.h"
+#include "facet/qt/tests/support/qt_testing.h"
 
 namespace Nelo::Kestrel {
 namespace program_test {
@@ -54,7 +58,9 @@ TEST_F(ProgramTest, CommandLinesAndScenesThatEndTheProgramWithStatus1) {
         ASSERT_TRUE(run.Finish());
         EXPECT_EQ(run.Status(), 1) << run.Output();
         for (const std::string& text : c.output) EXPECT_NE(run.Output().find(text), std::string::npos) << run.Output();
-        if (!c.res.empty()) EXPECT_EQ(LoadString(path + ".res"), c.res);  // left as it was
+        if (!c.res.empty()) {
+            EXPECT_EQ(LoadString(path + ".res"), c.res);  // left as it was
+        }
     }
 }
 
@@ -65,12 +71,32 @@ TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWithStatus0) {
         SCOPED_TRACE(exists);
         const std::string path = exists ? folder_.WriteScene(testing::SceneRib()) : folder_ / "absent.rib";
         ProgramRun run({QString::fromStdString(path)});
-        const unsigned long window = testing::WaitForWindow(exists ? "Vireo: scene.rib" : "Vireo: absent.rib");
+        const unsigned long window =
+            testing::WaitForWindow(exists ? "Vireo: scene.rib" : "Vireo: absent.rib", run.Pid());
         ASSERT_NE(window, 0u) << run.Output();
         ASSERT_TRUE(testing::CloseWindow(window));
         ASSERT_TRUE(run.Finish()) << run.Output();
         EXPECT_EQ(run.Status(), 0) << run.Output();
     }
+}
+
+// "-full" shows the main window over the whole screen.
+TEST_F(ProgramTest, TheFullFlagShowsTheWindowFullScreen) {
+    const std::string path = folder_.WriteScene(testing::SceneRib());
+    ProgramRun run({QStringLiteral("-full"), QString::fromStdString(path)});
+    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib", run.Pid());
+    ASSERT_NE(window, 0u) << run.Output();
+    int x = -1, y = -1, width = 0, height = 0;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->size();
+    EXPECT_TRUE(Nelo::testing::WaitUntil([&] {
+        return testing::WindowGeometry(window, x, y, width, height) && width == size.width() &&
+               height == size.height();
+    }));
+    EXPECT_EQ(QRect(x, y, width, height), QRect(QPoint(0, 0), size));
+    ASSERT_TRUE(testing::CloseWindow(window));
+    ASSERT_TRUE(run.Finish()) << run.Output();
+    EXPECT_EQ(run.Status(), 0) << run.Output();
 }
 
 // A light whose position is not a number cannot be drawn: every paint
@@ -80,7 +106,7 @@ TEST_F(ProgramTest, AnErrorAtPaintIsReportedAndTheProgramGoesOn) {
     values.SetText("key->from", "nan 0 0");
     const std::string path = folder_.WriteScene(testing::SceneRib(), &values);
     ProgramRun run({QString::fromStdString(path)});
-    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib");
+    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib", run.Pid());
     ASSERT_NE(window, 0u) << run.Output();
     ASSERT_TRUE(run.WaitForOutput("GL matrix overflow")) << run.Output();
     const std::string& output = run.Output();

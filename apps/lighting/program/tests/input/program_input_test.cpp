@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -50,6 +52,11 @@ protected:
     void SetUp() override {
         if (!Nelo::testing::Xdotool({"version"})) GTEST_SKIP() << "install xdotool";
     }
+    // No renderer outlives a failed test.
+    void TearDown() override {
+        if (renderer_scene_.empty()) return;
+        for (const long pid : testing::ProcessesWith(renderer_scene_)) kill(static_cast<pid_t>(pid), SIGKILL);
+    }
 
     // A scene whose renderer object starts the stand-in on a scene of its own.
     std::string RendererScene(const std::string& extra = "") {
@@ -75,8 +82,10 @@ TEST_F(ProgramInputTest, ClosingTheMainWindowQuitsWithTheHelpAndAFloatingPanelOp
     values.SetResources("_ui", ui);
     const std::string path = folder_.WriteScene(RendererScene(), &values);
 
-    ProgramRun run({QString::fromStdString(path)});
-    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib");
+    // A renderer that never reads does not end when the program's link
+    // closes: only the program can end it.
+    ProgramRun run({QString::fromStdString(path)}, {{"STANDIN_NO_READ", "1"}});
+    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib", run.Pid());
     ASSERT_NE(window, 0u) << run.Output();
     const QJsonObject started = AwaitRecord(standin_, [](const QJsonObject& line) { return IsEvent(line, "connected"); });
     ASSERT_FALSE(started.isEmpty()) << run.Output();
@@ -87,7 +96,7 @@ TEST_F(ProgramInputTest, ClosingTheMainWindowQuitsWithTheHelpAndAFloatingPanelOp
                                         "click", "1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(Nelo::testing::Xdotool({"key", "Down", "Return"}));
-    ASSERT_NE(testing::WaitForWindow("Help", 20000), 0u) << run.Output();
+    ASSERT_NE(testing::WaitForWindow("Help", run.Pid(), 20000), 0u) << run.Output();
 
     ASSERT_TRUE(testing::CloseWindow(window));
     ASSERT_TRUE(run.Finish()) << run.Output();
@@ -103,7 +112,7 @@ TEST_F(ProgramInputTest, UnderAGermanLocaleNumbersKeepTheirDecimalPoint) {
     const std::string path = folder_.WriteScene(RendererScene(" \"variables\" \"" + variables + "\""));
 
     ProgramRun run({QString::fromStdString(path)}, {{"LC_ALL", GERMAN}});
-    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib");
+    const unsigned long window = testing::WaitForWindow("Vireo: scene.rib", run.Pid());
     ASSERT_NE(window, 0u) << run.Output();
     // The text "0.5" reaches the renderer as the number.
     const QJsonObject set = AwaitRecord(

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "apps/lighting/program/tests/support/program_run.h"
 #include "apps/lighting/program/tests/support/scene_files.h"
@@ -19,8 +23,7 @@ TEST(FailedStartTest, ASecondRendererThatFailsEndsTheFirstRendererToo) {
     // The first renderer object starts the stand-in on a scene of its own
     // name; the second has no command.
     const std::string renderer_scene = standin / "renderer_scene.rib";
-    folder.Write("renderer_scene.rib", "WorldBegin\nWorldEnd\n");
-    std::rename((folder / "renderer_scene.rib").c_str(), renderer_scene.c_str());
+    std::filesystem::copy_file(standin.Rib(), renderer_scene);
     const std::string path = folder.WriteScene(
         testing::SceneRib("Geometry \"ray_server\" \"command\" \"render " + renderer_scene +
                           "\"\nGeometry \"ray_server\" \"variables\" \"" + folder / "scene.var" + "\"\n"));
@@ -29,10 +32,15 @@ TEST(FailedStartTest, ASecondRendererThatFailsEndsTheFirstRendererToo) {
     EXPECT_EQ(run.Status(), 1) << run.Output();
     EXPECT_NE(run.Output().find("Fatal exception: "), std::string::npos) << run.Output();
     EXPECT_NE(run.Output().find("No such key: command"), std::string::npos) << run.Output();
-    // The renderer was started: the stand-in copied its scene, or at least began.
-    EXPECT_EQ(testing::ProcessesWith(renderer_scene), std::vector<long>{});
+    // The first renderer had started (the second object is read after it);
+    // no process on its scene is left.
+    const std::vector<long> left = testing::ProcessesWith(renderer_scene);
+    EXPECT_EQ(left, std::vector<long>{});
+    for (const long pid : left) kill(static_cast<pid_t>(pid), SIGKILL);
     const QJsonObject start = standin.Event("start");
-    if (!start.isEmpty()) EXPECT_TRUE(testing::ProcessEnded(start["pid"].toInteger()));
+    if (!start.isEmpty()) {
+        EXPECT_TRUE(testing::ProcessEnded(start["pid"].toInteger()));
+    }
 }
 
 }  // namespace failed_start_test

@@ -16,6 +16,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// ProgramRun has a Status of its own.
+#undef Status
 
 namespace Nelo::Kestrel::testing {
 namespace {
@@ -40,9 +42,27 @@ private:
     Display* display_;
 };
 
+// The process that shows the window (_NET_WM_PID), 0 when it does not say.
+long WindowProcess(Display* display, Window window) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 32 && count == 1)
+        pid = *reinterpret_cast<long*>(data);
+    if (data != nullptr) XFree(data);
+    return pid;
+}
+
 // A client's top-level window with the title, looked for below the root:
 // without a window manager the client's windows are the root's children.
-Window FindTitled(Display* display, Window parent, const std::string& title, int depth) {
+// Tests beside each other show windows of one title: only the process's own.
+Window FindTitled(Display* display, Window parent, const std::string& title, long pid, int depth) {
     Window root_return = 0;
     Window parent_return = 0;
     Window* children = nullptr;
@@ -55,10 +75,10 @@ Window FindTitled(Display* display, Window parent, const std::string& title, int
             continue;
         char* name = nullptr;
         if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (title == name) found = children[i];
+            if (title == name && WindowProcess(display, children[i]) == pid) found = children[i];
             XFree(name);
         }
-        if (found == 0 && depth > 0) found = FindTitled(display, children[i], title, depth - 1);
+        if (found == 0 && depth > 0) found = FindTitled(display, children[i], title, pid, depth - 1);
     }
     if (children != nullptr) XFree(children);
     return found;
@@ -68,6 +88,14 @@ Window FindTitled(Display* display, Window parent, const std::string& title, int
 
 ProgramRun::ProgramRun(const QStringList& arguments, const std::map<std::string, std::string>& environment) {
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    // The GL driver and Qt's GL plug-in are unloaded when the program closes
+    // its display, before LeakSanitizer looks: their blocks can then no
+    // longer be told from ours (.ci/lsan.supp names them by library). The
+    // window's own code is checked for leaks in the tests that make it in
+    // the test program.
+    const QString sanitizer = variables.value(QStringLiteral("ASAN_OPTIONS"));
+    variables.insert(QStringLiteral("ASAN_OPTIONS"),
+                     sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0") : sanitizer + QStringLiteral(":detect_leaks=0"));
     for (const auto& [name, value] : environment)
         variables.insert(QString::fromStdString(name), QString::fromStdString(value));
     process_.setProcessEnvironment(variables);
@@ -115,13 +143,13 @@ int ProgramRun::Status() const {
     return process_.exitCode();
 }
 
-unsigned long WaitForWindow(const std::string& title, int milliseconds) {
+unsigned long WaitForWindow(const std::string& title, long pid, int milliseconds) {
     TestDisplay display;
     if (display.Get() == nullptr) return 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        const Window found = FindTitled(display.Get(), DefaultRootWindow(display.Get()), title, 1);
-        if (found != 0 || Clock::now() >= deadline) return found;
+        const Window found = FindTitled(display.Get(), DefaultRootWindow(display.Get()), title, pid, 1);
+        if (found != 0 || Clock::now() >= deadline || ProcessEnded(pid)) return found;
         Nap();
     }
 }
