@@ -32,9 +32,5 @@ cat trick/plastic.sl
 
 echo
 cd "$root"
-if [[ -x build/release/apps/lighting/kw_vireo ]]; then
-  echo "The lighting application kw_vireo on examples/lighting/scene.rib, refined by the stand-in renderer:"
-  bash scripts/show-lighting.sh build/release
-else
-  echo "The lighting application kw_vireo is not built yet: its example is not shown."
-fi
+echo "The lighting application kw_vireo on examples/lighting/scene.rib, refined by the stand-in renderer:"
+bash scripts/show-lighting.sh build/release
