@@ -341,26 +341,24 @@ class Session:
 # ---------------------------------------------------------------- the panels
 
 
-def white_boxes(picture, area):
-    """Bounding boxes (left, top, width, height) of the white runs of rows in
-    the area: list views and input fields show the base colour, white."""
+def white_mask(picture, area):
+    """Where the area shows white, the base colour of list views and input
+    fields; the area's pixels as integers beside it."""
     left, top, width, height = area
     part = picture[top:top + height, left:left + width].astype(int)
-    white = (part >= 250).all(axis=2)
-    return white
+    return (part >= 250).all(axis=2), part
 
 
 def rows_of_change(before, after, area):
-    """The first band of rows (top, bottom) in which the two screenshots differ
-    within the area."""
+    """The first band of consecutive rows (top, bottom) in which the two
+    screenshots differ within the area; None when they do not."""
     left, top, width, height = area
     changed = (before[top:top + height, left:left + width] != after[top:top + height, left:left + width]).any(axis=2)
     rows = numpy.flatnonzero(changed.any(axis=1))
     if len(rows) == 0:
         return None
-    end = rows[0]
-    while end + 1 < len(rows) + rows[0] and end + 1 - rows[0] < len(rows) and rows[end + 1 - rows[0]] == end + 1:
-        end += 1
+    gaps = numpy.flatnonzero(numpy.diff(rows) > 1)
+    end = rows[gaps[0]] if len(gaps) else rows[-1]
     return top + int(rows[0]), top + int(end)
 
 
@@ -381,7 +379,7 @@ def select_row(session, view, row):
     window = session.window_area()
     left, top, width, height = side_panels(window, view)
     picture = session.screenshot("before_selection")
-    white = white_boxes(picture, (left, top, width, height // 2))
+    white, _ = white_mask(picture, (left, top, width, height // 2))
     rows = numpy.flatnonzero(white.sum(axis=1) > 0.5 * width)
     if len(rows) == 0:
         raise CheckFailed("no objects list beside the view")
@@ -413,8 +411,7 @@ def edit_first_field(session, view, text):
     left, top, width, height = side_panels(session.window_area(), view)
     picture = session.screenshot("selected")
     area = (left, top + height // 2, width, height - height // 2)
-    part = picture[area[1]:area[1] + area[3], area[0]:area[0] + area[2]].astype(int)
-    white = (part >= 250).all(axis=2)
+    white, part = white_mask(picture, area)
     dark = part.max(axis=2) < 220
     for y in range(1, white.shape[0]):
         for start, length in white_runs(white[y]):
