@@ -1,5 +1,6 @@
 #include "apps/lighting/program/document_window.h"
 
+#include <memory>
 #include <vector>
 
 #include <QtCore/QCoreApplication>
@@ -88,10 +89,12 @@ void DocumentWindow::DeletePanelContents() noexcept {
 Facet::Panel* DocumentWindow::CreatePanel(const Facet::WidgetArguments& arguments, const std::string& name) {
     for (const PanelEntry& kind : PANEL_KINDS) {
         if (name != kind.name) continue;
-        auto* panel = new Facet::Panel(Facet::WidgetArguments{arguments.parent, name}, &Panels(), kind.hue);
-        QWidget* content = kind.create(document_system_, Facet::WidgetArguments{panel, String()});
+        // Ours until its content is in: a content that fails takes the panel along.
+        auto panel =
+            std::make_unique<Facet::Panel>(Facet::WidgetArguments{arguments.parent, name}, &Panels(), kind.hue);
+        QWidget* content = kind.create(document_system_, Facet::WidgetArguments{panel.get(), String()});
         panel->setCentralWidget(content);
-        return panel;
+        return panel.release();
     }
     return nullptr;
 }

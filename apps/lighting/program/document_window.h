@@ -34,12 +34,12 @@ public:
     // "main" is the program's main page; other topics go to the help base.
     String HelpText(const String& topic) const override;
 
+    // The modal About box over "applications_kestrel/about.png" (the Facet
+    // window's About slot).
+    void About() override;
+
     Document& GetSceneDocument() { return document_; }
     DocumentSystem& GetDocumentSystem() { return document_system_; }
-
-public slots:
-    // The modal About box over "applications_kestrel/about.png".
-    void About() override;
 
 private:
     // The contents of every panel, which refer to the document, before the

@@ -32,6 +32,11 @@ void SaveResourceFile(const Resources& tree, const String& path) {
         if (chmod(temporary.c_str(), ResourceFileMode(path)) != 0)
             SystemError("Could not set the mode of %s", temporary.c_str());
         Rename(temporary, path);
+    } catch (Exception& failure) {
+        Remove(temporary);
+        // The messages name the new file; the user knows the one it replaces.
+        failure.AddMessage("Could not save resource file: " + path);
+        throw;
     } catch (...) {
         Remove(temporary);
         throw;

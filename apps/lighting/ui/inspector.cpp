@@ -12,6 +12,7 @@ namespace Nelo::Kestrel {
 Inspector::Inspector(const Facet::WidgetArguments& arguments, Document* document)
     : QScrollArea(arguments.parent), document_(document) {
     setObjectName(Facet::ToQString(arguments.name));
+    if (arguments.flags) setWindowFlags(arguments.flags);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QPalette colours = viewport()->palette();
@@ -35,8 +36,10 @@ void Inspector::UpdateFromDocument() {
     }
     Object* object = selection.front();
     if (object == shown_) return;
-    shown_ = object;
+    // Taken as shown once its form is built: a description the form refuses
+    // leaves the earlier form and lets the next selection of the object try again.
     auto* form = new Facet::Dialogue::Pandora({viewport(), String()}, object);
+    shown_ = object;
     connect(form, &Facet::Dialogue::Pandora::ResourcedChanged, document_, &Document::EmitContentsChanged);
     // Setting the new form deletes the earlier one.
     setWidget(form);

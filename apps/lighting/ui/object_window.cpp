@@ -12,6 +12,7 @@ ObjectWindow::Item::Item(QListWidget* list, Object* object)
 ObjectWindow::ObjectWindow(const Facet::WidgetArguments& arguments, Document* document)
     : QListWidget(arguments.parent), document_(document) {
     setObjectName(Facet::ToQString(arguments.name));
+    if (arguments.flags) setWindowFlags(arguments.flags);
     setSelectionMode(QAbstractItemView::SingleSelection);
     Refresh();
     // A click on the row already selected changes nothing, so it selects nothing again.

@@ -11,6 +11,7 @@
 #include <QtGui/QMouseEvent>
 #include <gtest/gtest.h>
 
+#include "apps/lighting/ui/tests/recording_manipulator.h"
 #include "core/matrix.h"
 #include "gl/matrix_builders.h"
 
@@ -28,29 +29,21 @@ struct CallLog {
     std::vector<ManipulatorPicker> pickers;
 };
 
-// A manipulator with handles at world points: handle k + 1 at points[k].
-class RecordingManipulator : public Manipulator {
+// The shared recording manipulator, which also notes its pickers and draws.
+class RecordingManipulator : public testing::RecordingManipulator {
 public:
     RecordingManipulator(const char* name, std::vector<V3> points, CallLog& log)
-        : Manipulator(name), points_(std::move(points)), log_(log) {}
-    ~RecordingManipulator() override { log_.calls.push_back(name_ + " deleted"); }
+        : testing::RecordingManipulator(name, std::move(points), log.calls), log_(log) {}
 
-    void Pick(const ManipulatorState&, ManipulatorPicker& picker) override {
+    void Pick(const ManipulatorState& state, ManipulatorPicker& picker) override {
         log_.pickers.push_back(picker);
-        for (std::size_t k = 0; k < points_.size(); ++k) picker.Offer(points_[k], {this, int(k) + 1});
+        testing::RecordingManipulator::Pick(state, picker);
     }
     void Draw(const ManipulatorState& state) override {
         log_.calls.push_back(name_ + " Draw" + (state.mode ? " mode" : ""));
     }
-    void Press(const ManipulatorState&, int handle, float x, float y) override { Write("Press", handle, x, y); }
-    void Drag(const ManipulatorState&, int handle, float x, float y) override { Write("Drag", handle, x, y); }
-    void Release(const ManipulatorState&, int handle, float x, float y) override { Write("Release", handle, x, y); }
 
 private:
-    void Write(const char* what, int handle, float x, float y) {
-        log_.calls.push_back(name_ + " " + what + " " + Format("%d %g %g", handle, x, y));
-    }
-    std::vector<V3> points_;
     CallLog& log_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "apps/lighting/render/tests/standin_fixture.h"
 #include "apps/lighting/ui/document.h"
 #include "base/resources.h"
+#include "core/tests/outside_tools.h"
 #include "core/text_file.h"
 #include "facet/qt/tests/support/qt_testing.h"
 
@@ -36,7 +38,8 @@ constexpr int FLOATING_X = 1300;
 constexpr int FLOATING_Y = 120;
 
 // Waits for the first record line of the stand-in that passes the check.
-QJsonObject AwaitRecord(const Nelo::testing::StandInFolder& standin, const std::function<bool(const QJsonObject&)>& check) {
+QJsonObject AwaitRecord(const Nelo::testing::StandInFolder& standin,
+                        const std::function<bool(const QJsonObject&)>& check) {
     for (auto deadline = Clock::now() + std::chrono::seconds(60); Clock::now() < deadline;) {
         for (const QJsonObject& line : standin.Record())
             if (check(line)) return line;
@@ -50,7 +53,9 @@ bool IsEvent(const QJsonObject& line, const char* name) { return line["event"].t
 class ProgramInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Nelo::testing::Xdotool({"version"})) GTEST_SKIP() << "install xdotool";
+        if (Nelo::testing::Xdotool({"version"})) return;
+        if (Nelo::testing::MissingToolsFail()) FAIL() << "install xdotool";
+        GTEST_SKIP() << "install xdotool";
     }
     // No renderer outlives a failed test.
     void TearDown() override {
@@ -87,7 +92,8 @@ TEST_F(ProgramInputTest, ClosingTheMainWindowQuitsWithTheHelpAndAFloatingPanelOp
     ProgramRun run({QString::fromStdString(path)}, {{"STANDIN_NO_READ", "1"}});
     const unsigned long window = testing::WaitForWindow("Vireo: scene.rib", run.Pid());
     ASSERT_NE(window, 0u) << run.Output();
-    const QJsonObject started = AwaitRecord(standin_, [](const QJsonObject& line) { return IsEvent(line, "connected"); });
+    const QJsonObject started =
+        AwaitRecord(standin_, [](const QJsonObject& line) { return IsEvent(line, "connected"); });
     ASSERT_FALSE(started.isEmpty()) << run.Output();
     const long renderer = started["pid"].toInteger();
 
@@ -98,8 +104,21 @@ TEST_F(ProgramInputTest, ClosingTheMainWindowQuitsWithTheHelpAndAFloatingPanelOp
     ASSERT_TRUE(Nelo::testing::Xdotool({"key", "Down", "Return"}));
     ASSERT_NE(testing::WaitForWindow("Help", run.Pid(), 20000), 0u) << run.Output();
 
+    // The view's key help, shown while F1 is held.
+    const int shown = testing::CountWindows(run.Pid());
+    EXPECT_EQ(shown, 3);  // the main window, the floating panel, the help
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(testing::WindowGeometry(window, x, y, width, height));
+    ASSERT_TRUE(Nelo::testing::Xdotool({"windowfocus", "--sync", QString::number(window)}));
+    ASSERT_TRUE(Nelo::testing::Xdotool({"mousemove", QString::number(x + 300), QString::number(y + 300)}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Nelo::testing::Xdotool({"keydown", "F1"}));
+    EXPECT_TRUE(Nelo::testing::WaitUntil([&] { return testing::CountWindows(run.Pid()) == shown + 1; }, 20000));
+
     ASSERT_TRUE(testing::CloseWindow(window));
-    ASSERT_TRUE(run.Finish()) << run.Output();
+    const bool finished = run.Finish();
+    Nelo::testing::Xdotool({"keyup", "F1"});
+    ASSERT_TRUE(finished) << run.Output();
     EXPECT_EQ(run.Status(), 0) << run.Output();
     EXPECT_TRUE(testing::WaitForProcessEnd(renderer, 5000));
     EXPECT_EQ(testing::ProcessesWith(renderer_scene_), std::vector<long>{});

@@ -94,8 +94,8 @@ ProgramRun::ProgramRun(const QStringList& arguments, const std::map<std::string,
     // window's own code is checked for leaks in the tests that make it in
     // the test program.
     const QString sanitizer = variables.value(QStringLiteral("ASAN_OPTIONS"));
-    variables.insert(QStringLiteral("ASAN_OPTIONS"),
-                     sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0") : sanitizer + QStringLiteral(":detect_leaks=0"));
+    const QString no_leaks = QStringLiteral("detect_leaks=0");
+    variables.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer.isEmpty() ? no_leaks : sanitizer + ":" + no_leaks);
     for (const auto& [name, value] : environment)
         variables.insert(QString::fromStdString(name), QString::fromStdString(value));
     process_.setProcessEnvironment(variables);
@@ -152,6 +152,27 @@ unsigned long WaitForWindow(const std::string& title, long pid, int milliseconds
         if (found != 0 || Clock::now() >= deadline || ProcessEnded(pid)) return found;
         Nap();
     }
+}
+
+int CountWindows(long pid) {
+    TestDisplay display;
+    if (display.Get() == nullptr) return 0;
+    Window root_return = 0;
+    Window parent_return = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display.Get(), DefaultRootWindow(display.Get()), &root_return, &parent_return, &children, &count) ==
+        0)
+        return 0;
+    int shown = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display.Get(), children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+            WindowProcess(display.Get(), children[i]) == pid)
+            ++shown;
+    }
+    if (children != nullptr) XFree(children);
+    return shown;
 }
 
 bool CloseWindow(unsigned long window) {

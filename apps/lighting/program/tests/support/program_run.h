@@ -47,6 +47,8 @@ private:
 // The top-level window of the test display with that title (WM_NAME) that
 // the process shows, 0 while there is none; waits up to the time given.
 unsigned long WaitForWindow(const std::string& title, long pid, int milliseconds = PROGRAM_PATIENCE_MS);
+// How many top-level windows the process shows.
+int CountWindows(long pid);
 // Asks the window to close through WM_DELETE_WINDOW, as a window manager's
 // close button does; false when the display cannot be opened.
 bool CloseWindow(unsigned long window);

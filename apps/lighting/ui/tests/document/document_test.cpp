@@ -1,0 +1,316 @@
+// The scene document: loading a RIB scene with the values and layout saved
+// beside it (or the built-in layout), saving them safely, the selection and
+// the manipulator mode.
+
+#include "apps/lighting/ui/document.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "apps/lighting/ui/tests/document/document_testing.h"
+#include "core/errors.h"
+
+namespace Nelo::Kestrel {
+namespace document_test {
+
+namespace fs = std::filesystem;
+
+using testing::ReadWhole;
+
+class DocumentFileTest : public testing::DocumentTest {
+protected:
+    // The message of the failure, with every context line, joined by " | ".
+    static std::string Failure(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const Exception& failure) {
+            std::string text;
+            for (const String& message : failure.Messages()) text += (text.empty() ? "" : " | ") + message;
+            return text;
+        }
+        return "(no error)";
+    }
+
+    // The names in the scratch folder, sorted.
+    std::vector<std::string> Folder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch_.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static int Mode(const std::string& path) {
+        struct stat status;
+        return stat(path.c_str(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    }
+};
+
+TEST_F(DocumentFileTest, WithoutAResourceFileTheSceneTakesTheBuiltInLayout) {
+    CopyScene("lights.rib");
+    auto document = Open();
+    const Resources& layout = document->GetResources();
+    // The view beside the objects above the attributes, in a 1024 x 768 window.
+    EXPECT_EQ(layout.Text("panels->main->type"), "splitter");
+    EXPECT_EQ(layout.Text("panels->main->style"), "horizontal");
+    EXPECT_EQ(layout.Text("panels->main->sizes"), "923 422");
+    EXPECT_EQ(layout.Text("panels->main->children->0->name"), "view");
+    EXPECT_EQ(layout.Text("panels->main->children->0->resources->camera->width"), "923");
+    EXPECT_EQ(layout.Text("panels->main->children->0->resources->camera->height"), "807");
+    EXPECT_EQ(layout.Text("panels->main->children->2->style"), "vertical");
+    EXPECT_EQ(layout.Text("panels->main->children->2->sizes"), "414 414");
+    EXPECT_EQ(layout.Text("panels->main->children->2->children->0->name"), "objects");
+    EXPECT_EQ(layout.Text("panels->main->children->2->children->1->name"), "attributes");
+    EXPECT_EQ(layout.Text("window->width"), "1024");
+    EXPECT_EQ(layout.Text("window->height"), "768");
+    // The window is sized, not placed: its reader moves a window only for "x".
+    Resource* entry = nullptr;
+    EXPECT_FALSE(layout.Find("window->x", entry));
+    EXPECT_FALSE(layout.Find("panels->main->children->1", entry));
+    // The whole tree, keys in order, as the layout text describes it.
+    EXPECT_EQ(layout.ToString(),
+              "panels={main={type=splitter,style=horizontal,sizes=\"923 422\",children={0={type=panel,name=view,"
+              "resources={camera={aspect_ratio=1,field_of_view=30,fit_horizontal=true,width=923,height=807,"
+              "near=0.100000001,far=100,lx=0,ly=0,hx=1,hy=1}}},2={type=splitter,style=vertical,sizes=\"414 414\","
+              "children={0={type=panel,name=objects,resources={}},1={type=panel,name=attributes,resources={}}}}},"
+              "window={x=0,y=32,width=1355,height=838}}},window={xx=100,xy=100,width=1024,height=768}");
+    // One line, its tokens apart by tabs: the only blanks are inside the two "sizes".
+    const std::string text = Document::DEFAULT_LAYOUT;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 0);
+    EXPECT_EQ(std::count(text.begin(), text.end(), ' '), 2);
+    EXPECT_GT(std::count(text.begin(), text.end(), '\t'), 100);
+    // The values come from the RIB and the shader's defaults.
+    EXPECT_EQ(Named(*document, "key_light")->Text("intensity"), "0.5");
+    EXPECT_EQ(Named(*document, "key_light")->Text("lightcolor"), "1 1 1");
+    EXPECT_EQ(Named(*document, "fill-light")->Text("lightcolor"), "0.5 0.75 1");
+    // Loading reads; it writes nothing.
+    EXPECT_EQ(Folder(), std::vector<std::string>{"scene.rib"});
+}
+
+TEST_F(DocumentFileTest, SavedValuesAreMergedByNameAndUnknownNamesIgnored) {
+    CopyScene("lights.rib");
+    // No entry for the fill light; one for a name that no object has; the
+    // key light's entry holds one value of three.
+    scratch_.Write("scene.rib.res", "key_light = { intensity = 0.75 }\nnobody = { intensity = 9 }\n");
+    auto document = Open();
+    EXPECT_EQ(document->GetScene().objects.Number(), 3u);
+    EXPECT_EQ(Named(*document, "nobody"), nullptr);
+    EXPECT_EQ(Named(*document, "key_light")->Text("intensity"), "0.75");
+    EXPECT_EQ(Named(*document, "key_light")->Text("from"), "1 2 3");
+    EXPECT_EQ(Named(*document, "fill-light")->Text("intensity"), "0.25");
+    // Without "_ui" the built-in layout.
+    EXPECT_EQ(document->GetResources().Text("panels->main->sizes"), "923 422");
+}
+
+TEST_F(DocumentFileTest, SaveThenLoadRestoresTheValuesAndTheLayout) {
+    CopyScene("lights.rib");
+    const std::string rib = ReadWhole(ScenePath());
+    {
+        auto document = Open();
+        Named(*document, "key_light")->SetParameter("intensity", "0.125");
+        Named(*document, "fill-light")->SetParameter("from", "4 5 6");
+        // What the window stores before it saves.
+        document->GetResources().SetText("panels->main->sizes", "600 400");
+        document->GetResources().SetText("window->width", "800");
+        document->SaveTo(At(ScenePath()));
+    }
+    // The RIB is never written.
+    EXPECT_EQ(ReadWhole(ScenePath()), rib);
+    auto document = Open();
+    EXPECT_EQ(Named(*document, "key_light")->Text("intensity"), "0.125");
+    EXPECT_EQ(Named(*document, "key_light")->Text("from"), "1 2 3");
+    EXPECT_EQ(Named(*document, "fill-light")->Text("from"), "4 5 6");
+    EXPECT_EQ(Named(*document, "fill-light")->Text("lightcolor"), "0.5 0.75 1");
+    EXPECT_EQ(document->GetResources().Text("panels->main->sizes"), "600 400");
+    EXPECT_EQ(document->GetResources().Text("panels->main->children->2->sizes"), "414 414");
+    EXPECT_EQ(document->GetResources().Text("window->width"), "800");
+    // One entry per object in scene order, then "_ui".
+    const Resources saved(ResourcePath());
+    std::vector<std::string> keys;
+    for (const Resource* entry : saved.Entries()) keys.push_back(entry->key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"untitled", "key_light", "fill-light", "_ui"}));
+}
+
+TEST_F(DocumentFileTest, ObjectsOfOneNameShareTheLaterOnesValues) {
+    CopyScene("twins.rib");
+    {
+        auto document = Open();
+        ASSERT_EQ(document->GetScene().objects.Number(), 3u);
+        document->GetScene().objects[1]->SetParameter("from", "1 1 1");
+        document->SaveTo(At(ScenePath()));
+    }
+    EXPECT_EQ(Resources(ResourcePath()).Text("twin->intensity"), "0.375");
+    auto document = Open();
+    for (std::size_t k : {1u, 2u}) {
+        EXPECT_EQ(document->GetScene().objects[k]->Text("intensity"), "0.375") << k;
+        EXPECT_EQ(document->GetScene().objects[k]->Text("from"), "0 0 0") << k;
+    }
+}
+
+// The save writes a new file and renames it into place: an existing file
+// keeps its mode, a new one gets what the umask leaves of 0666, and a link
+// in its place is replaced, never followed.
+TEST_F(DocumentFileTest, ASaveKeepsTheModeAndReplacesALink) {
+    CopyScene("lights.rib");
+    auto document = Open();
+    struct Case {
+        const char* what;
+        int existing;  // -1: no file
+        mode_t mask;
+        int mode;
+    };
+    for (const Case& c : {Case{"kept 0640", 0640, 022, 0640}, Case{"kept 0604", 0604, 077, 0604},
+                          Case{"new, umask 022", -1, 022, 0644}, Case{"new, umask 027", -1, 027, 0640}}) {
+        fs::remove(ResourcePath());
+        if (c.existing >= 0) {
+            scratch_.Write("scene.rib.res", "old = { a = 1 }\n");
+            ASSERT_EQ(chmod(ResourcePath().c_str(), mode_t(c.existing)), 0);
+        }
+        const mode_t previous = umask(c.mask);
+        document->SaveTo(At(ScenePath()));
+        umask(previous);
+        EXPECT_EQ(Mode(ResourcePath()), c.mode) << c.what;
+        EXPECT_EQ(Resources(ResourcePath()).Text("key_light->intensity"), "0.5") << c.what;
+    }
+    const std::string elsewhere = scratch_.Write("elsewhere", "untouched");
+    fs::remove(ResourcePath());
+    fs::create_symlink(elsewhere, ResourcePath());
+    document->SaveTo(At(ScenePath()));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ResourcePath())));
+    EXPECT_EQ(ReadWhole(elsewhere), "untouched");
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"elsewhere", "scene.rib", "scene.rib.res"}));
+}
+
+// A write that runs out of room (the file size limit here) fails the save:
+// the values saved before are whole and no new file is left beside them.
+TEST_F(DocumentFileTest, AFailedSaveLeavesTheOldFileWhole) {
+    CopyScene("lights.rib");
+    auto document = Open();
+    const std::string old = "key_light = { intensity = 0.75 }\n";
+    scratch_.Write("scene.rib.res", old);
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{64, limit.rlim_max};
+    const auto previous_handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string failure = Failure([&] { document->SaveTo(At(ScenePath())); });
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, previous_handler);
+    EXPECT_EQ(failure.find("Could not write resource file: " + ResourcePath() + "-"), 0u) << failure;
+    EXPECT_NE(failure.find(" | Could not save resource file: " + ResourcePath()), std::string::npos) << failure;
+    EXPECT_EQ(ReadWhole(ResourcePath()), old);
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"scene.rib", "scene.rib.res"}));
+}
+
+// Bad resource files stop the load with the reader's error and are left as
+// they were; something other than a regular file is not opened.
+TEST_F(DocumentFileTest, ABadResourceFileStopsTheLoadAndStaysUntouched) {
+    CopyScene("lights.rib");
+    struct Case {
+        const char* what;
+        const char* text;
+        std::string failure;
+    };
+    const std::string file = ResourcePath();
+    for (const Case& c : {
+             Case{"unclosed", "key_light = { intensity = 0.75\n",
+                  "Expected } bracket at end of resources in MimeObject: " + file + " | Could not read resource file: " + file},
+             Case{"text for an object", "key_light = 1\n", "Returning a NULL pointer"},
+             Case{"text for the layout", "key_light = { intensity = 0.75 }\n_ui = 1\n", "Returning a NULL pointer"},
+         }) {
+        scratch_.Write("scene.rib.res", c.text);
+        ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        Document document;
+        EXPECT_EQ(Failure([&] { document.Load(At(ScenePath())); }), c.failure) << c.what;
+        EXPECT_EQ(ReadWhole(file), c.text) << c.what;
+        EXPECT_EQ(Mode(file), 0640) << c.what;
+        // No value of the file reached an object.
+        EXPECT_EQ(Named(document, "key_light")->Text("intensity"), "0.5") << c.what;
+        EXPECT_FALSE(document.GetLocation().data_system) << c.what;
+    }
+    fs::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(Failure([&] { Open(); }), file + " is not a regular file");
+    fs::remove(file);
+    fs::remove(ScenePath());
+    ASSERT_EQ(mkfifo(ScenePath().c_str(), 0600), 0);
+    EXPECT_EQ(Failure([&] { Open(); }), ScenePath() + " is not a regular file");
+    EXPECT_EQ(Failure([&] { Document().LoadFrom(Location()); }), "Assert failed: data_system!=NULL");
+    EXPECT_EQ(Failure([&] { Document().SaveTo(Location()); }), "Assert failed: data_system!=NULL");
+}
+
+// Numbers keep their decimal point whatever the locale.
+TEST_F(DocumentFileTest, TheResourceFileHasDecimalPointsUnderAnyLocale) {
+    Nelo::testing::ScopedLocale german(LC_ALL, "de_DE.UTF-8");
+    if (!german.Active()) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    CopyScene("lights.rib");
+    auto document = Open();
+    EXPECT_EQ(Named(*document, "key_light")->Text("intensity"), "0.5");
+    document->GetResources().SetFloat("window->scale", 1.5f);
+    document->SaveTo(At(ScenePath()));
+    const std::string saved = ReadWhole(ResourcePath());
+    EXPECT_NE(saved.find("0.5"), std::string::npos);
+    EXPECT_NE(saved.find("1.5"), std::string::npos);
+    EXPECT_EQ(saved.find("0,5"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("1,5"), std::string::npos) << saved;
+}
+
+// An object that counts the requests for its manipulators.
+class Counted : public Object {
+public:
+    void CreateManipulators(ManipulatorSystem& system) override {
+        ++requests;
+        system.SetManipulator(new Manipulator("counted"));
+    }
+    int requests = 0;
+};
+
+TEST(DocumentSelectionTest, SelectionAndManipulatorMode) {
+    Document document;
+    int selection_signals = 0, contents_signals = 0;
+    QObject::connect(&document, &Document::SelectionChanged, [&] { ++selection_signals; });
+    QObject::connect(&document, &Document::ContentsChanged, [&] { ++contents_signals; });
+    auto* counted = new Counted;
+    document.GetScene().objects.Append(counted);
+    // Selecting one object twice lists it twice and asks it twice.
+    document.AddToSelection(counted);
+    document.AddToSelection(counted);
+    EXPECT_EQ(document.Selection(), (std::vector<Object*>{counted, counted}));
+    EXPECT_EQ(counted->requests, 2);
+    EXPECT_EQ(document.Manipulators().Manipulators().size(), 1u);
+    EXPECT_EQ(selection_signals, 2);
+    document.ClearSelection();
+    EXPECT_TRUE(document.Selection().empty());
+    EXPECT_TRUE(document.Manipulators().Manipulators().empty());
+    EXPECT_EQ(selection_signals, 3);
+    // The mode key twice: the mode is back, the previous one the other.
+    const bool mode = document.Manipulators().state.mode;
+    document.ToggleManipulator();
+    EXPECT_EQ(document.Manipulators().state.mode, !mode);
+    EXPECT_EQ(document.Manipulators().state.previous_mode, mode);
+    document.ToggleManipulator();
+    EXPECT_EQ(document.Manipulators().state.mode, mode);
+    EXPECT_EQ(document.Manipulators().state.previous_mode, !mode);
+    EXPECT_EQ(contents_signals, 2);
+    document.EmitSelectionChanged();
+    document.EmitContentsChanged();
+    EXPECT_EQ(selection_signals, 4);
+    EXPECT_EQ(contents_signals, 3);
+    // Clearing the document leaves its scene.
+    document.Clear();
+    EXPECT_EQ(document.GetScene().objects.Number(), 1u);
+}
+
+}  // namespace document_test
+}  // namespace Nelo::Kestrel
