@@ -12,7 +12,7 @@ packages=(
   libaudiofile-dev ffmpeg
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libgl-dev libglu1-mesa-dev libglx-dev libx11-dev
   qt6-base-dev qt6-5compat-dev libqt6opengl6-dev xdotool
-  glslang-tools
+  glslang-tools imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

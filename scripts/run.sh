@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the optimised tree, then translates the example shaders of
 # examples/shaders into build/example_translation, with a stand-in for the
-# renderer's shader compiler that records each compile.
+# renderer's shader compiler that records each compile, and shows the lighting
+# application on its example scene, with a stand-in for the renderer
+# (scripts/show-lighting.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -27,3 +29,8 @@ cat compile.log
 echo
 echo "The trick variant of plastic.sl:"
 cat trick/plastic.sl
+
+echo
+cd "$root"
+echo "The lighting application kw_vireo on examples/lighting/scene.rib, refined by the stand-in renderer:"
+bash scripts/show-lighting.sh build/release

@@ -1,0 +1,108 @@
+// layers.rib's picture relit on Mesa through the Cg stand-in's GLSL mode,
+// drawn as the view's background pass draws it, against the acceptance run's
+// relighting reference (relit_check.py) at its sample blocks: before and
+// after the light's intensity is raised.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <GL/gl.h>
+
+#include "apps/lighting/scene/flat_object.h"
+#include "apps/lighting/scene/light_object.h"
+#include "apps/lighting/scene/rib_processor.h"
+#include "apps/lighting/scene/scene.h"
+#include "apps/lighting/ui/draw_state.h"
+#include "core/tests/scratch_directory.h"
+#include "gl/tests/support/gl_fixture.h"
+
+namespace Nelo::Kestrel {
+namespace relit_layers_test {
+
+using Nelo::testing::CurrentDirectoryChange;
+using Nelo::testing::ScopedEnvironment;
+using Nelo::testing::ScratchDirectory;
+
+constexpr int W = 320, H = 240;
+
+class RelitLayersTest : public Nelo::testing::GlFixture {
+protected:
+    RelitLayersTest() : home_("HOME", scratch_.Path().c_str()) {}
+
+    // The view's picture, top row first, as relit_check.py reads it.
+    std::string Draw(FlatObject& picture, const std::string& name) {
+        glViewport(0, 0, W, H);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, W, 0, H, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawState state;
+        state.pass = DrawState::BACKGROUND_PASS;
+        state.camera.width = W;
+        state.camera.height = H;
+        picture.Draw(state);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        std::vector<unsigned char> pixels(W * H * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        const std::string path = scratch_ / (name + ".ppm");
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << W << " " << H << "\n255\n";
+        for (int y = H - 1; y >= 0; --y) out.write(reinterpret_cast<const char*>(&pixels[3 * W * y]), 3 * W);
+        return path;
+    }
+
+    static int Check(const std::string& picture, const char* intensity) {
+        const std::string command = "/usr/bin/python3 '" + std::string(NELO_SOURCE_DIR) +
+                                    "/tests/acceptance/relit_check.py' '" + picture + "' " + intensity;
+        return std::system(command.c_str());
+    }
+
+    ScratchDirectory scratch_;
+
+private:
+    ScopedEnvironment home_;
+};
+
+TEST_F(RelitLayersTest, LayersSceneShowsTheReferenceAndFollowsTheIntensity) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << "install python3-numpy";
+        GTEST_SKIP() << "numpy is not installed: no reference";
+    }
+    const auto buffer = ApplicationPbuffer(W, H);
+    buffer->MakeCurrent();
+    Scene scene;
+    {
+        CurrentDirectoryChange here(std::string(NELO_BINARY_DIR) + "/examples/lighting");
+        ImportRib(scene, "layers.rib");
+        FlatObject* picture = nullptr;
+        LightObject* light = nullptr;
+        for (Object* object : scene.objects) {
+            if (auto* flat = dynamic_cast<FlatObject*>(object)) picture = flat;
+            if (auto* found = dynamic_cast<LightObject*>(object)) light = found;
+        }
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(light, nullptr);
+        // The layers are read on the first draw, relative to the scene's folder.
+        const std::string relit = Draw(*picture, "relit");
+        EXPECT_EQ(Check(relit, "3"), 0);
+        // The check tells the intensities apart.
+        EXPECT_NE(Check(relit, "4.5"), 0);
+        light->SetParameter("intensity", "4.5");
+        EXPECT_EQ(Check(Draw(*picture, "brighter"), "4.5"), 0);
+    }
+    Nelo::testing::ReleaseCurrentContext();
+}
+
+}  // namespace relit_layers_test
+}  // namespace Nelo::Kestrel

@@ -1,0 +1,731 @@
+#!/usr/bin/env python3
+"""The end-to-end acceptance of the lighting application kw_vireo, on the test
+display (scripts/test.sh's "x_input" pass: one test at a time, no window
+manager), with the stand-in renderer tests/standins/render.py as `render`:
+
+    run_acceptance.py --tree TREE --program KW_VIREO --output FOLDER
+
+- the lighting step (scripts/show-lighting.sh on TREE): one window
+  "Vireo: scene.rib" of 1024 x 768 with its refined view, red light glyphs
+  where the RIB camera puts both lights, Alt+Q ends it with status 0 and no
+  renderer left;
+- pixels.rib: the refined view equals the window formula's picture; an edit
+  of Kd reaches the renderer as variable 10 before the next tile, restarts
+  the refinement and turns the picture's blue (and, under a German locale,
+  is saved with a decimal point);
+- layers.rib: the relit layers at sample points, before and after the light's
+  intensity is raised;
+- robust.rib: a renderer whose connection resets is dropped with one
+  warning, the other completes the picture; renderer output reaches the
+  application's standard error stdout line first; closing the main window
+  ends with status 0 and no renderer left.
+
+Screenshots and the pictures compared stay in FOLDER. Exit status 0 when
+every check holds, 1 otherwise, 77 (skipped) when a tool is missing outside
+CI.
+"""
+import argparse
+import ctypes
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+
+import references
+from references import numpy
+
+SOURCE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(SOURCE, "..", ".."))
+STANDIN = os.path.join(ROOT, "tests", "standins", "render.py")
+SKIPPED = 77
+# How long the run waits for something before it fails; never a measure.
+PATIENCE = 60.0
+QUIET = 2.0
+TOOLS = {"xdotool": "xdotool", "import": "imagemagick", "compare": "imagemagick", "convert": "imagemagick"}
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def say(text):
+    print(text, flush=True)
+
+
+def require_tools():
+    missing = sorted({package for tool, package in TOOLS.items() if shutil.which(tool) is None})
+    if not missing:
+        return
+    text = "install " + " ".join(missing)
+    if os.environ.get("CI") == "true":
+        say(text)
+        sys.exit(1)
+    say("skipped: " + text)
+    sys.exit(SKIPPED)
+
+
+def run(*command, check=True):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if check and result.returncode != 0:
+        raise CheckFailed("%s failed (%d): %s" % (" ".join(command), result.returncode, result.stderr.strip()))
+    return result
+
+
+# ---------------------------------------------------------------- X display
+
+
+def windows_named(name):
+    result = run("xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(name) + "$", check=False)
+    return result.stdout.split()
+
+
+def geometry(window):
+    """x, y, width and height of a window on the screen."""
+    values = dict(line.split("=", 1) for line in run("xdotool", "getwindowgeometry", "--shell", window).stdout.split())
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def read_ppm(data):
+    """A binary PPM as a height x width x 3 array of bytes."""
+    fields = []
+    position = 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        if data[position:position + 1] == b"#":
+            position = data.index(b"\n", position)
+            continue
+        end = position
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[position:end])
+        position = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise CheckFailed("not an 8-bit PPM picture")
+    width, height = int(fields[1]), int(fields[2])
+    pixels = numpy.frombuffer(data, dtype=numpy.uint8, count=width * height * 3, offset=position + 1)
+    return pixels.reshape(height, width, 3)
+
+
+def write_ppm(path, picture):
+    height, width = picture.shape[:2]
+    with open(path, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (width, height))
+        out.write(numpy.ascontiguousarray(picture, dtype=numpy.uint8).tobytes())
+
+
+def screenshot(path):
+    """The whole screen, kept as path, as an array."""
+    run("import", "-window", "root", path)
+    return read_ppm(subprocess.run(["convert", path, "ppm:-"], stdout=subprocess.PIPE, check=True).stdout)
+
+
+def key(window, keys):
+    run("xdotool", "windowfocus", "--sync", window)
+    run("xdotool", "key", "--clearmodifiers", *keys)
+
+
+def click(x, y, repeat=1):
+    run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
+    run("xdotool", "click", "--repeat", str(repeat), "1")
+
+
+def close_window(window):
+    """Asks the window to close, as a window manager's close button does
+    (WM_DELETE_WINDOW); the test display has no window manager."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise CheckFailed("cannot open the display to close the window")
+    try:
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.display = display
+        event.window = int(window)
+        event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+# ---------------------------------------------------------------- the stand-in's record
+
+
+def record(folder):
+    lines = []
+    try:
+        with open(os.path.join(folder, "record.jsonl")) as file:
+            for line in file:
+                if line.endswith("\n"):
+                    lines.append(json.loads(line))
+    except FileNotFoundError:
+        pass
+    return lines
+
+
+def wait_until_quiet(folder, process=None, patience=PATIENCE):
+    """Until the record has tiles and has not grown for QUIET seconds, or
+    patience seconds have passed: whether it came to rest."""
+    path = os.path.join(folder, "record.jsonl")
+    deadline = time.monotonic() + patience
+    last, since = None, time.monotonic()
+    while time.monotonic() < deadline:
+        if process is not None and process.poll() is not None:
+            raise CheckFailed("kw_vireo ended (status %d) while the view refined" % process.returncode)
+        size = os.path.getsize(path) if os.path.exists(path) else 0
+        if size != last:
+            last, since = size, time.monotonic()
+        elif size and time.monotonic() - since >= QUIET and any(e["event"] == "tile" for e in record(folder)):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def alive(pid):
+    """Whether the process runs (a zombie does not)."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (FileNotFoundError, ProcessLookupError):
+        return False
+
+
+def standin_pids(folder):
+    return sorted({entry["pid"] for entry in record(folder) if entry["event"] == "start"})
+
+
+# ---------------------------------------------------------------- the view in a screenshot
+
+
+def view_rectangle(picture, blue, area=None):
+    """The view panel's rectangle (left, top, width, height) in the picture:
+    the largest block of pixels that show the ramp with that blue byte."""
+    left0, top0 = 0, 0
+    if area is not None:
+        left0, top0, width, height = area
+        picture = picture[top0:top0 + height, left0:left0 + width]
+    red, green, b = (picture[:, :, c].astype(int) for c in range(3))
+    mask = (abs(b - blue) <= 3) & (red >= 64) & (red <= 192) & (green >= 64) & (green <= 192)
+    rows = numpy.flatnonzero(mask.sum(axis=1) > 0.5 * mask.sum(axis=1).max()) if mask.any() else []
+    if len(rows) == 0:
+        raise CheckFailed("no refined picture with blue %d on the screen" % blue)
+    columns = numpy.flatnonzero(mask[rows[0]:rows[-1] + 1].sum(axis=0) > 0.5 * len(rows))
+    return (left0 + int(columns[0]), top0 + int(rows[0]), int(columns[-1] - columns[0] + 1),
+            int(rows[-1] - rows[0] + 1))
+
+
+def compare_with(picture, expected, folder, name):
+    """The pixels that differ by more than 2 per cent, outside 2-pixel
+    borders along tile edges (ImageMagick's compare, AE metric)."""
+    height, width = expected.shape[:2]
+    borders = references.tile_borders(width, height)
+    expected = expected.copy()
+    expected[borders] = picture[borders]
+    shown = os.path.join(folder, name + "_shown.ppm")
+    wanted = os.path.join(folder, name + "_expected.ppm")
+    write_ppm(shown, picture)
+    write_ppm(wanted, expected)
+    result = run("compare", "-metric", "AE", "-fuzz", "2%", shown, wanted, os.path.join(folder, name + "_diff.png"),
+                 check=False)
+    found = re.match(r"\s*([0-9.e+]+)", result.stderr)
+    if result.returncode > 1 or not found:
+        raise CheckFailed("compare failed: " + result.stderr.strip())
+    return int(float(found.group(1)))
+
+
+# ---------------------------------------------------------------- a session of kw_vireo
+
+
+class Session:
+    """kw_vireo on one example scene, in a copy of the examples folder, with
+    the stand-in renderer first on PATH and its record in the session's folder."""
+
+    def __init__(self, runner, scene, standin=None, environment=None):
+        self.runner = runner
+        self.scene = scene
+        self.folder = os.path.join(runner.output, os.path.splitext(scene)[0])
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.examples = os.path.join(self.folder, "examples")
+        shutil.copytree(os.path.join(runner.tree, "examples", "lighting"), self.examples)
+        for name in ("record", "home", "tmp"):
+            os.makedirs(os.path.join(self.folder, name))
+        self.record_folder = os.path.join(self.folder, "record")
+        env = dict(os.environ)
+        env.update(PATH=runner.bin + ":" + env.get("PATH", "/usr/bin:/bin"), HOME=os.path.join(self.folder, "home"),
+                   TMPDIR=os.path.join(self.folder, "tmp"), QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1",
+                   STANDIN_RECORD=self.record_folder, STANDIN_HOSTS="4", STANDIN_PATTERN="ramp")
+        env.update(runner.environment)
+        env.update(standin or {})
+        env.update(environment or {})
+        self.log = os.path.join(self.folder, "kw_vireo.log")
+        # Standard error, where the renderers' output lines go, apart.
+        with open(self.log, "wb") as log, open(os.path.join(self.folder, "kw_vireo.out"), "wb") as out:
+            self.process = subprocess.Popen([runner.program, scene], cwd=self.examples, env=env,
+                                            stdout=out, stderr=log, start_new_session=True)
+        self.window = self.wait_for_window("Vireo: " + scene)
+
+    def wait_for_window(self, name):
+        deadline = time.monotonic() + PATIENCE
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise CheckFailed("kw_vireo %s ended with status %d before its window showed: %s"
+                                  % (self.scene, self.process.returncode, self.output()))
+            found = windows_named(name)
+            if found:
+                return found[0]
+            time.sleep(0.1)
+        raise CheckFailed("no window \"%s\" within %d s" % (name, PATIENCE))
+
+    def output(self):
+        with open(self.log, errors="replace") as log:
+            return log.read()
+
+    def refined(self, patience):
+        """Waits for the refinement to come to rest, patience seconds at most:
+        the ramp is linear, so every level of the refinement shows it alike
+        and a picture still refining compares as well."""
+        if wait_until_quiet(self.record_folder, self.process, patience):
+            say("   the stand-in's record is quiet")
+        else:
+            say("   the stand-in's record still grows after %d s: the picture as it stands" % patience)
+
+    def screenshot(self, name):
+        return screenshot(os.path.join(self.folder, name + ".png"))
+
+    def window_area(self):
+        return geometry(self.window)
+
+    def end(self, how="quit"):
+        """Ends the program (Alt+Q or closing the main window): its status."""
+        if self.process.poll() is None:
+            if how == "quit":
+                key(self.window, ["alt+q"])
+            else:
+                close_window(self.window)
+            try:
+                self.process.wait(PATIENCE / 2)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+                raise CheckFailed("kw_vireo %s did not end on %s" % (self.scene, how))
+        return self.process.returncode
+
+    def kill(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+
+# ---------------------------------------------------------------- the panels
+
+
+def white_mask(picture, area):
+    """Where the area shows white, the base colour of list views and input
+    fields; the area's pixels as integers beside it."""
+    left, top, width, height = area
+    part = picture[top:top + height, left:left + width].astype(int)
+    return (part >= 250).all(axis=2), part
+
+
+def rows_of_change(before, after, area):
+    """The first band of consecutive rows (top, bottom) in which the two
+    screenshots differ within the area; None when they do not."""
+    left, top, width, height = area
+    changed = (before[top:top + height, left:left + width] != after[top:top + height, left:left + width]).any(axis=2)
+    rows = numpy.flatnonzero(changed.any(axis=1))
+    if len(rows) == 0:
+        return None
+    gaps = numpy.flatnonzero(numpy.diff(rows) > 1)
+    end = rows[gaps[0]] if len(gaps) else rows[-1]
+    return top + int(rows[0]), top + int(end)
+
+
+def side_panels(window, view):
+    """The area of the window beside the view: the objects panel above the
+    attributes panel (the built-in layout)."""
+    wx, wy, ww, wh = window
+    vx, vy, vw, vh = view
+    if vx + vw < wx + ww - 50:
+        return vx + vw, wy, wx + ww - (vx + vw), wh
+    return wx, vy + vh, ww, wy + wh - (vy + vh)
+
+
+def select_row(session, view, row):
+    """Selects the row-th object of the objects panel with the mouse: the
+    panel's list is the first white block beside the view; a click on its top
+    shows the row height by the highlight it draws."""
+    window = session.window_area()
+    left, top, width, height = side_panels(window, view)
+    picture = session.screenshot("before_selection")
+    white, _ = white_mask(picture, (left, top, width, height // 2))
+    rows = numpy.flatnonzero(white.sum(axis=1) > 0.5 * width)
+    if len(rows) == 0:
+        raise CheckFailed("no objects list beside the view")
+    columns = numpy.flatnonzero(white[rows[0]])
+    list_left, list_top = left + int(columns[0]), top + int(rows[0])
+    click(list_left + 20, list_top + 4)
+    time.sleep(0.5)
+    after = session.screenshot("first_row")
+    band = rows_of_change(picture, after, (list_left, list_top, int(columns[-1] - columns[0]), height // 2))
+    if band is None:
+        raise CheckFailed("a click on the objects list selected nothing")
+    row_height = band[1] - band[0] + 1
+    say("   objects list at %d,%d, rows %d pixels high" % (list_left, list_top, row_height))
+    click(list_left + 20, band[0] + row_height * row + row_height // 2)
+    time.sleep(0.5)
+    return left, top, width, height
+
+
+def white_runs(row):
+    """(start, length) of every run of white pixels in a row of the mask."""
+    edges = numpy.flatnonzero(numpy.diff(numpy.concatenate(([0], row.astype(int), [0]))))
+    return [(int(a), int(b - a)) for a, b in zip(edges[0::2], edges[1::2])]
+
+
+def edit_first_field(session, view, text):
+    """Types text into the first input field of the attributes panel (the
+    form's first parameter: a white field 30 to 120 pixels wide inside a
+    darker frame) and presses Return."""
+    left, top, width, height = side_panels(session.window_area(), view)
+    picture = session.screenshot("selected")
+    area = (left, top + height // 2, width, height - height // 2)
+    white, part = white_mask(picture, area)
+    dark = part.max(axis=2) < 220
+    for y in range(1, white.shape[0]):
+        for start, length in white_runs(white[y]):
+            middle = start + length // 2
+            framed = start > 0 and start + length < white.shape[1] and dark[y, start - 1] and dark[y, start + length]
+            if 30 <= length <= 120 and framed and not white[y - 1, middle]:
+                x, y = area[0] + middle, area[1] + y + 4
+                say("   typing %s into the field at %d,%d" % (text, x, y))
+                click(x, y, repeat=3)
+                run("xdotool", "key", "--clearmodifiers", "ctrl+a")
+                run("xdotool", "type", "--delay", "20", text)
+                run("xdotool", "key", "--clearmodifiers", "Return")
+                return
+    raise CheckFailed("no input field in the attributes panel")
+
+
+# ---------------------------------------------------------------- the checks
+
+
+class Runner:
+    def __init__(self, arguments):
+        self.tree = os.path.abspath(arguments.tree)
+        self.program = os.path.abspath(arguments.program)
+        self.output = os.path.abspath(arguments.output)
+        # For kw_vireo and the scripts that start it.
+        self.environment = {"LD_PRELOAD": os.path.abspath(arguments.preload)} if arguments.preload else {}
+        shutil.rmtree(self.output, ignore_errors=True)
+        os.makedirs(self.output)
+        self.bin = tempfile.mkdtemp(prefix="bin.", dir=self.output)
+        render = os.path.join(self.bin, "render")
+        with open(render, "w") as wrapper:
+            wrapper.write("#!/bin/sh\nexec /usr/bin/python3 '%s' \"$@\"\n" % STANDIN)
+        os.chmod(render, 0o755)
+        self.failures = []
+        # The view panel's place in the window, once the pixel scene has shown it.
+        self.view_in_window = None
+
+    def check(self, name, function):
+        say("== " + name)
+        started = time.monotonic()
+        try:
+            function()
+            say("   holds (%.0f s)" % (time.monotonic() - started))
+        except CheckFailed as failure:
+            say("   FAILS: %s" % failure)
+            self.failures.append(name)
+
+    def lighting_step(self):
+        """scripts/show-lighting.sh on the test tree, on this display."""
+        folder = os.path.join(self.output, "lighting")
+        env = dict(os.environ, HOME=tempfile.mkdtemp(prefix="home.", dir=self.output), **self.environment)
+        script = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "show-lighting.sh"), self.tree, folder],
+                                  env=env, start_new_session=True)
+        try:
+            deadline = time.monotonic() + PATIENCE
+            found = []
+            while not found and time.monotonic() < deadline:
+                if script.poll() is not None:
+                    raise CheckFailed("show-lighting.sh ended first, status %d" % script.returncode)
+                found = windows_named("Vireo: scene.rib")
+                time.sleep(0.1)
+            if len(found) != 1:
+                raise CheckFailed("%d windows \"Vireo: scene.rib\"" % len(found))
+            window = found[0]
+            area = geometry(window)
+            if area[2:] != (1024, 768):
+                raise CheckFailed("the window is %d x %d, not 1024 x 768" % area[2:])
+            # The glyphs need the view's picture only at its first levels.
+            wait_until_quiet(os.path.join(folder, "record"), patience=15)
+            picture = screenshot(os.path.join(folder, "screen.png"))
+            # Variable 10 is the key light's intensity, 12: the ramp's blue is 255.
+            view = view_rectangle(picture, 255, area)
+            say("   view panel at %d,%d, %d x %d" % view)
+            check_panels(picture, area, view)
+            camera, fov = references.rib_camera(os.path.join(self.tree, "examples", "lighting", "scene.rib"))
+            lights = references.rib_lights(os.path.join(self.tree, "examples", "lighting", "scene.rib"))
+            unit = view[3] / 30.0
+            for name in ("Key Light", "Fill Light"):
+                x, y = references.window_position(lights[name], camera, fov, view[2], view[3])
+                x, y = view[0] + x, view[1] + y
+                near = red_pixels_near(picture, x, y, 1.1 * unit)
+                say("   %s at %.0f,%.0f: %d red pixels within %.1f" % (name, x, y, near, 1.1 * unit))
+                if near == 0:
+                    raise CheckFailed("no red glyph pixel near the %s's window position" % name)
+            key(window, ["alt+q"])
+            status = script.wait(PATIENCE / 2)
+            if status != 0:
+                raise CheckFailed("show-lighting.sh ended with status %d after Alt+Q" % status)
+            left = [pid for pid in standin_pids(os.path.join(folder, "record")) if alive(pid)]
+            if left:
+                raise CheckFailed("renderers left after Alt+Q: %s" % left)
+        finally:
+            if script.poll() is None:
+                os.killpg(script.pid, signal.SIGKILL)
+                script.wait()
+
+    def pixels(self):
+        """The refined picture of pixels.rib, then an edit of Kd."""
+        german = "de_DE.UTF-8" if "de_de.utf8" in run("locale", "-a", check=False).stdout.lower() else None
+        session = Session(self, "pixels.rib", standin={"STANDIN_BLUE_INDEX": "10"},
+                          environment={"LC_ALL": german} if german else None)
+        try:
+            session.refined(40)
+            fov = references.horizontal_fov(references.rib_camera(os.path.join(session.examples, "pixels.rib"))[1])
+            view = self.compare_view(session, "refined", fov, 0.3)
+            window = session.window_area()
+            self.view_in_window = (view[0] - window[0], view[1] - window[1], view[2], view[3])
+
+            mark = len(record(session.record_folder))
+            select_row(session, view, 2)  # the cameras of both scenes, then Paint
+            edit_first_field(session, view, "0.7")
+            session.refined(30)
+            entries = record(session.record_folder)[mark:]
+            sets = [i for i, e in enumerate(entries)
+                    if e["event"] == "set" and e["index"] == 10 and abs(e["value"] - 0.7) < 1e-6]
+            if not sets:
+                raise CheckFailed("no set-variable 10 with 0.7 after the edit")
+            # The tiles of the restart, on every connection, come after the
+            # new value on that connection.
+            restart = [i for i, e in enumerate(entries) if e["event"] == "tile" and e["level"] == 0 and i > sets[0]]
+            if not restart:
+                raise CheckFailed("the refinement did not restart at level 0 after the edit")
+            for i in restart:
+                connection = entries[i]["connection"]
+                if not any(j < i and entries[j]["connection"] == connection for j in sets):
+                    raise CheckFailed("a level-0 tile went to connection %d before the new Kd" % connection)
+            self.compare_view(session, "edited", fov, 0.7)
+            if german:
+                key(session.window, ["alt+s"])
+                time.sleep(1)
+                saved = os.path.join(session.examples, "pixels.rib.res")
+                if not os.path.exists(saved):
+                    raise CheckFailed("Alt+S wrote no pixels.rib.res")
+                with open(saved) as res:
+                    text = res.read()
+                saved_kd = re.search(r"\bKd=([^\s]*)", text)
+                if not saved_kd or not re.fullmatch(r"0\.\d+", saved_kd.group(1)) or \
+                        abs(float(saved_kd.group(1)) - 0.7) > 1e-6 or re.search(r"\d,\d", text):
+                    raise CheckFailed("pixels.rib.res under %s does not hold Kd 0.7 with a decimal point" % german)
+                say("   saved under %s: Kd=%s" % (german, saved_kd.group(1)))
+            else:
+                say("   no de_DE.UTF-8 locale: the saved values' decimal point is not checked")
+            if session.end() != 0:
+                raise CheckFailed("kw_vireo pixels.rib ended with status %d" % session.process.returncode)
+        finally:
+            session.kill()
+
+    def compare_view(self, session, name, fov, kd):
+        picture = session.screenshot(name)
+        blue = int(references.to_byte(references.float32(kd)))
+        view = view_rectangle(picture, blue, session.window_area())
+        x, y, width, height = view
+        crop = picture[y:y + height, x:x + width]
+        expected = references.ramp_picture(width, height, fov, kd)
+        differing = compare_with(crop, expected, session.folder, name)
+        say("   %s: view %d x %d, %d pixels differ" % (name, width, height, differing))
+        if differing:
+            raise CheckFailed("%d pixels of the %s view differ from the window formula's picture" % (differing, name))
+        return view
+
+    def relighting(self):
+        session = Session(self, "layers.rib")
+        try:
+            time.sleep(3)
+            window = session.window_area()
+            camera, fov = references.rib_camera(os.path.join(session.examples, "layers.rib"))
+            light = references.rib_lights(os.path.join(session.examples, "layers.rib"))["Key Light"]
+            # The view where the pixel scene's ramp showed it (the same
+            # built-in layout), else where the layers show.
+            picture = session.screenshot("relit")
+            if self.view_in_window:
+                x, y, width, height = self.view_in_window
+                view = (window[0] + x, window[1] + y, width, height)
+            else:
+                view = layers_view(picture, window)
+            say("   view panel at %d,%d, %d x %d" % view)
+            self.check_samples(picture, view, camera, fov, light, 3.0)
+            select_row(session, view, 1)  # the camera, then the key light
+            edit_first_field(session, view, "4.5")
+            time.sleep(2)
+            self.check_samples(session.screenshot("brighter"), view, camera, fov, light, 4.5)
+            if session.end() != 0:
+                raise CheckFailed("kw_vireo layers.rib ended with status %d" % session.process.returncode)
+        finally:
+            session.kill()
+
+    def check_samples(self, picture, view, camera, fov, light, intensity):
+        x0, y0, width, height = view
+        glyph = references.window_position(light, camera, fov, width, height)
+        crop = picture[y0:y0 + height, x0:x0 + width]
+        worst = 0
+        for block, shown, expected in references.relit_differences(crop, width, height, intensity, glyph,
+                                                                   2 * height / 30.0):
+            difference = int(numpy.abs(shown.astype(int) - expected.astype(int)).max())
+            worst = max(worst, difference)
+            if difference > 2:
+                raise CheckFailed("block %s at intensity %g shows %s, the reference %s"
+                                  % (block, intensity, list(shown), list(expected)))
+        say("   intensity %g: largest difference %d" % (intensity, worst))
+
+    def robustness(self):
+        session = Session(self, "robust.rib", standin={"STANDIN_HOSTS": "1", "STANDIN_STDOUT": "stand-in stdout",
+                                                      "STANDIN_STDERR": "stand-in stderr"})
+        try:
+            session.refined(30)
+            if session.process.poll() is not None:
+                raise CheckFailed("kw_vireo ended when a renderer's connection reset")
+            output = session.output()
+            warnings = [line for line in output.splitlines() if "Renderer connection given up (" in line]
+            if len(warnings) != 1:
+                raise CheckFailed("%d warnings of a dropped renderer connection: %s" % (len(warnings), output))
+            events = record(session.record_folder)
+            if not any(e["event"] == "reset" for e in events):
+                raise CheckFailed("no stand-in reset its connection")
+            fov = references.horizontal_fov(references.rib_camera(os.path.join(session.examples, "robust.rib"))[1])
+            # No variables: the ramp's blue is 0.
+            self.compare_view(session, "completed", fov, 0.0)
+            if not 0 <= output.find("stand-in stdout") < output.find("stand-in stderr"):
+                raise CheckFailed("the renderer's stdout line does not come before its stderr line: " + output)
+            # The help browser from the view panel's menu (its first item),
+            # then the main window closed.
+            view = view_rectangle(session.screenshot("before_help"), 0, session.window_area())
+            click(view[0] + 20, view[1] - 10)
+            time.sleep(0.5)
+            run("xdotool", "key", "Down", "Return")
+            deadline = time.monotonic() + 20
+            while not windows_named("Help") and time.monotonic() < deadline:
+                time.sleep(0.1)
+            if not windows_named("Help"):
+                raise CheckFailed("the view panel's menu opened no help browser")
+            status = session.end("close")
+            if status != 0:
+                raise CheckFailed("closing the main window ended kw_vireo with status %d" % status)
+            left = [pid for pid in standin_pids(session.record_folder) if alive(pid)]
+            if left:
+                raise CheckFailed("renderers left after the window closed: %s" % left)
+        finally:
+            session.kill()
+
+
+# The background hues of the three kinds of panel, shown in their title bars.
+PANEL_HUES = {"view": 0.525, "objects": 0.5888889, "attributes": 0.75}
+
+
+def hues(pixels):
+    """Hue (0..1) and saturation of every pixel."""
+    rgb = pixels.astype(float) / 255.0
+    high, low = rgb.max(axis=-1), rgb.min(axis=-1)
+    span = numpy.where(high > low, high - low, 1.0)
+    r, g, b = (rgb[..., c] for c in range(3))
+    hue = numpy.where(high == r, (g - b) / span % 6, numpy.where(high == g, (b - r) / span + 2, (r - g) / span + 4)) / 6
+    return hue, numpy.where(high > 0, (high - low) / numpy.where(high > 0, high, 1.0), 0.0)
+
+
+def check_panels(picture, window, view):
+    """A view, an objects and an attributes panel: the view's title bar just
+    above it, the others' bars beside it, each in its kind's hue."""
+    x, y, width, height = view
+    hue, saturation = hues(picture[max(0, y - 12):y - 4, x:x + width])
+    if abs(float(numpy.median(hue)) - PANEL_HUES["view"]) > 0.01 or float(numpy.median(saturation)) < 0.2:
+        raise CheckFailed("no view panel's title bar above the view")
+    left, top, side, tall = side_panels(window, view)
+    hue, saturation = hues(picture[top:top + tall, left:left + side])
+    for kind in ("objects", "attributes"):
+        count = int(((abs(hue - PANEL_HUES[kind]) < 0.01) & (saturation > 0.2)).sum())
+        if count < 1000:
+            raise CheckFailed("no %s panel beside the view" % kind)
+
+
+def red_pixels_near(picture, x, y, radius):
+    top, bottom = max(0, int(y - radius)), min(picture.shape[0], int(y + radius) + 1)
+    left, right = max(0, int(x - radius)), min(picture.shape[1], int(x + radius) + 1)
+    part = picture[top:bottom, left:right].astype(int)
+    ys, xs = numpy.mgrid[top:bottom, left:right]
+    inside = (xs - x) ** 2 + (ys - y) ** 2 <= radius ** 2
+    red = (part[:, :, 0] >= 100) & (part[:, :, 0] > 2 * part[:, :, 1]) & (part[:, :, 0] > 2 * part[:, :, 2])
+    return int((red & inside).sum())
+
+
+def layers_view(picture, window):
+    """The view of layers.rib: the largest block of non-grey pixels (the relit
+    picture fills the view's width)."""
+    wx, wy, ww, wh = window
+    part = picture[wy:wy + wh, wx:wx + ww].astype(int)
+    coloured = (part.max(axis=2) - part.min(axis=2)) > 20
+    rows = numpy.flatnonzero(coloured.sum(axis=1) > 0.5 * coloured.sum(axis=1).max())
+    columns = numpy.flatnonzero(coloured[rows[0]:rows[-1] + 1].sum(axis=0) > 0.5 * len(rows))
+    width = int(columns[-1] - columns[0] + 1)
+    # The picture is 3/4 of the view's width high, centred in the view.
+    centre = (rows[0] + rows[-1]) / 2.0
+    return wx + int(columns[0]), wy + int(round(centre - 0.375 * width)), width, int(round(0.75 * width))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--tree", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--preload", help="a library preloaded into kw_vireo (LD_PRELOAD)")
+    arguments = parser.parse_args()
+    require_tools()
+    if not os.environ.get("DISPLAY"):
+        say("no display: run on the test display (scripts/test.sh)")
+        return 1
+    runner = Runner(arguments)
+    started = time.monotonic()
+    runner.check("the run command's lighting step", runner.lighting_step)
+    runner.check("refinement, pixel for pixel, and editing", runner.pixels)
+    runner.check("relighting", runner.relighting)
+    runner.check("robustness", runner.robustness)
+    say("%d of 4 checks hold, in %.0f s; screenshots in %s"
+        % (4 - len(runner.failures), time.monotonic() - started, runner.output))
+    return 1 if runner.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
