@@ -89,13 +89,21 @@ Window FindTitled(Display* display, Window parent, const std::string& title, lon
 ProgramRun::ProgramRun(const QStringList& arguments, const std::map<std::string, std::string>& environment) {
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     // The GL driver and Qt's GL plug-in are unloaded when the program closes
-    // its display, before LeakSanitizer looks: their blocks can then no
-    // longer be told from ours (.ci/lsan.supp names them by library). The
-    // window's own code is checked for leaks in the tests that make it in
-    // the test program.
+    // its display, before LeakSanitizer looks: their blocks could then no
+    // longer be told from ours (.ci/lsan.supp names them by library). Where
+    // the sanitizer runtime is linked into the program, a preloaded library
+    // keeps every library loaded and the leak check stays on; with a shared
+    // runtime, which must come first, the child's leaks go unchecked and the
+    // window's own code is checked in the tests that make it in-process.
+#ifdef NELO_KEEP_LIBRARIES
+    const QString preload = variables.value(QStringLiteral("LD_PRELOAD"));
+    const QString keep = QStringLiteral(NELO_KEEP_LIBRARIES);
+    variables.insert(QStringLiteral("LD_PRELOAD"), preload.isEmpty() ? keep : keep + ":" + preload);
+#else
     const QString sanitizer = variables.value(QStringLiteral("ASAN_OPTIONS"));
     const QString no_leaks = QStringLiteral("detect_leaks=0");
     variables.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer.isEmpty() ? no_leaks : sanitizer + ":" + no_leaks);
+#endif
     for (const auto& [name, value] : environment)
         variables.insert(QString::fromStdString(name), QString::fromStdString(value));
     process_.setProcessEnvironment(variables);
