@@ -313,7 +313,7 @@ class Session:
         REFINEMENT_PATIENCE seconds fails the check."""
         started = time.monotonic()
         if not wait_until_quiet(self.record_folder, self.process, REFINEMENT_PATIENCE):
-            raise CheckFailed("the stand-in's record still grows after %d s" % REFINEMENT_PATIENCE)
+            raise CheckFailed("the stand-in's record was not quiet, with tiles, within %d s" % REFINEMENT_PATIENCE)
         tiles = sum(1 for entry in record(self.record_folder) if entry["event"] == "tile")
         say("   the stand-in's record is quiet after %.0f s, %d tiles" % (time.monotonic() - started, tiles))
 
