@@ -9,7 +9,8 @@ manager), with the stand-in renderer tests/standins/render.py as `render`:
   "Vireo: scene.rib" of 1024 x 768 with its refined view, red light glyphs
   where the RIB camera puts both lights, Alt+Q ends it with status 0 and no
   renderer left;
-- pixels.rib: the refined view equals the window formula's picture; an edit
+- pixels.rib (its saved layout keeps the view small): once the stand-in's
+  record is quiet, the refined view equals the window formula's picture; an edit
   of Kd reaches the renderer as variable 10 before the next tile, restarts
   the refinement and turns the picture's blue (and, under a German locale,
   is saved with a decimal point);
@@ -47,6 +48,10 @@ SKIPPED = 77
 # How long the run waits for something before it fails; never a measure.
 PATIENCE = 60.0
 QUIET = 2.0
+# How long a refinement may take before the record is quiet: the saved
+# layouts of the pixel and robustness scenes keep their views small, so that
+# it takes well under a minute even under the sanitizers on two cores.
+REFINEMENT_PATIENCE = 120.0
 TOOLS = {"xdotool": "xdotool", "import": "imagemagick", "compare": "imagemagick", "convert": "imagemagick"}
 
 
@@ -302,14 +307,15 @@ class Session:
         with open(self.log, errors="replace") as log:
             return log.read()
 
-    def refined(self, patience):
-        """Waits for the refinement to come to rest, patience seconds at most:
-        the ramp is linear, so every level of the refinement shows it alike
-        and a picture still refining compares as well."""
-        if wait_until_quiet(self.record_folder, self.process, patience):
-            say("   the stand-in's record is quiet")
-        else:
-            say("   the stand-in's record still grows after %d s: the picture as it stands" % patience)
+    def refined(self):
+        """Waits until the refinement has come to rest: the stand-in's record
+        quiet for QUIET seconds. A refinement still running after
+        REFINEMENT_PATIENCE seconds fails the check."""
+        started = time.monotonic()
+        if not wait_until_quiet(self.record_folder, self.process, REFINEMENT_PATIENCE):
+            raise CheckFailed("the stand-in's record was not quiet, with tiles, within %d s" % REFINEMENT_PATIENCE)
+        tiles = sum(1 for entry in record(self.record_folder) if entry["event"] == "tile")
+        say("   the stand-in's record is quiet after %.0f s, %d tiles" % (time.monotonic() - started, tiles))
 
     def screenshot(self, name):
         return screenshot(os.path.join(self.folder, name + ".png"))
@@ -446,7 +452,8 @@ class Runner:
             wrapper.write("#!/bin/sh\nexec /usr/bin/python3 '%s' \"$@\"\n" % STANDIN)
         os.chmod(render, 0o755)
         self.failures = []
-        # The view panel's place in the window, once the pixel scene has shown it.
+        # The view panel's place in the window of the built-in layout, once
+        # the run command's scene has shown it.
         self.view_in_window = None
 
     def check(self, name, function):
@@ -485,6 +492,7 @@ class Runner:
             # Variable 10 is the key light's intensity, 12: the ramp's blue is 255.
             view = view_rectangle(picture, 255, area)
             say("   view panel at %d,%d, %d x %d" % view)
+            self.view_in_window = (view[0] - area[0], view[1] - area[1], view[2], view[3])
             check_panels(picture, area, view)
             camera, fov = references.rib_camera(os.path.join(self.tree, "examples", "lighting", "scene.rib"))
             lights = references.rib_lights(os.path.join(self.tree, "examples", "lighting", "scene.rib"))
@@ -514,16 +522,14 @@ class Runner:
         session = Session(self, "pixels.rib", standin={"STANDIN_BLUE_INDEX": "10"},
                           environment={"LC_ALL": german} if german else None)
         try:
-            session.refined(40)
+            session.refined()
             fov = references.horizontal_fov(references.rib_camera(os.path.join(session.examples, "pixels.rib"))[1])
             view = self.compare_view(session, "refined", fov, 0.3)
-            window = session.window_area()
-            self.view_in_window = (view[0] - window[0], view[1] - window[1], view[2], view[3])
 
             mark = len(record(session.record_folder))
             select_row(session, view, 2)  # the cameras of both scenes, then Paint
             edit_first_field(session, view, "0.7")
-            session.refined(30)
+            session.refined()
             entries = record(session.record_folder)[mark:]
             sets = [i for i, e in enumerate(entries)
                     if e["event"] == "set" and e["index"] == 10 and abs(e["value"] - 0.7) < 1e-6]
@@ -579,7 +585,7 @@ class Runner:
             window = session.window_area()
             camera, fov = references.rib_camera(os.path.join(session.examples, "layers.rib"))
             light = references.rib_lights(os.path.join(session.examples, "layers.rib"))["Key Light"]
-            # The view where the pixel scene's ramp showed it (the same
+            # The view where the run command's ramp showed it (the same
             # built-in layout), else where the layers show.
             picture = session.screenshot("relit")
             if self.view_in_window:
@@ -616,7 +622,7 @@ class Runner:
         session = Session(self, "robust.rib", standin={"STANDIN_HOSTS": "1", "STANDIN_STDOUT": "stand-in stdout",
                                                       "STANDIN_STDERR": "stand-in stderr"})
         try:
-            session.refined(30)
+            session.refined()
             if session.process.poll() is not None:
                 raise CheckFailed("kw_vireo ended when a renderer's connection reset")
             output = session.output()
