@@ -1,10 +1,11 @@
 // kw_vireo as a user runs it: its command line, start-up failures that end
 // it, and an error at paint that it reports and survives.
 
-#include <gtest/gtest.h>
-
+#include <cctype>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <QtCore/QRect>
 #include <QtCore/QStringList>
@@ -35,6 +36,19 @@ struct EndCase {
     std::vector<std::string> output;     // texts the output holds
 };
 
+// The run step fills its messages to the terminal's width, so a long
+// program path moves the line breaks: texts are compared with every run of
+// white space as one blank.
+std::string Flowed(const std::string& text) {
+    std::string flowed;
+    for (const char c : text) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!blank) flowed += c;
+        else if (flowed.empty() || flowed.back() != ' ') flowed += ' ';
+    }
+    return flowed;
+}
+
 TEST_F(ProgramTest, CommandLinesAndScenesThatEndTheProgramWithStatus1) {
     const EndCase cases[] = {
         {"no argument", {}, "", "", {"Parameter missing: rib"}},
@@ -57,7 +71,8 @@ TEST_F(ProgramTest, CommandLinesAndScenesThatEndTheProgramWithStatus1) {
         ProgramRun run(arguments);
         ASSERT_TRUE(run.Finish());
         EXPECT_EQ(run.Status(), 1) << run.Output();
-        for (const std::string& text : c.output) EXPECT_NE(run.Output().find(text), std::string::npos) << run.Output();
+        for (const std::string& text : c.output)
+            EXPECT_NE(Flowed(run.Output()).find(Flowed(text)), std::string::npos) << run.Output();
         if (!c.res.empty()) {
             EXPECT_EQ(LoadString(path + ".res"), c.res);  // left as it was
         }
