@@ -4,10 +4,16 @@
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfRgbaFile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "core/errors.h"
 #include "imageformats/pixel_budget.h"
@@ -25,7 +31,179 @@ Vector2<int> WindowSize(const Imath::Box2i& window, const String& path) {
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
+// Reads an OpenEXR file's header bytes, through one descriptor.
+class HeaderBytes {
+public:
+    HeaderBytes(int descriptor, long long size) : descriptor_(descriptor), size_(size) {}
+    long long Position() const { return position_; }
+    long long Left() const { return size_ - position_; }
+    // The next byte, or -1 at the end of the file.
+    int Next() {
+        if (next_ == end_) {
+            const ssize_t got = read(descriptor_, buffer_, sizeof buffer_);
+            if (got <= 0) return -1;
+            next_ = 0;
+            end_ = static_cast<std::size_t>(got);
+        }
+        ++position_;
+        return static_cast<unsigned char>(buffer_[next_++]);
+    }
+    // A text ended by a zero byte, of at most 255 characters; false when
+    // the file ends first or the text is longer.
+    bool Text(std::string& text) {
+        text.clear();
+        for (int c = Next(); c != 0; c = Next()) {
+            if (c < 0 || text.size() == 255) return false;
+            text += static_cast<char>(c);
+        }
+        return true;
+    }
+    bool Int(std::uint32_t& value) {
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int c = Next();
+            if (c < 0) return false;
+            value |= static_cast<std::uint32_t>(c) << (8 * i);
+        }
+        return true;
+    }
+    bool Skip(long long count) {
+        const std::size_t buffered = end_ - next_;
+        if (static_cast<unsigned long long>(count) <= buffered) {
+            next_ += static_cast<std::size_t>(count);
+        } else {
+            if (lseek(descriptor_, count - static_cast<long long>(buffered), SEEK_CUR) < 0) return false;
+            next_ = end_ = 0;
+        }
+        position_ += count;
+        return true;
+    }
+
+private:
+    int descriptor_;
+    long long size_;
+    long long position_ = 0;
+    char buffer_[4096];
+    std::size_t next_ = 0, end_ = 0;
+};
+
+// How many bytes the library reads for a value of each built-in type of a
+// fixed size; it reads that many whatever the size the file gives.
+constexpr struct {
+    const char* type;
+    std::uint32_t size;
+} FIXED_SIZES[] = {
+    {"box2i", 16},   {"box2f", 16},   {"chromaticities", 32}, {"compression", 1}, {"double", 8},
+    {"envmap", 1},   {"float", 4},    {"int", 4},             {"keycode", 28},    {"lineOrder", 1},
+    {"m33f", 36},    {"m33d", 72},    {"m44f", 64},           {"m44d", 128},      {"rational", 8},
+    {"tiledesc", 9}, {"timecode", 8}, {"v2i", 8},             {"v2f", 8},         {"v2d", 16},
+    {"v3i", 12},     {"v3f", 12},     {"v3d", 24},            {"deepImageState", 1},
+};
+
+// Whether an attribute's value of the given size holds together as the
+// library reads its type: a fixed-size type has its size; a channel list
+// (value read whole) ends with its empty name at the value's end; the
+// strings of a string vector (read whole) and the pixels of a preview (its
+// first 8 bytes read) fill it exactly. Other types are read at the size the
+// file gives.
+bool ValueHolds(const std::string& type, std::uint32_t size, const std::string& value) {
+    const auto number = [&](std::size_t at) {
+        std::uint32_t n = 0;
+        for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(value[at + i])) << (8 * i);
+        return n;
+    };
+    if (type == "chlist") {
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t end = value.find('\0', at);
+            if (end == std::string::npos || end - at > 255) return false;
+            if (end == at) return end + 1 == value.size();
+            at = end + 1 + 16;
+            if (at > value.size()) return false;
+        }
+    }
+    if (type == "stringvector") {
+        std::size_t at = 0;
+        while (at < value.size()) {
+            if (value.size() - at < 4) return false;
+            const std::uint32_t length = number(at);
+            at += 4;
+            if (length > value.size() - at) return false;
+            at += length;
+        }
+        return true;
+    }
+    if (type == "preview")
+        return value.size() == 8 && 8 + 4ull * number(0) * number(4) == size;
+    if (type == "floatvector") return size % 4 == 0;
+    for (const auto& fixed : FIXED_SIZES)
+        if (type == fixed.type) return size == fixed.size;
+    return true;
+}
+
+// The library allocates every header attribute's value at the size the file
+// gives, and some values at sizes they hold themselves, before it reads
+// them: a few bytes can claim gigabytes. Every attribute of every header
+// must lie within the file, and a value of a built-in type must be what its
+// size says (so the headers are read here as the library reads them). A
+// file that is not OpenEXR, or whose header is cut short, is left to the
+// library's own errors. Only a regular file is read (a FIFO would block).
+void CheckHeaderSizes(const String& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        Error("%s is not a regular file", path.c_str());
+    }
+    HeaderBytes bytes(descriptor, static_cast<long long>(status.st_size));
+    std::uint32_t magic = 0, version = 0;
+    const bool multipart = bytes.Int(magic) && magic == 20000630 && bytes.Int(version) && (version & 0x1000) != 0;
+    bool damaged = magic != 20000630 || version == 0;
+    std::string name, type, value, attribute, fault;
+    long long claimed = 0;
+    // Headers until an empty one: one header in a single-part file.
+    for (bool first = true; !damaged && (first || multipart); first = false) {
+        int attributes = 0;
+        for (;; ++attributes) {
+            if (!bytes.Text(name)) {
+                damaged = true;
+                break;
+            }
+            if (name.empty()) break;
+            std::uint32_t size = 0;
+            if (!bytes.Text(type) || !bytes.Int(size)) {
+                damaged = true;
+                break;
+            }
+            if (static_cast<std::int32_t>(size) < 0 || static_cast<long long>(size) > bytes.Left()) {
+                attribute = name;
+                claimed = static_cast<std::int32_t>(size);
+                break;
+            }
+            // Channel lists and string vectors are read whole (they lie
+            // within the file), a preview's two sides; the other values
+            // need only their size.
+            const bool whole = type == "chlist" || type == "stringvector";
+            const std::uint32_t read = whole ? size : type == "preview" ? std::min<std::uint32_t>(size, 8) : 0;
+            value.resize(read);
+            for (char& c : value) c = static_cast<char>(bytes.Next());
+            bytes.Skip(size - read);
+            if (!ValueHolds(type, size, value)) {
+                fault = name;
+                break;
+            }
+        }
+        if (!attribute.empty() || !fault.empty() || attributes == 0) break;
+    }
+    close(descriptor);
+    if (!attribute.empty())
+        Error("OpenEXR attribute %s of %lld bytes runs past the end of %s", attribute.c_str(), claimed, path.c_str());
+    if (!fault.empty()) Error("OpenEXR attribute %s of type %s is damaged in %s", fault.c_str(), type.c_str(), path.c_str());
+}
+
 void ReadExr(const String& path, Image& image, const Resources& options) {
+    CheckHeaderSizes(path);
     Imf::RgbaInputFile file(path.c_str());
     const Imath::Box2i data = file.dataWindow(), display = file.displayWindow();
     const Vector2<int> dataSize = WindowSize(data, path), displaySize = WindowSize(display, path);

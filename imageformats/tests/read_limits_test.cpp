@@ -8,6 +8,8 @@
 #include <OpenEXR/ImfRgbaFile.h>
 #include <tiffio.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "imageformats/exr_format.h"
@@ -110,6 +112,64 @@ TEST(ReadLimits, SizesWithinTheBudgetAreBoundByWhatTheFileHolds) {
     const std::string huge = scratch.Write("huge.tif", StripTiff(30000, 30000, 8, 1, 8, std::string(100, 'x')));
     EXPECT_EQ(ReadMessage<Image::TiffFormat>(huge, Resources("max_pixels=1000000000", true)),
               "TIFF data too short for an image of 30000 x 30000: " + huge);
+}
+
+// An OpenEXR header attribute as the file holds it: name, type, size
+// (little-endian) and value.
+std::string ExrAttribute(const std::string& name, const std::string& type, std::uint32_t size,
+                         const std::string& value) {
+    std::string bytes = name + '\0' + type + '\0';
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((size >> (8 * i)) & 0xff);
+    return bytes + value;
+}
+
+TEST(ReadLimits, OpenExrAttributesMustLieWithinTheFile) {
+    ScratchDirectory scratch;
+    const std::string magic("\x76\x2f\x31\x01", 4);
+    const std::string single = magic + std::string("\x02\0\0\0", 4);
+    const std::string multi = magic + std::string("\x02\x10\0\0", 4);
+    // A text attribute claiming 2 GB in the first header, and one in the
+    // second header of a multi-part file after a first header that holds.
+    const std::string huge = scratch.Write(
+        "huge.exr", single + ExrAttribute("comments", "string", 0x7ffffff0, "short") + std::string(1, '\0'));
+    const std::string second = scratch.Write(
+        "second.exr", multi + ExrAttribute("name", "string", 1, "a") + std::string(1, '\0') +
+                          ExrAttribute("owner", "string", 4000, "me") + std::string(2, '\0'));
+    const std::string negative = scratch.Write(
+        "negative.exr", single + ExrAttribute("comments", "string", 0xfffffff0u, "") + std::string(1, '\0'));
+    EXPECT_EQ(ReadMessage<ExrFormat>(huge),
+              "OpenEXR attribute comments of 2147483632 bytes runs past the end of " + huge);
+    EXPECT_EQ(ReadMessage<ExrFormat>(second), "OpenEXR attribute owner of 4000 bytes runs past the end of " + second);
+    EXPECT_EQ(ReadMessage<ExrFormat>(negative), "OpenEXR attribute comments of -16 bytes runs past the end of " + negative);
+    // Values the library reads by their own sizes must fill their attribute
+    // exactly: a channel list that runs on past its size (the library would
+    // then read the bytes after it as further attributes), a string in a
+    // string vector claiming 2 GB, a preview whose pixels are not its size,
+    // a box of the wrong size.
+    const std::string channel = std::string("R\0", 2) + std::string(16, '\1');
+    const struct {
+        std::string file, attribute;
+    } damaged[] = {
+        {"chlist.exr", ExrAttribute("channels", "chlist", 10, channel + std::string(1, '\0'))},
+        {"strings.exr", ExrAttribute("names", "stringvector", 8, std::string("\xf0\xff\xff\x7f" "abcd", 8))},
+        {"preview.exr", ExrAttribute("preview", "preview", 12, std::string("\xff\xff\0\0\xff\xff\0\0" "abcd", 12))},
+        {"box.exr", ExrAttribute("dataWindow", "box2i", 8, std::string(8, '\0'))},
+    };
+    for (const auto& c : damaged) {
+        const std::string path = scratch.Write(c.file, single + c.attribute + std::string(64, '\0'));
+        const std::string name = c.attribute.substr(0, c.attribute.find('\0'));
+        const std::string type = c.attribute.substr(name.size() + 1, c.attribute.find('\0', name.size() + 1) - name.size() - 1);
+        EXPECT_EQ(ReadMessage<ExrFormat>(path), "OpenEXR attribute " + name + " of type " + type + " is damaged in " + path);
+    }
+    // Files whose attributes hold still read, and other damage is left to
+    // the library's own messages.
+    const std::string small = scratch / "small.exr";
+    WriteExr(small, 2);
+    Image image;
+    ExrFormat().Read(small, &image, Resources(), nullptr);
+    EXPECT_EQ(image.Size(), (Vector2<int>{2, 2}));
+    const std::string cut = scratch.Write("cut.exr", single + "comm");
+    EXPECT_EQ(ReadMessage<ExrFormat>(cut).find("OpenEXR attribute"), std::string::npos);
 }
 
 TEST(ReadLimits, PngChunksAndSidesHaveLimits) {
