@@ -19,16 +19,19 @@ void LoadRegularFile(Resources& tree, const String& path, bool optional) {
     tree.Load(path, optional);
 }
 
-void SaveBeside(const Resources& tree, const String& path, bool private_file) {
+void SaveBeside(const Resources& tree, const String& path, SavedMode mode) {
+    struct stat status;
+    const bool kept = mode == SavedMode::KEPT && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
     // An absolute prefix puts the new file (made exclusively, mode 0600) in
     // the same folder, so that the rename cannot cross file systems.
     const String temporary = TemporaryFilename(path);
     try {
         tree.Save(temporary);
-        if (!private_file) {
+        if (mode != SavedMode::PRIVATE) {
             const mode_t mask = umask(0);
             umask(mask);
-            if (chmod(temporary.c_str(), 0666 & ~mask) != 0) SystemError("Could not set the mode of %s", temporary.c_str());
+            const mode_t bits = kept ? status.st_mode & 0777 : 0666 & ~mask;
+            if (chmod(temporary.c_str(), bits) != 0) SystemError("Could not set the mode of %s", temporary.c_str());
         }
         Rename(temporary, path);
     } catch (...) {

@@ -18,9 +18,15 @@ void RefuseIrregularFile(const String& path);
 // empty tree when optional.
 void LoadRegularFile(Resources& tree, const String& path, bool optional);
 
+// The permission bits of a file SaveBeside writes.
+enum class SavedMode {
+    PRIVATE,  // 0600
+    NEW,      // 0666 less the umask
+    KEPT,     // those of the regular file it replaces; a new file as NEW
+};
+
 // Writes the tree in the native text form to a new file in the same folder
-// and renames it over path. A private file is left with mode 0600; any other
-// takes 0666 less the umask.
-void SaveBeside(const Resources& tree, const String& path, bool private_file);
+// and renames it over path, with the mode given.
+void SaveBeside(const Resources& tree, const String& path, SavedMode mode);
 
 }  // namespace Nelo::Facet

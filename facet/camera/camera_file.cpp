@@ -13,7 +13,7 @@ String CameraFilePath(const String& class_name, int n) {
 void SaveCameraFile(const Camera& camera, const String& path) {
     Resources tree;
     camera.GetResources(tree);
-    SaveBeside(tree, path, true);
+    SaveBeside(tree, path, SavedMode::PRIVATE);
 }
 
 bool LoadCameraFile(const String& path, Camera& camera) {

@@ -113,7 +113,7 @@ FileMetaData::~FileMetaData() {
     changed_ = false;
     // A read-only folder must not end the program from a destructor.
     try {
-        Facet::SaveBeside(*this, path_, false);
+        Facet::SaveBeside(*this, path_, Facet::SavedMode::NEW);
     } catch (const Exception& e) {
         Warning("%s", e.Message().c_str());
     }
@@ -122,7 +122,7 @@ FileMetaData::~FileMetaData() {
 void FileMetaData::Flush() {
     if (!changed_) return;
     changed_ = false;
-    Facet::SaveBeside(*this, path_, false);
+    Facet::SaveBeside(*this, path_, Facet::SavedMode::NEW);
 }
 
 String FileMetaData::KeyPath(const String& key) const { return path_ + "_" + key; }

@@ -17,7 +17,7 @@ Resources WorkspaceFile::Read() const {
     return tree;
 }
 
-void WorkspaceFile::Write(const Resources& tree) const { SaveBeside(tree, path_, true); }
+void WorkspaceFile::Write(const Resources& tree) const { SaveBeside(tree, path_, SavedMode::PRIVATE); }
 
 void WorkspaceFile::Store(int n, Resources* workspace) const {
     std::unique_ptr<Resources> owned(workspace);

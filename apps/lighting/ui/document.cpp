@@ -1,44 +1,23 @@
 #include "apps/lighting/ui/document.h"
 
-#include <sys/stat.h>
-
 #include "apps/lighting/scene/object.h"
 #include "apps/lighting/scene/rib_processor.h"
 #include "core/errors.h"
-#include "core/file_system.h"
 #include "facet/app/user_files.h"
 
 namespace Nelo::Kestrel {
 
 namespace {
 
-// The mode the resource file keeps: that of the file it replaces, or for a
-// new one what the user's umask gives a new file.
-mode_t ResourceFileMode(const String& path) {
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return status.st_mode & 0777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// The tree goes to a new private file beside path, which takes the mode and
-// is renamed into place once complete: a failed save leaves the earlier file
-// whole, and a link at path is replaced, not followed.
+// The tree goes to a new file beside path, which takes the mode of the file
+// it replaces and is renamed into place once complete: a failed save leaves
+// the earlier file whole, and a link at path is replaced, not followed.
 void SaveResourceFile(const Resources& tree, const String& path) {
-    const String temporary = TemporaryFilename(path);
     try {
-        tree.Save(temporary);
-        if (chmod(temporary.c_str(), ResourceFileMode(path)) != 0)
-            SystemError("Could not set the mode of %s", temporary.c_str());
-        Rename(temporary, path);
+        Facet::SaveBeside(tree, path, Facet::SavedMode::KEPT);
     } catch (Exception& failure) {
-        Remove(temporary);
         // The messages name the new file; the user knows the one it replaces.
         failure.AddMessage("Could not save resource file: " + path);
-        throw;
-    } catch (...) {
-        Remove(temporary);
         throw;
     }
 }
