@@ -25,8 +25,6 @@ namespace {
 
 const char* const CAPTION_PREFIX = "Vireo: ";
 const char* const ABOUT_PICTURE = "applications_kestrel/about.png";
-// The scheme and its slashes, "file://".
-constexpr std::size_t SCHEME_LENGTH = 7;
 
 template <typename Content, Content* (DocumentSystem::*Create)(const Facet::WidgetArguments&)>
 QWidget* CreateContent(DocumentSystem& system, const Facet::WidgetArguments& arguments) {
@@ -56,12 +54,7 @@ const char* const MAIN_HELP =
 
 }  // namespace
 
-String WindowCaption(const Location& location) {
-    Assert(location.data_system != nullptr, "Assert failed: data_system!=NULL");
-    const String url = location.data_system->Url(location);
-    const String path = url.size() > SCHEME_LENGTH ? String(url.substr(SCHEME_LENGTH)) : String();
-    return CAPTION_PREFIX + BaseName(path);
-}
+String WindowCaption(const Location& location) { return CAPTION_PREFIX + BaseName(ScenePath(location)); }
 
 DocumentWindow::DocumentWindow(bool full, Application*, const Location& location)
     : document_system_(&document_) {
