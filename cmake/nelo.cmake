@@ -135,6 +135,34 @@ function(nelo_tests target)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${properties})
+  if(TARGET nelo_keep_libraries)
+    nelo_keep_libraries_in_tests(${target})
+  endif()
+endfunction()
+
+# nelo_keep_libraries_in_tests(<target>)
+# Under the sanitizers, the tests of the program (and the processes they
+# start) run with nelo_keep_libraries preloaded (core/tests/support), so that
+# no library is unloaded before LeakSanitizer reports at exit: Qt unloads
+# Mesa's GLX library with its application object on some machines and not on
+# others, and a block of an unloaded library can neither be named nor
+# suppressed. g++'s runtime is a shared library that insists on coming first
+# among the libraries; the preloaded one replaces only dlclose, so its check
+# is turned off there (preloading the runtime itself would run the leak check
+# in every uninstrumented child, python3 among them). The changes are set once
+# the test list is known, as ctest reads the discovered tests.
+function(nelo_keep_libraries_in_tests target)
+  add_dependencies(${target} nelo_keep_libraries)
+  set(changes "LD_PRELOAD=path_list_prepend:$<TARGET_FILE:nelo_keep_libraries>")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    string(APPEND changes ";ASAN_OPTIONS=path_list_append:verify_asan_link_order=0")
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_keep_libraries.cmake)
+  file(GENERATE OUTPUT ${script} CONTENT "if(DEFINED ${target}_TESTS)
+  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION \"${changes}\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # nelo_input_tests(<target> [DIRECTORY <dir>...] [LINK <libs...>])

@@ -10,7 +10,7 @@ packages=(
   libopenexr-dev libopenjp2-7-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev
   libaudiofile-dev ffmpeg
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 libgl-dev libglu1-mesa-dev libglx-dev libx11-dev
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 libgl-dev libglu1-mesa-dev libglx-dev libx11-dev x11-common
   qt6-base-dev qt6-5compat-dev libqt6opengl6-dev xdotool
   glslang-tools imagemagick
 )

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "core/tests/outside_tools.h"
 
 namespace Nelo {
 namespace {
@@ -172,8 +173,9 @@ TEST(ColourTest, PresetTableFollowsTheDatabaseRule) {
 // by the rule: file order, names cut at the first blank, the white entries
 // left out, one white first. Debian adds DebianRed to the classic file.
 TEST(ColourTest, PresetTableMatchesTheSystemDatabase) {
+    NELO_REQUIRE_FILE("/usr/share/X11/rgb.txt", "x11-common");
     std::ifstream file("/usr/share/X11/rgb.txt");
-    if (!file) GTEST_SKIP() << "no /usr/share/X11/rgb.txt on this machine";
+    ASSERT_TRUE(file) << "/usr/share/X11/rgb.txt";
     std::vector<ColourPreset> expected{{"white", 255, 255, 255}};
     std::vector<std::string> names;
     names.reserve(800);

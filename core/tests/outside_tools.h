@@ -1,6 +1,7 @@
 // Tests that check our output with an outside program (groff, zsh, ffmpeg,
-// glslang...) fail on a CI machine when the program is missing, so that no
-// independent check is silently dropped there, and skip elsewhere.
+// glslang...) or against a system file (X's rgb.txt) fail on a CI machine
+// when it is missing, so that no independent check is silently dropped
+// there, and skip elsewhere.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,9 +20,13 @@ inline bool MissingToolsFail() {
 
 }  // namespace Nelo::testing
 
-// The program at `path` (an absolute path), from the Debian package `package`.
-#define NELO_REQUIRE_PROGRAM(path, package)                                            \
-    if (access(path, X_OK) == 0) {                                                     \
+// What a test needs at `path` (an absolute path), from the Debian package
+// `package`: a program it can run, or a file it can read.
+#define NELO_REQUIRE_PROGRAM(path, package) NELO_REQUIRE_ACCESS(path, X_OK, package)
+#define NELO_REQUIRE_FILE(path, package) NELO_REQUIRE_ACCESS(path, R_OK, package)
+
+#define NELO_REQUIRE_ACCESS(path, mode, package)                                       \
+    if (access(path, mode) == 0) {                                                     \
     } else if (::Nelo::testing::MissingToolsFail())                                    \
         FAIL() << path << " is missing: install " << package;                          \
     else                                                                               \

@@ -1,5 +1,6 @@
 #include "apps/lighting/program/the_application.h"
 
+#include <cstdio>
 #include <memory>
 
 #include <QtCore/QEvent>
@@ -45,6 +46,10 @@ void TheApplication::Declare() {
 }
 
 int TheApplication::Main() {
+    if (!missing_display_.empty()) {
+        std::fprintf(stderr, "%s\n", missing_display_.c_str());
+        return 1;
+    }
     StoreAboutPicture();
     const bool full = IsSetting("full");
     const String rib = Parameter("rib");

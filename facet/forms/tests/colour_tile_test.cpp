@@ -16,6 +16,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
+#include "core/tests/outside_tools.h"
 #include "facet/forms/colour_tile.h"
 #include "facet/forms/edit_colour.h"
 #include "facet/forms/edit_number.h"
@@ -32,11 +33,6 @@ using Channels = ColourTile::EditColour;
 // Runs the colorsys reference on the commands; one line of numbers for each.
 std::vector<std::vector<double>> RunColorsys(const std::string& commands) {
     std::vector<std::vector<double>> answers;
-    if (access("/usr/bin/python3", X_OK) != 0) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true") ADD_FAILURE() << "install python3";
-        return answers;
-    }
     char input[] = "/tmp/nelo_colour_reference_XXXXXX";
     const int fd = mkstemp(input);
     if (fd < 0) {
@@ -91,6 +87,7 @@ void ExpectChannels(const ColourTile& tile, std::vector<float> expected, const s
 }
 
 TEST(ColourTileTest, ChannelsAgreeWithColorsys) {
+    NELO_REQUIRE_PROGRAM("/usr/bin/python3", "python3");
     std::string commands;
     std::vector<Colour> colours;
     for (int r = 0; r <= 4; ++r)
@@ -104,7 +101,6 @@ TEST(ColourTileTest, ChannelsAgreeWithColorsys) {
     const float hsv[][3] = {{0.1f, 0.5f, 0.8f}, {0.45f, 1, 1}, {0.7f, 0.3f, 0.6f}, {0.95f, 0.8f, 0.4f}, {0.5f, 0, 0.5f}};
     for (const auto& h : hsv) commands += Format("hsv %.9g %.9g %.9g\n", double(h[0]), double(h[1]), double(h[2]));
     const auto answers = RunColorsys(commands);
-    if (answers.empty()) GTEST_SKIP() << "no /usr/bin/python3";
     ASSERT_EQ(answers.size(), colours.size() + std::size(hsv));
     for (std::size_t i = 0; i < colours.size(); ++i) {
         const ColourTile tile({}, colours[i]);

@@ -51,7 +51,7 @@ protected:
     }
     static std::vector<String> Numbered(const char* stem, int count) {
         std::vector<String> names;
-        for (int i = 0; i < count; ++i) names.push_back(stem + std::to_string(i));
+        for (int i = 0; i < count; ++i) names.push_back(Format("%s%d", stem, i));
         return names;
     }
     // One line per entry: "[title]", "-", "<text> <code>" or "menu <title>".
@@ -59,7 +59,8 @@ protected:
         std::vector<String> lines;
         for (QAction* action : menu.actions()) {
             if (auto* widget = qobject_cast<QWidgetAction*>(action))
-                lines.push_back("[" + FromQString(qobject_cast<QLabel*>(widget->defaultWidget())->text()) + "]");
+                lines.push_back(
+                    Format("[%s]", FromQString(qobject_cast<QLabel*>(widget->defaultWidget())->text()).c_str()));
             else if (action->isSeparator())
                 lines.push_back("-");
             else if (action->menu())

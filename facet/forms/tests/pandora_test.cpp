@@ -107,7 +107,7 @@ TEST(PandoraTest, SectionPathsCreateAndOpenSections) {
         SCOPED_TRACE(c.paths[0]);
         Edited object("");
         int n = 0;
-        for (const char* path : c.paths) object.Describe("v" + std::to_string(n++), {{"section", path}});
+        for (const char* path : c.paths) object.Describe(Format("v%d", n++), {{"section", path}});
         Pandora form({}, &object);
         ASSERT_EQ(form.Sections().size(), 2u);
         EXPECT_EQ(form.Sections()[0]->title, "Lights");

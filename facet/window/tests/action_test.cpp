@@ -294,7 +294,8 @@ TEST_F(ActionTest, ChoicesAreParsedFromTheChoicesText) {
         for (const MultiAction::Choice& choice : action.Choices()) {
             labels.AppendCopy(FromQString(choice.qt_action->text()));
             names.AppendCopy(FromQString(choice.qt_action->objectName()));
-            numbers += (numbers.empty() ? "" : " ") + String(choice.number);
+            if (!numbers.empty()) numbers += " ";
+            numbers += String(choice.number);
             EXPECT_TRUE(choice.qt_action->isCheckable());
             EXPECT_EQ(choice.qt_action->parent(), action.Group());
             EXPECT_FALSE(choice.qt_action->isChecked());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -49,8 +50,9 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 Bytes Literal(const Bytes& bytes, std::size_t from, std::size_t count) {
-    Bytes packet{static_cast<unsigned char>(0x80 | count)};
-    packet.insert(packet.end(), bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from + count));
+    Bytes packet(count + 1);
+    packet[0] = static_cast<unsigned char>(0x80 | count);
+    std::copy_n(bytes.begin() + static_cast<long>(from), count, packet.begin() + 1);
     return packet;
 }
 

@@ -1,7 +1,10 @@
 // kw_vireo as a user runs it: its command line, start-up failures that end
 // it, and an error at paint that it reports and survives.
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,54 @@ TEST_F(ProgramTest, CommandLinesAndScenesThatEndTheProgramWithStatus1) {
         if (!c.res.empty()) {
             EXPECT_EQ(LoadString(path + ".res"), c.res);  // left as it was
         }
+    }
+}
+
+// Without a display (none set, or one that cannot be opened) the command
+// line is answered as with one, same output and status; a start that would
+// open the window ends with one line and status 1, never with an abort.
+TEST_F(ProgramTest, WithoutADisplayTheCommandLineIsAnsweredAndTheStartEndsWithOneLine) {
+    struct NoDisplayCase {
+        const char* what;
+        std::vector<std::string> arguments;  // "@" stands for the scene's path
+        const char* display;                 // null: DISPLAY not set
+        std::string output;                  // empty: as with the display
+    };
+    const char* const unreachable = ":4711";
+    const NoDisplayCase cases[] = {
+        {"-help", {"-help"}, nullptr, ""},
+        {"-version", {"-version"}, nullptr, ""},
+        {"-version, a display that cannot be opened", {"-version"}, unreachable, ""},
+        {"no argument", {}, nullptr, ""},
+        {"a scene", {"@"}, nullptr, "Cannot open the display: DISPLAY is not set\n"},
+        {"a scene, a display that cannot be opened", {"@"}, unreachable, "Cannot open the display: :4711\n"},
+        {"a scene, Qt's option for a display that cannot be opened", {"-display", unreachable, "@"}, nullptr,
+         "Cannot open the display: :4711\n"},
+    };
+    const std::string path = folder_.WriteScene(testing::SceneRib());
+    // Qt warns at start when the user's runtime folder is not set.
+    const std::string runtime = folder_ / "runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    for (const NoDisplayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList arguments;
+        for (const std::string& argument : c.arguments)
+            arguments << QString::fromStdString(argument == "@" ? path : argument);
+        std::map<std::string, std::string> environment = {{"XDG_RUNTIME_DIR", runtime}};
+        std::vector<std::string> removed;
+        if (c.display) environment["DISPLAY"] = c.display;
+        else removed.push_back("DISPLAY");
+        ProgramRun run(arguments, environment, removed);
+        ASSERT_TRUE(run.Finish()) << run.Output();
+        EXPECT_EQ(run.Status(), 1) << run.Output();
+        if (!c.output.empty()) {
+            EXPECT_EQ(run.Output(), c.output);
+            continue;
+        }
+        ProgramRun shown(arguments, {{"XDG_RUNTIME_DIR", runtime}});
+        ASSERT_TRUE(shown.Finish()) << shown.Output();
+        EXPECT_EQ(run.Output(), shown.Output());
+        EXPECT_EQ(run.Status(), shown.Status());
     }
 }
 

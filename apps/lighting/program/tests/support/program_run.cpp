@@ -86,7 +86,8 @@ Window FindTitled(Display* display, Window parent, const std::string& title, lon
 
 }  // namespace
 
-ProgramRun::ProgramRun(const QStringList& arguments, const std::map<std::string, std::string>& environment) {
+ProgramRun::ProgramRun(const QStringList& arguments, const std::map<std::string, std::string>& environment,
+                       const std::vector<std::string>& removed) {
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     // The GL driver and Qt's GL plug-in are unloaded when the program closes
     // its display, before LeakSanitizer looks: their blocks could then no
@@ -106,6 +107,7 @@ ProgramRun::ProgramRun(const QStringList& arguments, const std::map<std::string,
 #endif
     for (const auto& [name, value] : environment)
         variables.insert(QString::fromStdString(name), QString::fromStdString(value));
+    for (const std::string& name : removed) variables.remove(QString::fromStdString(name));
     process_.setProcessEnvironment(variables);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QStringLiteral(KW_VIREO), arguments);

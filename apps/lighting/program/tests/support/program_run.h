@@ -17,8 +17,10 @@ inline constexpr int PROGRAM_PATIENCE_MS = 60000;
 
 class ProgramRun {
 public:
-    // Starts KW_VIREO; the environment is the test's with these entries set.
-    explicit ProgramRun(const QStringList& arguments, const std::map<std::string, std::string>& environment = {});
+    // Starts KW_VIREO; the environment is the test's with these entries set
+    // and the variables named in `removed` taken out.
+    explicit ProgramRun(const QStringList& arguments, const std::map<std::string, std::string>& environment = {},
+                        const std::vector<std::string>& removed = {});
     // Kills the program when it still runs.
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
