@@ -119,7 +119,9 @@ TEST(FileReplacement, ReplacesWhatCanBeReplacedKeepingTheMode) {
         EXPECT_EQ(Permissions(target), expected);
         // No file left beside it; a link's target is untouched.
         EXPECT_EQ(FileCount(scratch.Path()), files);
-        if (std::filesystem::exists(scratch / "other")) EXPECT_EQ(Content(scratch / "other"), "other");
+        if (std::filesystem::exists(scratch / "other")) {
+            EXPECT_EQ(Content(scratch / "other"), "other");
+        }
     }
 }
 
