@@ -255,6 +255,11 @@ TEST(FileReplacement, AFolderThatTakesNoNewFile) {
     const std::string fixed = folder + "/fixed.png";
     WriteText(fixed, "fixed");
     chmod(fixed.c_str(), 0444);
+    // A link is replaced, never written through, also here.
+    const std::string elsewhere = scratch.Write("elsewhere.png", "elsewhere");
+    chmod(elsewhere.c_str(), 0666);
+    const std::string link = folder + "/link.png";
+    symlink(elsewhere.c_str(), link.c_str());
     chmod(folder.c_str(), 0555);
 
     const std::string result = InChildWithoutCreate([&] {
@@ -264,17 +269,22 @@ TEST(FileReplacement, AFolderThatTakesNoNewFile) {
         // A new name, and a file that cannot be written: the folder refused.
         messages += MessageOf([&] { Save(folder + "/b.png", "new"); }) + "\n";
         messages += MessageOf([&] { Save(fixed, "new"); }) + "\n";
+        messages += MessageOf([&] { Save(link, "new"); }) + "\n";
         return messages;
     });
     EXPECT_EQ(result, "(no exception)\n"
                       "Could not make a new file in the folder " + folder + " to save " + folder +
                           "/b.png: Permission denied\n"
                           "Could not make a new file in the folder " + folder + " to save " + fixed +
+                          ": Permission denied\n"
+                          "Could not make a new file in the folder " + folder + " to save " + link +
                           ": Permission denied\n");
     EXPECT_EQ(Content(target), "new");
     EXPECT_EQ(Permissions(target), 0666u);
     EXPECT_EQ(Content(fixed), "fixed");
-    EXPECT_EQ(FileCount(folder), 2);
+    EXPECT_EQ(Content(elsewhere), "elsewhere");
+    EXPECT_EQ(Type(link), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(FileCount(folder), 3);
 }
 
 }  // namespace
