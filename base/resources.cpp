@@ -53,6 +53,33 @@ void CheckKeyDepth(const String& key) {
     if (PathLevels(key) > NestingGuard::MAX_DEPTH - 1) Error("Resources nested too deeply: %s", key.c_str());
 }
 
+// The levels a reader enters for the tree: 1 for the tree itself, 1 more for
+// each tree nested in it (values and attributes); counted without recursion
+// and no further than past limit.
+int TreeLevels(const Resources& tree, int limit) {
+    int deepest = 0;
+    std::vector<std::pair<const Resources*, int>> pending{{&tree, 1}};
+    while (!pending.empty()) {
+        const auto [current, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        if (deepest > limit) break;
+        for (const Resource* entry : current->Entries()) {
+            if (entry->Kind() == MIME_RESOURCES) pending.emplace_back(entry->GetResources(), level + 1);
+            if (const Resources* attributes = entry->Attributes(RETURN_NULL)) pending.emplace_back(attributes, level + 1);
+        }
+    }
+    return deepest;
+}
+
+// A tree under the key reaches no deeper than a key may (CheckKeyDepth).
+void CheckTreeDepth(const String& key, const Resources* tree) {
+    const int limit = NestingGuard::MAX_DEPTH - 1;
+    const int levels = PathLevels(key);
+    if (levels > limit || (tree && TreeLevels(*tree, limit - levels) > limit - levels))
+        Error("Resources nested too deeply: %s", key.c_str());
+}
+
 // isalnum in the "C" locale, whatever locale the process has selected.
 bool IsAsciiAlphanumeric(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -89,6 +116,7 @@ void Resources::AddText(const String& key, const String& text) { AppendIndexed(n
 
 void Resources::AddResources(const String& key, Resources* tree) {
     std::unique_ptr<Resources> held(tree);
+    CheckTreeDepth(key, tree);
     auto entry = std::make_unique<Resource>(key, String());
     entry->SetResources(held.release());
     AppendIndexed(entry.release());
@@ -151,6 +179,7 @@ void Resources::SetText(const String& key, const String& text) {
 
 void Resources::SetResources(const String& key, Resources* tree) {
     std::unique_ptr<Resources> held(tree);
+    CheckTreeDepth(key, tree);
     Resource* entry = nullptr;
     FindOrAdd(key, entry, true);
     entry->SetResources(held.release(), String());

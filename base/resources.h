@@ -42,7 +42,10 @@ public:
     // part of the path. A key with more "->" than a reader follows below the
     // top level of a file (NestingGuard::MAX_DEPTH - 1) is refused, before
     // anything is made, with "Resources nested too deeply: " + the key: by
-    // FindOrAdd with create, the setters and the adders.
+    // FindOrAdd with create, the setters and the adders. AddResources and
+    // SetResources refuse in the same way a tree that, under its key, would
+    // nest deeper than a reader follows (its own levels counted), leaving
+    // this tree unchanged.
     bool Find(const String& key, Resource*& out) const;
     bool FindOrAdd(const String& key, Resource*& out, bool create);
 

@@ -65,7 +65,14 @@ void OutputMovie::NewQuicktimeFormat::Delegate::AddFrame(const Image& image) {
                   QuickTime::LARGEST_FRAME_SIDE, file_name_.c_str());
         CreateMovie(size);
     }
-    Assert(size == Vector2<int>(width_, height_), "Assert failed: size==image.Size()");
+    if (stopped_) return;
+    if (size != Vector2<int>(width_, height_)) {
+        // A window resized while it records: the movie keeps the frames so far.
+        Warning("Recording stopped: a frame of %d x %d in a movie of %d x %d: %s", size.x, size.y, width_, height_,
+                file_name_.c_str());
+        stopped_ = true;
+        return;
+    }
     // Row 0 of an image is its bottom row; the movie wants the top row first.
     const Image converted = image.Converted(PixelFormat(3, BYTE_COMPONENT));
     Image rows = converted.FlippedVertically(true);

@@ -60,6 +60,8 @@ private:
     Resources options_;
     SoundBuffer sound_buffer_;
     bool written_ = false;
+    // After a frame of another size, no frame is added.
+    bool stopped_ = false;
 };
 
 }  // namespace Nelo

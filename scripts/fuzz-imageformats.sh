@@ -27,6 +27,7 @@ for format in "${formats[@]}"; do
   corpus=$build/corpus/$format
   mkdir -p "$corpus"
   case $format in
+    mov) continue ;;
     sgi) cp "$data"/*.sgi "$root"/imageformats/legacy/tests/data/*.sgi "$corpus"/ ;;
     jpg | tif | png | exr | hdr | cin | dpx | pic | iff | tga | j2c) cp "$data"/*."$format" "$corpus"/ ;;
     *) echo "fuzz-imageformats.sh: no format $format (formats: jpg tif png exr hdr cin dpx sgi pic iff tga j2c)" >&2
@@ -37,4 +38,22 @@ for format in "${formats[@]}"; do
     -rss_limit_mb=4096 -malloc_limit_mb=1024 -timeout=20 -artifact_prefix="$build/crash-$format-" \
     -print_final_stats=1 2>&1 | tail -n 12 || status=1
 done
+
+# QuickTime movies (format "mov", run by default): read, written again, read
+# back. The seeds are movies ffmpeg makes, when it is there.
+if ((!$#)) || [[ " ${formats[*]} " == *" mov "* ]]; then
+  cmake --build "$build" -j2 --target fuzz_quicktime
+  corpus=$build/corpus/mov
+  mkdir -p "$corpus"
+  if command -v ffmpeg >/dev/null; then
+    for flags in "-c:v rawvideo -pix_fmt rgb24" "-c:v mjpeg" "-c:v rawvideo -pix_fmt rgb24 -movflags frag_keyframe+empty_moov"; do
+      # shellcheck disable=SC2086
+      ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=16x8:rate=25 -frames:v 3 $flags -f mov \
+        "$corpus/seed-${#flags}.mov" || true
+    done
+  fi
+  echo "== mov for ${seconds}s"
+  "$build/movie/quicktime/fuzz_quicktime" "$corpus" -max_total_time="$seconds" -rss_limit_mb=512 \
+    -timeout=20 -artifact_prefix="$build/crash-mov-" -print_final_stats=1 2>&1 | tail -n 12 || status=1
+fi
 exit "$status"

@@ -370,12 +370,19 @@ TEST(ResourcesTest, KeysDeeperThanTheReadersFollowAreRefused) {
                 << parts;
             EXPECT_EQ(tree.ToString(), "kept=1") << parts;
         }
-        // The deepest key that a reader takes is taken.
-        const String deepest = Repeat("a->", arrows) + "x";
+        // The deepest key that a reader takes is taken; a tree as the value
+        // is a level of its own.
+        const bool tree_value = String(row.first).ends_with("Resources");
+        const String deepest = Repeat("a->", arrows - (tree_value ? 1 : 0)) + "x";
         Resources tree;
         EXPECT_NO_THROW(call(tree, deepest));
         const Resources copy(tree);
         EXPECT_TRUE(testing::SameTree(copy, tree));
+        if (tree_value) {
+            Resources deeper;
+            EXPECT_EQ(Failure([&] { call(deeper, deepest + "->y"); }),
+                      String("Resources nested too deeply: " + deepest + "->y"));
+        }
     }
     // And what it makes is written and read back.
     Resources tree;
@@ -383,6 +390,62 @@ TEST(ResourcesTest, KeysDeeperThanTheReadersFollowAreRefused) {
     const Resources read(tree.ToString(), true);
     EXPECT_TRUE(testing::SameTree(read, tree));
     EXPECT_EQ(read.Text(Repeat("a->", arrows) + "x"), "1");
+}
+
+// Trees nested by code, each call taking the tree the one before made, stop
+// where a reader stops: the deepest tree taken is written and read back, and
+// the call past it is refused, leaving its tree unchanged.
+TEST(ResourcesTest, TreesNestedDeeperThanTheReadersFollowAreRefused) {
+    const int limit = NestingGuard::MAX_DEPTH - 1;
+    using Call = std::function<void(Resources&, const String&, Resources*)>;
+    const std::pair<const char*, Call> calls[] = {
+        {"AddResources", [](Resources& tree, const String& key, Resources* nested) { tree.AddResources(key, nested); }},
+        {"SetResources", [](Resources& tree, const String& key, Resources* nested) { tree.SetResources(key, nested); }},
+    };
+    for (const auto& row : calls) {
+        SCOPED_TRACE(row.first);
+        const Call& call = row.second;
+        auto tree = std::make_unique<Resources>("x=1", true);
+        int calls_taken = 0;
+        for (; calls_taken < limit + 1; ++calls_taken) {
+            auto parent = std::make_unique<Resources>("kept=1", true);
+            const String message = Failure([&] { call(*parent, "a", new Resources(*tree)); });
+            if (message != "(no exception)") {
+                EXPECT_EQ(message, "Resources nested too deeply: a");
+                EXPECT_EQ(parent->ToString(), "kept=1");
+                break;
+            }
+            tree = std::move(parent);
+        }
+        EXPECT_EQ(calls_taken, limit);
+        ASSERT_TRUE(tree);
+        const Resources read(tree->ToString(), true);
+        EXPECT_TRUE(testing::SameTree(read, *tree));
+
+        // A key's own depth counts: the same tree under a deeper key is refused.
+        Resources shallow;
+        EXPECT_EQ(Failure([&] { call(shallow, "b->c", new Resources(*tree)); }), "Resources nested too deeply: b->c");
+        EXPECT_TRUE(shallow.IsEmpty());
+    }
+}
+
+// However many nested calls are made, no tree grows too deep to write, read
+// or destroy.
+TEST(ResourcesTest, AHundredThousandNestedCallsLeaveAWritableTree) {
+    auto tree = std::make_unique<Resources>();
+    int refused = 0;
+    for (int i = 0; i < 100000; ++i) {
+        auto parent = std::make_unique<Resources>();
+        try {
+            parent->AddResources("a", tree.release());
+        } catch (const Exception&) {
+            ++refused;
+        }
+        tree = std::move(parent);
+    }
+    EXPECT_GT(refused, 100000 / NestingGuard::MAX_DEPTH - 1);
+    const Resources read(tree->ToString(), true);
+    EXPECT_TRUE(testing::SameTree(read, *tree));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // sees half a file and a link in its place is replaced, never followed.
 
 #include "base/resources.h"
+#include "core/file_replacement.h"
 #include "core/string.h"
 
 namespace Nelo::Facet {
@@ -19,14 +20,11 @@ void RefuseIrregularFile(const String& path);
 void LoadRegularFile(Resources& tree, const String& path, bool optional);
 
 // The permission bits of a file SaveBeside writes.
-enum class SavedMode {
-    PRIVATE,  // 0600
-    NEW,      // 0666 less the umask
-    KEPT,     // those of the regular file it replaces; a new file as NEW
-};
+using Nelo::SavedMode;
 
-// Writes the tree in the native text form to a new file in the same folder
-// and renames it over path, with the mode given.
+// Writes the tree in the native text form through a FileReplacement: to a
+// new file in the same folder renamed over path, with the mode given (a
+// device is written in place; a FIFO or socket at path is refused).
 void SaveBeside(const Resources& tree, const String& path, SavedMode mode);
 
 }  // namespace Nelo::Facet

@@ -21,6 +21,7 @@ constexpr int MOVIE_WIDTH = 800;
 constexpr int MOVIE_HEIGHT = 600;
 // The movie output writes QuickTime only uncompressed.
 constexpr const char* MOVIE_NAME = "snap.mov#codec=uncompressed";
+constexpr const char* MOVIE_FILE = "snap.mov";
 // One frame of a 25 frames a second movie, in the program clock's steps.
 constexpr float FRAME_STEP = 0.04f;
 constexpr PixelFormat RGBA_BYTES(4, BYTE_COMPONENT);
@@ -92,8 +93,22 @@ void GlWindow::StopRecording() {
 
 void GlWindow::AddMovieFrame() {
     if (movie_.IsNull()) return;
+    const Vector2<int> size = Size();
+    if (size != Vector2<int>(MOVIE_WIDTH, MOVIE_HEIGHT)) {
+        // Resized while recording: the movie is completed with the frames so
+        // far. Called from painting, so nothing is raised.
+        Warning("Recording stopped: a frame of %d x %d in a movie of %d x %d: %s", size.x, size.y, MOVIE_WIDTH,
+                MOVIE_HEIGHT, MOVIE_FILE);
+        try {
+            movie_->Finish();
+        } catch (const Exception& failure) {
+            Warning("%s", failure.Message().c_str());
+        }
+        StopRecording();
+        return;
+    }
     MakeCurrent();
-    Image frame(Size(), RGBA_BYTES);
+    Image frame(size, RGBA_BYTES);
     GlImage(&frame).ReadPixels(Vector2<int>(0, 0));
     movie_->AddFrame(frame);
     AdvanceClock(FRAME_STEP);

@@ -1,6 +1,8 @@
 // Saving through the registry: a failed save keeps the file it would have
 // replaced, and an image without pixels is refused before anything is written.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +64,31 @@ TEST(ImageSaving, SavingReplacesALinkInsteadOfWritingThroughIt) {
     EXPECT_EQ(Contents(elsewhere), "keep");
     EXPECT_FALSE(std::filesystem::is_symlink(scratch / "a.png"));
     EXPECT_TRUE(SamePixels(Image(scratch / "a.png", nullptr, nullptr), Numbered({4, 3})));
+}
+
+TEST(ImageSaving, SavingOverAFileKeepsWhatASaveInPlaceKept) {
+    for (const char* extension : {"png", "tif", "jpg"}) {
+        SCOPED_TRACE(extension);
+        ScratchDirectory scratch;
+        // A private picture stays private.
+        const std::string path = scratch / (std::string("a.") + extension);
+        Numbered({4, 3}).Save(path, nullptr, nullptr);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        Numbered({5, 2}).Save(path, nullptr, nullptr);
+        EXPECT_EQ(std::filesystem::status(path).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(Image(path, nullptr, nullptr).Size(), Vector2<int>(5, 2));
+        // A name of 254 bytes, valid, saves.
+        const std::string long_name = scratch / (std::string(250, 'n') + "." + extension).substr(0, 254);
+        Numbered({4, 3}).Save(long_name, nullptr, nullptr);
+        EXPECT_EQ(Image(long_name, nullptr, nullptr).Size(), Vector2<int>(4, 3));
+        // A FIFO is refused, naming it, and stays (nothing opens it).
+        const std::string fifo = scratch / (std::string("fifo.") + extension);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        EXPECT_EQ(MessageOf([&] { Numbered({4, 3}).Save(fifo, nullptr, nullptr); }), "Cannot save over a FIFO: " + fifo);
+        EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+        EXPECT_EQ(Entries(scratch.Path()).size(), 3u);
+    }
 }
 
 TEST(ImageSaving, EveryWriterRefusesAnImageWithoutPixelsBeforeWriting) {

@@ -127,7 +127,8 @@ TEST(JpegFormat, FileAndStreamWritesAgree) {
     format.Write(path, const_cast<Image*>(&image), Resources(), nullptr);
     EXPECT_EQ(Contents(path), WriteBytes(format, image));
     EXPECT_EQ(MessageOf([&] { format.Write(scratch / "no/such/dir.jpg", const_cast<Image*>(&image), Resources(), nullptr); }),
-              "Could not save to JPEG (" + scratch / "no/such/dir.jpg" + ")");
+              "Could not make a new file in the folder " + scratch / "no/such" + " to save " +
+                  scratch / "no/such/dir.jpg" + ": No such file or directory");
 }
 
 }  // namespace jpeg_format_test

@@ -162,7 +162,8 @@ TEST(PngFormat, BrokenFilesRaiseAndTheProcessGoesOn) {
     EXPECT_EQ(MessageOf([&] { ReadBytes(format, truncated); }), "Failed to read enough bytes (140)");
     const Image image = Numbered({2, 2}, BYTE_RGB);
     EXPECT_EQ(MessageOf([&] { format.Write(scratch / "no/dir.png", const_cast<Image*>(&image), Resources(), nullptr); }),
-              "Could not write PNG file: " + scratch / "no/dir.png" + ": No such file or directory");
+              "Could not make a new file in the folder " + scratch / "no" + " to save " + scratch / "no/dir.png" +
+                  ": No such file or directory");
 }
 
 TEST(PngFormat, FileAndStreamWritesAgree) {

@@ -184,7 +184,8 @@ TEST(TiffFormat, JpegCompressionTakesOnlyBytes) {
     EXPECT_EQ(MessageOf([&] { format.Write(path, const_cast<Image*>(&image), Resources("compression=jpeg", true), nullptr); }),
               "TIFF JPEG compression needs 8-bit components (short[3]): " + path);
     EXPECT_EQ(MessageOf([&] { format.Write(scratch / "no/dir.tif", const_cast<Image*>(&image), Resources(), nullptr); }),
-              "Could not write TIFF tiff (" + scratch / "no/dir.tif" + ")");
+              "Could not make a new file in the folder " + scratch / "no" + " to save " + scratch / "no/dir.tif" +
+                  ": No such file or directory");
 }
 
 TEST(TiffFormat, WithoutSamplesPerPixelOneSampleIsRead) {

@@ -5,8 +5,10 @@
 #include <limits>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/file_stream.h"
 #include "core/type_name.h"
 #include "movie/quicktime/atom_factory.h"
 #include "movie/quicktime/field_types.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr std::uint64_t HEADER_SIZE = 8;
 constexpr std::uint64_t EXTENDED_HEADER_SIZE = 16;
 constexpr std::uint64_t LARGEST_SIZE = std::numeric_limits<std::uint32_t>::max();
+// Media data copied from a read file go through memory in pieces of this size.
+constexpr std::uint64_t COPY_PIECE = 1 << 20;
 
 // The class's readable name after the first "QuickTime::".
 String ClassText(const Atom& atom) {
@@ -125,14 +129,19 @@ void Collection::ReadChildren(InputStream& stream, std::uint64_t size, InputSett
             Error("Atom header cut short at %llu: %llu bytes left in %s: %s", static_cast<unsigned long long>(position),
                   static_cast<unsigned long long>(end - position), parent.c_str(), name.c_str());
         std::uint64_t n = ReadBinaryNumber<std::uint32_t>(stream);
-        Assert(n > 0, "Assert failed: n>0");
+        // Size 0: the last atom of the file, reaching to its end.
+        const bool to_end = n == 0;
         // The type ends at a zero byte; messages show all four bytes.
         char code[4];
         stream.Read(code, 4, true);
         const String type(code, static_cast<std::size_t>(std::find(code, code + 4, '\0') - code));
         const String shown = PrintableType(String(code, 4));
         std::uint64_t header = HEADER_SIZE;
-        if (n == 1) {
+        if (to_end) {
+            if (settings->depth != 0)
+                Error("Atom of size 0 inside %s in %s: %s", parent.c_str(), shown.c_str(), name.c_str());
+            n = std::min(end, stream_end) - position;
+        } else if (n == 1) {
             if (end - position < EXTENDED_HEADER_SIZE)
                 Error("Extended atom header cut short in %s: %s", shown.c_str(), name.c_str());
             unsigned long long extended = 0;
@@ -276,6 +285,18 @@ void MovieDataAtom::ReadBody(InputStream& stream, std::uint64_t body_size, Input
 void MovieDataAtom::WriteBody(OutputStream& stream, WriteContext* context) {
     // An "mdat" elsewhere in the tree must not move the movie's offsets.
     if (context && context->media_data == this) context->chunk_base = static_cast<std::int64_t>(WritePosition(stream));
+    if (!source.empty()) {
+        FileInputStream in(source);
+        in.seekg(static_cast<std::streamoff>(data_start));
+        std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(data_size, COPY_PIECE)));
+        for (std::uint64_t done = 0; done < data_size;) {
+            const auto length = static_cast<int>(std::min<std::uint64_t>(data_size - done, COPY_PIECE));
+            if (!in || in.Read(piece.data(), length, false) != length)
+                Error("Could not read the media data to copy from %s", source.c_str());
+            stream.Write(piece.data(), length);
+            done += static_cast<std::uint64_t>(length);
+        }
+    }
     buffer.CopyTo(stream);
 }
 

@@ -154,7 +154,8 @@ public:
 };
 
 // "mdat": the sample data. Written from the file buffer; a read one records
-// where its bytes lie and leaves them in the file (Movie::ReadSample).
+// where its bytes lie and leaves them in the file (Movie::ReadSample) until
+// it is written, when they are copied from there ahead of the buffer.
 class MovieDataAtom : public Atom {
 public:
     MovieDataAtom() : Atom("mdat") {}
@@ -162,7 +163,9 @@ public:
     // Records the position and the size of the body; reads none of it.
     void ReadBody(InputStream& stream, std::uint64_t body_size, InputSettings* settings) override;
     // When this is the context's media data, records the position of the
-    // first body byte as its chunk base; then copies the whole buffer.
+    // first body byte as its chunk base; then copies the source's bytes, if
+    // any, and the whole buffer. A source that cannot be read whole raises,
+    // naming it.
     void WriteBody(OutputStream& stream, WriteContext* context) override;
     // The type.
     void PrintAtom(Log& log) override;
@@ -171,7 +174,13 @@ public:
     // number of body bytes.
     std::int64_t data_start = 0;
     std::uint64_t data_size = 0;
+    // The file whose data_size bytes from data_start come first in the body
+    // when written; empty for none.
+    String source;
     FileBuffer buffer;
+
+    // The bytes of the body when written.
+    std::uint64_t WrittenSize() const { return (source.empty() ? 0 : data_size) + buffer.Size(); }
 };
 
 }  // namespace Nelo::QuickTime

@@ -1,12 +1,16 @@
 #include "movie/quicktime/movie.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/file_replacement.h"
 #include "core/file_stream.h"
 #include "core/file_system.h"
 #include "core/memory_stream.h"
@@ -89,6 +93,31 @@ int NtscTimeScale(float frames_per_second) {
     return static_cast<int>(whole) * 1000;
 }
 
+// How a track of the rate counts time: units per second, units per frame.
+struct FrameTiming {
+    int time_scale;
+    int frame_duration;
+};
+
+// 1/600 s when a frame is a whole number of them (24, 25, 30, 50, 60, 12.5
+// frames per second); the NTSC rates as NtscTimeScale says; a whole rate
+// that does not divide 600 (48, 144, 29, 7) counts in frames; any other rate
+// in thousandths of a frame per second, reduced (29.9: 299 units, 10 a frame).
+FrameTiming TimingOf(float frames_per_second) {
+    if (const int ntsc = NtscTimeScale(frames_per_second)) return {ntsc, NTSC_FRAME};
+    const double rate = frames_per_second;
+    const double frame = std::round(TIME_SCALE / rate);
+    if (frame >= 1 && frame <= std::numeric_limits<int>::max() && std::fabs(frame * rate - TIME_SCALE) < 1e-3)
+        return {TIME_SCALE, static_cast<int>(frame)};
+    const double whole = std::round(rate);
+    if (whole >= 1 && std::fabs(rate - whole) < 1e-6) return {static_cast<int>(whole), 1};
+    const auto thousandths = static_cast<long long>(std::round(rate * 1000.0));
+    // Below a thousandth of a frame per second: whole 1/600 s, as near as they come.
+    if (thousandths < 1) return {TIME_SCALE, static_cast<int>(static_cast<float>(TIME_SCALE) / frames_per_second)};
+    const long long divisor = std::gcd(thousandths, 1000LL);
+    return {static_cast<int>(thousandths / divisor), static_cast<int>(1000 / divisor)};
+}
+
 // A duration in one time scale in another, rounded up; exact for equal scales.
 long long Rescaled(long long duration, long long from, long long to) {
     if (from == to || from <= 0 || to <= 0 || duration < 0) return duration;
@@ -120,7 +149,13 @@ Movie::Movie(const String& path) : path_(path) {
     stream.SetSwap();
     InputSettings settings;
     ReadChildren(stream, FileLength(path), &settings);
+    // Fragments keep their samples outside the movie atom's tables.
+    const auto* movie_atom = dynamic_cast<const CollectionAtom*>(Find("moov", RETURN_NULL));
+    if (Find("moof", RETURN_NULL) || (movie_atom && movie_atom->collection.Find("mvex", RETURN_NULL)))
+        Error("A fragmented movie cannot be read: %s", path.c_str());
     BindTopLevel();
+    // Written again, the movie copies its media data from the file.
+    media_data->source = path;
     int number = 0;
     for (TrackAtom* track : movie->tracks) {
         SampleTableAtom& table = ReadSampleTable(*track, ++number, path);
@@ -191,7 +226,10 @@ void Movie::BindTopLevel() {
 
 void Movie::AddSample(const void* data, int length) {
     Assert(length >= 0, "Assert failed: length>=0");
-    const auto offset = static_cast<long long>(media_data->buffer.Append(data, static_cast<std::uint64_t>(length)));
+    // A read movie's new samples follow the media data read.
+    const std::uint64_t base = media_data->source.empty() ? 0 : media_data->data_size;
+    const auto offset =
+        static_cast<long long>(base + media_data->buffer.Append(data, static_cast<std::uint64_t>(length)));
     if (movie->tracks.empty()) Error("Tried to dereference NULL pointer");
     TrackAtom& track = *movie->tracks.front();
     SampleTableAtom& table = SampleTable(track);
@@ -243,13 +281,13 @@ Movie::Layout Movie::Measure() {
         else
             WriteAtom(sizing, *child, &context);
     }
-    layout.file_size = WritePosition(sizing) + header + media_data->buffer.Size();
+    layout.file_size = WritePosition(sizing) + header + media_data->WrittenSize();
     return layout;
 }
 
 void Movie::Write(const String& path) {
     const std::uint64_t limit = std::min(large_file_limit, LARGEST_32_BIT_FILE);
-    bool large = media_data->buffer.Size() > limit;
+    bool large = media_data->WrittenSize() > limit;
     Layout layout;
     if (!large) {
         layout = Measure();
@@ -258,20 +296,42 @@ void Movie::Write(const String& path) {
     LayoutScope forms(*this, large);
     if (large) layout = Measure();
 
+    // A read movie written over its own file reads its media data from the
+    // new file afterwards.
+    struct stat source_status {}, target_status {};
+    const bool over_source = !path_.empty() && stat(path_.c_str(), &source_status) == 0 &&
+                             stat(path.c_str(), &target_status) == 0 && source_status.st_dev == target_status.st_dev &&
+                             source_status.st_ino == target_status.st_ino;
+
     // One pass: "moov" comes before "mdat", and its chunk offsets take the
-    // place that the sizing write gave the media data.
-    FileOutputStream stream(path);
-    stream.SetBinary(true);
-    stream.SetSwap();
-    WriteContext context;
-    context.media_data = media_data;
-    context.chunk_base = static_cast<std::int64_t>(layout.data_start);
-    WriteChildren(stream, &context);
-    if (context.chunk_base != static_cast<std::int64_t>(layout.data_start))
-        Error("Media data written at %lld, not at %llu where the chunk offsets put them: %s",
-              static_cast<long long>(context.chunk_base), static_cast<unsigned long long>(layout.data_start),
-              path.c_str());
-    stream.Close();
+    // place that the sizing write gave the media data. The new file replaces
+    // the old one only once it is complete.
+    const auto write = [&](const String& written) {
+        FileOutputStream stream(written);
+        stream.SetBinary(true);
+        stream.SetSwap();
+        WriteContext context;
+        context.media_data = media_data;
+        context.chunk_base = static_cast<std::int64_t>(layout.data_start);
+        WriteChildren(stream, &context);
+        if (context.chunk_base != static_cast<std::int64_t>(layout.data_start))
+            Error("Media data written at %lld, not at %llu where the chunk offsets put them: %s",
+                  static_cast<long long>(context.chunk_base), static_cast<unsigned long long>(layout.data_start),
+                  path.c_str());
+        stream.Close();
+    };
+    try {
+        ReplaceFile(path, write);
+    } catch (Exception& failure) {
+        // The stream's messages name the new file beside the movie.
+        failure.AddMessage("Could not write movie: " + path);
+        throw;
+    }
+    if (over_source) {
+        path_ = path;
+        media_data->source = path;
+        media_data->data_start = static_cast<std::int64_t>(layout.data_start);
+    }
 }
 
 TrackAtom* NewVideoTrack(const String& data_format, int width, int height, float frames_per_second) {
@@ -293,13 +353,11 @@ TrackAtom* NewVideoTrack(const String& data_format, int width, int height, float
 
     auto* description = new SampleDescriptionAtom::VideoItem;
     table->description->items.emplace_back(description);
-    const int ntsc_scale = NtscTimeScale(frames_per_second);
-    const int frame_duration =
-        ntsc_scale ? NTSC_FRAME : static_cast<int>(static_cast<float>(TIME_SCALE) / frames_per_second);
-    table->time_to_sample->entry.Append(QuickTimeTimeToSampleAtom::Entry(0, frame_duration));
+    const FrameTiming timing = TimingOf(frames_per_second);
+    table->time_to_sample->entry.Append(QuickTimeTimeToSampleAtom::Entry(0, timing.frame_duration));
     table->sample_to_chunk->entry.Append(QuickTimeSampleToChunkAtom::Entry(1, 1, 1));
 
-    media.header->time_scale = ntsc_scale ? ntsc_scale : TIME_SCALE;
+    media.header->time_scale = timing.time_scale;
     track->header->width = QuickTime::FixedPoint1616(static_cast<std::uint32_t>(width) << 16);
     track->header->height = QuickTime::FixedPoint1616(static_cast<std::uint32_t>(height) << 16);
     description->data_format = data_format;

@@ -24,15 +24,18 @@ public:
     // An empty movie: file type, a movie atom with its header, empty media data.
     Movie();
     // Reads the movie file; chunk offsets come back relative to the media
-    // data. The sample data stay in the file. A track without "hdlr", "minf"
-    // or "stbl" and a chunk offset outside the media data raise, naming the
-    // file.
+    // data. The sample data stay in the file until the movie is written,
+    // which copies them from there. A last top-level atom of size 0 reaches
+    // to the end of the file. A fragmented movie, a track without "hdlr",
+    // "minf" or "stbl" and a chunk offset outside the media data raise,
+    // naming the file.
     explicit Movie(const String& path);
 
     // Appends one sample to the first track, as a chunk of its own, and
     // lengthens the durations of the headers.
     void AddSample(const void* data, int length);
-    // Writes the whole movie, replacing the file. A movie that would pass
+    // Writes the whole movie through a FileReplacement: a failed write
+    // leaves the file it would replace as it was. A movie that would pass
     // the large-file limit is written with 64-bit chunk offsets ("co64") and
     // the 64-bit media data size; the tree is left as it was. A failed write
     // or close raises, naming the file.
@@ -80,8 +83,11 @@ bool ValidFrameSize(int width, int height);
 
 // A new video track of uncompressed frames, owned by the caller and not yet
 // in any movie. An invalid frame rate fails an assertion. The media count
-// in 1/600 s; a rate within 0.001 of n * 1000 / 1001 for a whole n (and
-// nearer to it than to n) counts in 1/(n * 1000) s, 1001 units a frame.
+// in 1/600 s when a frame lasts a whole number of them; a rate within 0.001
+// of n * 1000 / 1001 for a whole n (and nearer to it than to n) counts in
+// 1/(n * 1000) s, 1001 units a frame; another whole rate counts in frames
+// (48 frames per second: 1/48 s); any other rate in 1/(1000 * rate) s,
+// 1000 units a frame, the fraction reduced.
 TrackAtom* NewVideoTrack(const String& data_format, int width, int height, float frames_per_second);
 
 }  // namespace Nelo::QuickTime

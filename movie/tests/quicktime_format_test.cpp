@@ -167,16 +167,24 @@ TEST_F(QuicktimeFormatTest, FrameRatesThatAreNoRatesAreRefused) {
     EXPECT_FALSE(Exists("r.mov"));
 }
 
-TEST_F(QuicktimeFormatTest, AFrameOfAnotherSizeIsRefused) {
+// A frame of another size (a window resized while it records) stops the
+// recording with one warning; the movie keeps the frames before it.
+TEST_F(QuicktimeFormatTest, AFrameOfAnotherSizeStopsTheRecordingOnce) {
+    ::testing::internal::CaptureStderr();
     {
         OutputMovie movie(scratch_ / "m.mov#codec=uncompressed", nullptr);
         movie.AddFrame(Frame(0, 4, 2).image);
-        EXPECT_EQ(MessageOf([&] { movie.AddFrame(Frame(1, 2, 4).image); }), "Assert failed: size==image.Size()");
-        movie.AddFrame(Frame(2, 4, 2).image);
+        movie.AddFrame(Frame(1, 4, 2).image);
+        movie.AddFrame(Frame(2, 2, 4).image);
+        movie.AddFrame(Frame(3, 2, 4).image);
+        movie.AddFrame(Frame(4, 4, 2).image);
+        movie.Finish();
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: Recording stopped: a frame of 2 x 4 in a movie of 4 x 2: " + scratch_ / "m.mov" + "\n");
     const std::string bytes = FileBytes(scratch_ / "m.mov");
     EXPECT_EQ(ChunkOffsets(bytes).size(), 2u);
-    EXPECT_EQ(bytes.substr(FindAtomSpan(bytes, {"mdat"}).Body()), Frame(0, 4, 2).Picture() + Frame(2, 4, 2).Picture());
+    EXPECT_EQ(bytes.substr(FindAtomSpan(bytes, {"mdat"}).Body()), Frame(0, 4, 2).Picture() + Frame(1, 4, 2).Picture());
 }
 
 TEST_F(QuicktimeFormatTest, RangesMustRunOnFromZero) {
@@ -220,10 +228,12 @@ TEST_F(QuicktimeFormatTest, FinishWritesTheMovieOnce) {
 TEST_F(QuicktimeFormatTest, AFailedFinishIsReportedNotLost) {
     // Finish raises the failure, and the destruction does not try again.
     const std::string missing = scratch_ / "gone/film.mov";
+    const std::string refused = "Could not make a new file in the folder " + scratch_ / "gone" + " to save " + missing +
+                                ": No such file or directory";
     {
         OutputMovie movie(missing + "#codec=uncompressed", nullptr);
         movie.AddFrame(Frame(0, 2, 2).image);
-        EXPECT_EQ(MessageOf([&] { movie.Finish(); }), "Could not open output stream: " + missing);
+        EXPECT_EQ(MessageOf([&] { movie.Finish(); }), refused);
         ::testing::internal::CaptureStderr();
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -234,7 +244,7 @@ TEST_F(QuicktimeFormatTest, AFailedFinishIsReportedNotLost) {
         OutputMovie movie(missing + "#codec=uncompressed", nullptr);
         movie.AddFrame(Frame(0, 2, 2).image);
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: Could not open output stream: " + missing + "\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: " + refused + "\n");
 
     // A full disk at the end of a take.
     OutputMovie full("/dev/full#format=mov,codec=uncompressed", nullptr);

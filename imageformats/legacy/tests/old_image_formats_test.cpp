@@ -341,11 +341,14 @@ TEST(OldImageFormats, FilesThatCannotBeOpenedOrWrittenAreNamed) {
     EXPECT_EQ(MessageOf([&] { OldImage{String(missing + ".tif")}; }), "Could not load TIFF (" + missing + ".tif)");
     EXPECT_EQ(MessageOf([&] { OldImage{String(missing + ".sgi")}; }),
               "longimagedata: can't open image file " + missing + ".sgi: No such file or directory");
-    EXPECT_EQ(MessageOf([&] { image.Save(missing + ".jpg"); }), "Could not save to JPEG (" + missing + ".jpg)");
-    EXPECT_EQ(MessageOf([&] { image.Save(missing + ".tif"); }), "Could not write TIFF file (" + missing + ".tif)");
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(MessageOf([&] { image.Save(missing + ".sgi"); }), "Assert failed: r");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "longstoimage: can't open output file\n");
+    // A folder that is not there refuses the new file, before any writer opens it.
+    for (const char* extension : {".jpg", ".tif", ".sgi"}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageOf([&] { image.Save(missing + extension); }),
+                  "Could not make a new file in the folder /nonexistent to save " + missing + extension +
+                      ": No such file or directory");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
 }
 
 TEST(OldImageFormats, AFailedSaveKeepsTheOldFile) {

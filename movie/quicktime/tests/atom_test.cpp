@@ -245,7 +245,8 @@ TEST(AtomReadTest, SizesThatCannotBeRightAreRefused) {
         std::uint64_t size;  // 0: all the bytes
         const char* message;
     } cases[] = {
-        {BigEndian32(0) + "zero", 0, "Assert failed: n>0"},
+        // Size 0 reaches to the end of the file, which only a top-level atom can.
+        {AtomBytes("tref", BigEndian32(0) + "zero"), 0, "Atom of size 0 inside tref in zero: StringInputStream"},
         {BigEndian32(2) + "tiny" + "12345678", 0, "Atom size smaller than its header in tiny (2): StringInputStream"},
         {BigEndian32(7) + "tiny" + "12345678", 0, "Atom size smaller than its header in tiny (7): StringInputStream"},
         {BigEndian32(1) + "wide" + BigEndian32(0) + BigEndian32(15) + "1234", 0,

@@ -142,5 +142,74 @@ TEST(MovieFfmpegTest, ReadsAMovieThatFfmpegWrote) {
     for (long long size : sizes) EXPECT_EQ(size, 32 * 24 * 3);
 }
 
+// A movie ffmpeg wrote, read and written again, keeps every sample: ffmpeg
+// decodes the same frames from the copy, and from the file written over.
+TEST(MovieFfmpegTest, AReadMovieWrittenBackDecodesAlike) {
+    NELO_REQUIRE_FFMPEG();
+    testing::ScratchDirectory scratch;
+    const std::string raw = scratch / "raw.mov";
+    int status = -1;
+    CommandOutput("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=32x24:rate=25 -frames:v 5 -c:v rawvideo "
+                  "-pix_fmt rgb24 -f mov " +
+                      ShellWord(raw),
+                  &status);
+    ASSERT_EQ(status, 0);
+    const std::string frames = DecodedFrames(raw);
+    ASSERT_EQ(frames.size(), 5u * 32 * 24 * 3);
+    Movie movie(raw);
+    const std::string copy = scratch / "out.mov";
+    movie.Write(copy);
+    for (const std::string& path : {copy, raw}) {
+        SCOPED_TRACE(path);
+        if (path == raw) movie.Write(raw);
+        EXPECT_EQ(ProbedStream(path).at("nb_frames"), "5");
+        status = -1;
+        EXPECT_EQ(DecodedFrames(path, &status), frames);
+        EXPECT_EQ(status, 0);
+        Movie again(path);
+        const Memory last = again.ReadSample(*again.movie->tracks.at(0), 4);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(last.Data()), last.Size()), frames.substr(4 * 32 * 24 * 3));
+    }
+}
+
+// Rates whose frames are no whole number of 1/600 s play at their rate.
+TEST(MovieFfmpegTest, EveryRatePlaysAtItsRate) {
+    NELO_REQUIRE_FFMPEG();
+    testing::ScratchDirectory scratch;
+    const struct {
+        float rate;
+        const char* probed;
+    } cases[] = {{48, "48/1"}, {144, "144/1"}, {29, "29/1"}, {7, "7/1"}, {25, "25/1"}, {29.97f, "30000/1001"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.rate);
+        Movie movie;
+        TrackAtom* track = NewVideoTrack("raw ", 4, 2, row.rate);
+        movie.movie->Add(track);
+        track->header->id = movie.movie->header->next_track_id++;
+        movie.movie->Bind();
+        const std::string frames = Frames();
+        for (int i = 0; i < 3; ++i) movie.AddSample(frames.data() + 24 * i, 24);
+        const std::string path = scratch / "rate.mov";
+        movie.Write(path);
+        const auto stream = ProbedStream(path);
+        EXPECT_EQ(stream.at("r_frame_rate"), row.probed);
+        EXPECT_NEAR(std::atof(stream.at("duration").c_str()), 3.0 / row.rate, 1e-3);
+    }
+}
+
+// A fragmented movie keeps its samples in fragments: it is refused, named.
+TEST(MovieFfmpegTest, AFragmentedMovieIsRefused) {
+    NELO_REQUIRE_FFMPEG();
+    testing::ScratchDirectory scratch;
+    const std::string path = scratch / "f.mov";
+    int status = -1;
+    CommandOutput("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=32x24:rate=25 -frames:v 5 -c:v rawvideo "
+                  "-pix_fmt rgb24 -movflags frag_keyframe+empty_moov -f mov " +
+                      ShellWord(path),
+                  &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(testing::MessageOf([&] { Movie movie(path); }), "A fragmented movie cannot be read: " + path);
+}
+
 }  // namespace
 }  // namespace Nelo::QuickTime

@@ -1,6 +1,9 @@
 #include "movie/quicktime/movie.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <filesystem>
@@ -117,11 +120,15 @@ TEST(MovieTest, FrameRatesATrackTakes) {
         int duration;
     } cases[] = {
         {25.0f, true, 600, 24},        {30.0f, true, 600, 20},       {600.0f, true, 600, 1},
-        {0.5f, true, 600, 1200},       {29.0f, true, 600, 20},       {1.0f, true, 600, 600},
-        {29.9f, true, 600, 20},        {0.999f, true, 1000, 1001},   {0.0f, false, 0, 0},
+        {0.5f, true, 600, 1200},       {1.0f, true, 600, 600},       {12.5f, true, 600, 48},
+        {0.999f, true, 1000, 1001},    {0.0f, false, 0, 0},
+        // Rates that do not divide 600 count in units that they divide.
+        {48.0f, true, 48, 1},          {144.0f, true, 144, 1},       {29.0f, true, 29, 1},
+        {7.0f, true, 7, 1},            {599.0f, true, 599, 1},       {29.9f, true, 299, 10},
+        {0.7f, true, 7, 10},
         // n * 1000 / 1001 frames per second take frames of 1001 units.
         {29.97f, true, 30000, 1001},   {23.976f, true, 24000, 1001}, {59.94f, true, 60000, 1001},
-        {29.971f, true, 30000, 1001},  {29.968f, true, 600, 20},     {119.88f, true, 120000, 1001},
+        {29.971f, true, 30000, 1001},  {29.968f, true, 3746, 125},     {119.88f, true, 120000, 1001},
         {-25.0f, false, 0, 0},         {600.5f, false, 0, 0},        {1e-30f, false, 0, 0},
         {std::numeric_limits<float>::infinity(), false, 0, 0},       {std::nanf(""), false, 0, 0},
     };
@@ -369,7 +376,9 @@ TEST_F(QuickTimeMovieFileTest, FailedWritesAreReported) {
     TrackMovie movie(2, 2, 25.0f);
     movie.Add(12);
     const std::string missing = scratch_ / "no/such/dir.mov";
-    EXPECT_EQ(MessageOf([&] { movie.Write(missing); }), "Could not open output stream: " + missing);
+    EXPECT_EQ(MessageOf([&] { movie.Write(missing); }), "Could not make a new file in the folder " + scratch_ /
+                                                            "no/such to save " + missing +
+                                                            ": No such file or directory");
     EXPECT_EQ(MessageOf([&] { movie.Write("/dev/full"); }).rfind("Could not write all data: ", 0), 0u);
     // A movie larger than the stream's buffer fails while it is written.
     std::string frame(200000, 'x');
@@ -458,6 +467,86 @@ TEST_F(QuickTimeMovieFileTest, BrokenFilesAreRefusedNamingTheFile) {
               (std::vector<long long>{0, 36, 24}));
     EXPECT_EQ(MessageOf([&] { movie.ReadSample(*movie.movie->tracks[0], 1); }),
               "Sample 1 reaches past the media data: " + at_end);
+}
+
+// A last top-level atom of size 0 reaches to the end of the file; inside
+// another atom, size 0 is refused, naming the file.
+TEST_F(QuickTimeMovieFileTest, ALastAtomOfSizeZeroReachesToTheEnd) {
+    TrackMovie movie(2, 2, 25.0f);
+    for (int i = 0; i < 3; ++i) movie.Add(12, 12 * i);
+    std::string bytes = Written(movie);
+    const AtomSpan mdat = FindAtomSpan(bytes, {"mdat"});
+    ASSERT_EQ(mdat.start + mdat.size, bytes.size());
+    bytes.replace(mdat.start, 4, Testing::BigEndian32(0));
+    const std::string path = scratch_.Write("open_end.mov", bytes);
+    Movie read(path);
+    EXPECT_EQ(read.media_data->data_size, 36u);
+    const Memory sample = read.ReadSample(*read.movie->tracks.at(0), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sample.Data()), sample.Size()),
+              std::string("\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x20\x21\x22\x23"));
+
+    std::string inner = FileBytes(scratch_ / "m.mov");
+    const AtomSpan stsz = FindAtomSpan(inner, InSampleTable("stsz"));
+    inner.replace(stsz.start, 4, Testing::BigEndian32(0));
+    const std::string broken = scratch_.Write("inner.mov", inner);
+    EXPECT_EQ(MessageOf([&] { Movie movie(broken); }), "Atom of size 0 inside stbl in stsz: " + broken);
+}
+
+// A movie read from a file and written again keeps its samples, also written
+// over its own file; samples added to it follow them.
+TEST_F(QuickTimeMovieFileTest, AReadMovieWrittenBackKeepsItsSamples) {
+    TrackMovie movie(2, 2, 25.0f);
+    for (int i = 0; i < 3; ++i) movie.Add(12, 12 * i);
+    const std::string original = Written(movie, "a.mov");
+    Movie read(scratch_ / "a.mov");
+    EXPECT_EQ(Written(read, "b.mov"), original);
+    EXPECT_EQ(Written(read, "a.mov"), original);
+    EXPECT_EQ(Written(read, "b.mov"), original);
+
+    Movie grown(scratch_ / "a.mov");
+    std::string bytes(12, '\x55');
+    grown.AddSample(bytes.data(), 12);
+    Written(grown, "c.mov");
+    Movie again(scratch_ / "c.mov");
+    const auto samples = [](const Movie& movie) {
+        std::string all;
+        for (int i = 0; i < 4; ++i) {
+            const Memory sample = movie.ReadSample(*movie.movie->tracks.at(0), i);
+            all.append(reinterpret_cast<const char*>(sample.Data()), sample.Size());
+        }
+        return all;
+    };
+    std::string expected;
+    for (int i = 0; i < 36; ++i) expected += static_cast<char>(i);
+    EXPECT_EQ(samples(again), expected + bytes);
+}
+
+// A write that fails (the file size limit here) leaves the movie it would
+// have replaced as it was, and nothing beside it.
+TEST_F(QuickTimeMovieFileTest, AFailedWriteKeepsTheOldMovie) {
+    TrackMovie small(2, 2, 25.0f);
+    small.Add(12);
+    const std::string old = Written(small);
+    TrackMovie large(100, 100, 25.0f);
+    std::string frame(30000, 'x');
+    for (int i = 0; i < 4; ++i) large.AddSample(frame.data(), static_cast<int>(frame.size()));
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit low{65536, limit.rlim_max};
+    const auto previous_handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    std::vector<String> messages;
+    try {
+        large.Write(scratch_ / "m.mov");
+    } catch (const Exception& failure) {
+        messages = failure.Messages();
+    }
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, previous_handler);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Could not write movie: " + scratch_ / "m.mov");
+    EXPECT_EQ(FileBytes(scratch_ / "m.mov"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.Path()), {}), 1);
 }
 
 // A tree read from a file may hold an "mdat" of its own inside "moov": only

@@ -272,10 +272,33 @@ TEST_F(GlWindowCapture, AMovieThatCannotBeCompletedStillEndsTheRecording) {
     // through a key event: Qt's frames, built without exceptions, would leak.)
     Facet::Key* movie_key = window->Keys().at(2);
     ASSERT_EQ(movie_key->Name(), "movie");
-    EXPECT_EQ(testing::MessageOf([&] { movie_key->Activate(); }), "Could not open output stream: snap.mov");
+    EXPECT_EQ(testing::MessageOf([&] { movie_key->Activate(); }), "Cannot save over a directory: snap.mov");
     EXPECT_FALSE(window->Recording());
     EXPECT_EQ(Beeps(), 3);
     ExpectClockRuns();
+}
+
+// A window resized while it records stops the recording once, with a
+// warning, and the movie keeps the frames before.
+TEST_F(GlWindowCapture, ResizingARecordingWindowStopsTheRecording) {
+    auto window = ShownGlWindow<Quarters>(800, 600, "resized while recording");
+    ASSERT_TRUE(window->Repainted());
+    QTest::keyClick(window.get(), Qt::Key_Pause);
+    ASSERT_TRUE(window->Recording());
+    for (int frame = 0; frame < 2; ++frame) window->AddMovieFrame();
+    // The paint after the resize records the first frame of the new size.
+    ::testing::internal::CaptureStderr();
+    window->resize(640, 480);
+    ASSERT_TRUE(testing::WaitUntil([&] { return !window->Recording(); }));
+    window->AddMovieFrame();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: Recording stopped: a frame of 640 x 480 in a movie of 800 x 600: snap.mov\n");
+    EXPECT_EQ(Beeps(), 3);
+    ExpectClockRuns();
+    // The frames before: those added and those painted before the resize.
+    const int frames = QuickTime::Movie(scratch_ / "snap.mov").movie->tracks.at(0)->media->header->duration / 24;
+    EXPECT_GE(frames, 2);
+    ExpectMovie(scratch_ / "snap.mov", frames);
 }
 
 TEST_F(GlWindowCapture, ClosingARecordingWindowCompletesTheMovie) {
@@ -296,7 +319,7 @@ TEST_F(GlWindowCapture, ClosingARecordingWindowCompletesTheMovie) {
     std::filesystem::create_directory(scratch_ / "snap.mov");
     ::testing::internal::CaptureStderr();
     window.reset();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: Could not open output stream: snap.mov\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: Cannot save over a directory: snap.mov\n");
     ExpectClockRuns();
 }
 

@@ -207,9 +207,20 @@ TEST_F(DocumentFileTest, AFailedSaveLeavesTheOldFileWhole) {
     const std::string failure = Failure([&] { document->SaveTo(At(ScenePath())); });
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, previous_handler);
-    EXPECT_EQ(failure.find("Could not write resource file: " + ResourcePath() + "-"), 0u) << failure;
+    EXPECT_EQ(failure.find("Could not write resource file: " + ResourcePath() + "."), 0u) << failure;
     EXPECT_NE(failure.find(" | Could not save resource file: " + ResourcePath()), std::string::npos) << failure;
     EXPECT_EQ(ReadWhole(ResourcePath()), old);
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"scene.rib", "scene.rib.res"}));
+}
+
+// A FIFO in the resource file's place is refused, named, and left alone.
+TEST_F(DocumentFileTest, ASaveOverAFifoIsRefused) {
+    CopyScene("lights.rib");
+    auto document = Open();
+    ASSERT_EQ(mkfifo(ResourcePath().c_str(), 0600), 0);
+    EXPECT_EQ(Failure([&] { document->SaveTo(At(ScenePath())); }),
+              "Cannot save over a FIFO: " + ResourcePath() + " | Could not save resource file: " + ResourcePath());
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(ResourcePath())));
     EXPECT_EQ(Folder(), (std::vector<std::string>{"scene.rib", "scene.rib.res"}));
 }
 

@@ -1,0 +1,291 @@
+#include "core/file_replacement.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/errors.h"
+#include "core/tests/scratch_directory.h"
+
+namespace Nelo {
+namespace {
+
+using testing::MessageOf;
+using testing::ScratchDirectory;
+
+// Writes the text as a writer of the replacement would: opening the given
+// name for writing, truncating.
+void WriteText(const String& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) SystemError("Could not open %s", path.c_str());
+    std::fwrite(text.data(), 1, text.size(), file);
+    if (std::fclose(file) != 0) SystemError("Could not close %s", path.c_str());
+}
+
+std::string Content(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Save(const std::string& target, const std::string& text, SavedMode mode = SavedMode::KEPT) {
+    ReplaceFile(target, [&](const String& path) { WriteText(path, text); }, mode);
+}
+
+int FileCount(const std::string& folder) {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
+
+mode_t Permissions(const std::string& path) {
+    struct stat status {};
+    lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+mode_t Type(const std::string& path) {
+    struct stat status {};
+    lstat(path.c_str(), &status);
+    return status.st_mode & S_IFMT;
+}
+
+mode_t Umask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+TEST(FileReplacement, ReplacesWhatCanBeReplacedKeepingTheMode) {
+    struct Case {
+        const char* name;
+        // Puts something at the target; the mode expected afterwards.
+        std::function<mode_t(const ScratchDirectory&, const std::string&)> prepare;
+    };
+    const mode_t fresh = 0666 & ~Umask();
+    const Case cases[] = {
+        {"missing", [&](const ScratchDirectory&, const std::string&) { return fresh; }},
+        {"private file",
+         [](const ScratchDirectory&, const std::string& target) {
+             WriteText(target, "old");
+             chmod(target.c_str(), 0600);
+             return mode_t{0600};
+         }},
+        {"group file",
+         [](const ScratchDirectory&, const std::string& target) {
+             WriteText(target, "old");
+             chmod(target.c_str(), 0640);
+             return mode_t{0640};
+         }},
+        {"read-only file",
+         [](const ScratchDirectory&, const std::string& target) {
+             WriteText(target, "old");
+             chmod(target.c_str(), 0444);
+             return mode_t{0444};
+         }},
+        {"link",
+         [&](const ScratchDirectory& scratch, const std::string& target) {
+             const std::string other = scratch.Write("other", "other");
+             chmod(other.c_str(), 0600);
+             symlink(other.c_str(), target.c_str());
+             return fresh;
+         }},
+        {"dangling link",
+         [&](const ScratchDirectory& scratch, const std::string& target) {
+             symlink((scratch / "nowhere").c_str(), target.c_str());
+             return fresh;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        const std::string target = scratch / "a.png";
+        const mode_t expected = c.prepare(scratch, target);
+        const int files = std::max(FileCount(scratch.Path()), 1);
+        Save(target, "new");
+        EXPECT_EQ(Type(target), static_cast<mode_t>(S_IFREG));
+        EXPECT_EQ(Content(target), "new");
+        EXPECT_EQ(Permissions(target), expected);
+        // No file left beside it; a link's target is untouched.
+        EXPECT_EQ(FileCount(scratch.Path()), files);
+        if (std::filesystem::exists(scratch / "other")) {
+            EXPECT_EQ(Content(scratch / "other"), "other");
+        }
+    }
+}
+
+TEST(FileReplacement, ModesForNewAndPrivateFiles) {
+    ScratchDirectory scratch;
+    const std::string target = scratch.Write("a.res", "old");
+    chmod(target.c_str(), 0644);
+    Save(target, "private", SavedMode::PRIVATE);
+    EXPECT_EQ(Permissions(target), 0600u);
+    Save(target, "new", SavedMode::NEW);
+    EXPECT_EQ(Permissions(target), 0666 & ~Umask());
+    Save(target, "kept", SavedMode::KEPT);
+    EXPECT_EQ(Permissions(target), 0666 & ~Umask());
+    EXPECT_EQ(Content(target), "kept");
+}
+
+TEST(FileReplacement, AFailedWriteKeepsTheOldFile) {
+    ScratchDirectory scratch;
+    const std::string target = scratch.Write("a.mov", "old");
+    EXPECT_EQ(MessageOf([&] {
+                  ReplaceFile(target, [](const String& path) {
+                      WriteText(path, "half");
+                      Error("Disk full");
+                  });
+              }),
+              "Disk full");
+    EXPECT_EQ(Content(target), "old");
+    EXPECT_EQ(FileCount(scratch.Path()), 1);
+}
+
+TEST(FileReplacement, WritesIntoACharacterDevice) {
+    ScratchDirectory scratch;
+    const std::string device = scratch / "null";
+    // A null device of our own: a mistaken rename replaces only this node.
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node here";
+    Save(device, "new");
+    EXPECT_EQ(Type(device), static_cast<mode_t>(S_IFCHR));
+    EXPECT_EQ(FileCount(scratch.Path()), 1);
+}
+
+TEST(FileReplacement, RefusesFifosAndSocketsNamingThem) {
+    ScratchDirectory scratch;
+    const std::string fifo = scratch / "fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string socket_path = scratch / "socket.png";
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+    ASSERT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string folder = scratch / "folder";
+    std::filesystem::create_directory(folder);
+
+    struct Case {
+        std::string target;
+        std::string message;
+        mode_t type;
+    };
+    const Case cases[] = {
+        {fifo, "Cannot save over a FIFO: " + fifo, S_IFIFO},
+        {socket_path, "Cannot save over a socket: " + socket_path, S_IFSOCK},
+        {folder, "Cannot save over a directory: " + folder, S_IFDIR},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MessageOf([&] { Save(c.target, "new"); }), c.message);
+        EXPECT_EQ(Type(c.target), c.type);
+    }
+    EXPECT_EQ(FileCount(scratch.Path()), 3);
+    close(socket);
+}
+
+TEST(FileReplacement, LongNamesStayWithinTheNameLimit) {
+    ScratchDirectory scratch;
+    for (const std::size_t length : {200u, 246u, 247u, 254u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string target = scratch / (std::string(length - 4, 'n') + ".png");
+        WriteText(target, "old");
+        Save(target, "new");
+        EXPECT_EQ(Content(target), "new");
+        EXPECT_EQ(FileCount(scratch.Path()), 1);
+        std::filesystem::remove(target);
+    }
+}
+
+TEST(FileReplacement, NamesAreCutAtCharacterBoundaries) {
+    // "é" is two bytes: a cut inside it would leave half a character.
+    const String name = "/f/" + std::string(10, 'a') + "\xc3\xa9\xc3\xa9";
+    EXPECT_EQ(ReplacementName(name, ".XXXXXXXX", 20), "/f/" + std::string(10, 'a') + ".XXXXXXXX");
+    EXPECT_EQ(ReplacementName(name, ".XXXXXXXX", 21), "/f/" + std::string(10, 'a') + "\xc3\xa9" + ".XXXXXXXX");
+    EXPECT_EQ(ReplacementName(name, ".XXXXXXXX", 23), name + ".XXXXXXXX");
+    EXPECT_EQ(ReplacementName("plain", ".X", 255), "plain.X");
+}
+
+// Runs the action in a child that cannot create files in the folder: as the
+// superuser, the child becomes "nobody" (the superuser may create anywhere);
+// otherwise the folder's write permission is enough. Gives what the action
+// returned.
+std::string InChildWithoutCreate(const std::function<std::string()>& action) {
+    int pipes[2];
+    if (pipe(pipes) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipes[0]);
+        std::string result;
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            result = "could not become nobody";
+        else
+            result = action();
+        const ssize_t written = write(pipes[1], result.data(), result.size());
+        _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    close(pipes[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    close(pipes[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return result;
+}
+
+TEST(FileReplacement, AFolderThatTakesNoNewFile) {
+    ScratchDirectory scratch;
+    chmod(scratch.Path().c_str(), 0755);
+    const std::string folder = scratch / "ro";
+    std::filesystem::create_directory(folder);
+    const std::string target = folder + "/a.png";
+    WriteText(target, "old");
+    chmod(target.c_str(), 0666);
+    const std::string fixed = folder + "/fixed.png";
+    WriteText(fixed, "fixed");
+    chmod(fixed.c_str(), 0444);
+    // A link is replaced, never written through, also here.
+    const std::string elsewhere = scratch.Write("elsewhere.png", "elsewhere");
+    chmod(elsewhere.c_str(), 0666);
+    const std::string link = folder + "/link.png";
+    symlink(elsewhere.c_str(), link.c_str());
+    chmod(folder.c_str(), 0555);
+
+    const std::string result = InChildWithoutCreate([&] {
+        std::string messages;
+        // A writable file: written in place.
+        messages += MessageOf([&] { Save(target, "new"); }) + "\n";
+        // A new name, and a file that cannot be written: the folder refused.
+        messages += MessageOf([&] { Save(folder + "/b.png", "new"); }) + "\n";
+        messages += MessageOf([&] { Save(fixed, "new"); }) + "\n";
+        messages += MessageOf([&] { Save(link, "new"); }) + "\n";
+        return messages;
+    });
+    EXPECT_EQ(result, "(no exception)\n"
+                      "Could not make a new file in the folder " + folder + " to save " + folder +
+                          "/b.png: Permission denied\n"
+                          "Could not make a new file in the folder " + folder + " to save " + fixed +
+                          ": Permission denied\n"
+                          "Could not make a new file in the folder " + folder + " to save " + link +
+                          ": Permission denied\n");
+    EXPECT_EQ(Content(target), "new");
+    EXPECT_EQ(Permissions(target), 0666u);
+    EXPECT_EQ(Content(fixed), "fixed");
+    EXPECT_EQ(Content(elsewhere), "elsewhere");
+    EXPECT_EQ(Type(link), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(FileCount(folder), 3);
+}
+
+}  // namespace
+}  // namespace Nelo
