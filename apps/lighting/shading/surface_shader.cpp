@@ -249,7 +249,11 @@ String SurfaceShader::Specular(const Babel::Function& call) {
     AddCode("\tfloat ___specular_roughness=" + ExpressionCode(arguments[2]) + ";");
     return AccumulateLights(false, [this](const String& t) {
         AddCode("float3 ___H=normalize(normalize(L)+___specular_V);");
-        AddCode(t + "+=Cl*pow(max(0,dot(___specular_N,___H)),1/___specular_roughness);");
+        // As RSL's illuminance cone around the normal: only a light in front
+        // of the surface (dot(N, L) > 0) adds a highlight. The profiles do
+        // not branch: 1 - step(d, 0) is 1 exactly where d > 0.
+        AddCode(t + "+=Cl*pow(max(0,dot(___specular_N,___H)),1/___specular_roughness)*"
+                    "(1-step(dot(___specular_N,L),0));");
         AddCode("}");
         indent = "\t";
     });
