@@ -131,7 +131,7 @@ void FlatObject::DrawLayers(DrawState& state) {
         try {
             if (!surface) Error("%s", "Returning a NULL pointer");
             Rsl::System* system = surface->system.Pointer();
-            surface_shader.Set(new SurfaceShader(*system, mapping, true, lights), true);
+            surface_shader.Set(new SurfaceShader(*system, mapping, true, lights, surface->path), true);
         } catch (...) {
             generation_failed_ = true;
             throw;

@@ -330,5 +330,82 @@ TEST_F(RelitGlslTest, LightsBehindTheSurfaceAddNoHighlights) {
     EXPECT_GT(lit, W * H / 20);
 }
 
+// The colour of the view's centre pixel.
+std::array<int, 3> Centre(const std::vector<unsigned char>& rgb) {
+    const std::size_t at = 3 * static_cast<std::size_t>(H / 2 * W + W / 2);
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+}
+
+// Surfaces whose own names are those of shader globals draw as RSL shades
+// them; one whose own Cl would be the lights' cannot be made, and says why.
+TEST_F(RelitGlslTest, SurfacesWithTheNamesOfGlobalsDrawTheirOwn) {
+    // s is a predeclared global of surfaces.
+    FlatObject own;
+    own.name = "own";
+    own.surface = &Surface("surface w(float Kd = 0.5;) { float s = Kd; Ci = s; }");
+    const std::array<int, 3> grey = Centre(DrawView(own));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(grey[c], 128, 1) << c;
+
+    // A varying N is the normal that diffuse() reads.
+    Image up(Vector2<int>(640, 480), PixelFormat(3, BYTE_COMPONENT));
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            unsigned char* p = up.PixelAddress(Vector2<int>(x, y));
+            p[0] = 0, p[1] = 0, p[2] = 255;
+        }
+    up.Save(scratch_ / "up.png", nullptr, nullptr);
+    RibParameterList rib;
+    rib.Append(new RibParameter{"to", "0 0 -1"});
+    LightObject light(std::string(NELO_TEST_DATA) + "/distantlight.sl", "1", rib);
+    FlatObject lit;
+    lit.name = "lit";
+    lit.AddLayer(scratch_ / "up.png");
+    lit.mapping.Add("N", "0", "rgb", 1);
+    lit.lights.push_back(&light);
+    ShaderObject formal(scratch_.Write("formal.sl", "surface n(varying normal N = 0;) { Ci = 0.5 * diffuse(); }"));
+    lit.surface = &formal;
+    const std::array<int, 3> half_lit = Centre(DrawView(lit));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(half_lit[c], 128, 1) << c;
+
+    // A surface's own Cl where the lights set theirs.
+    FlatObject clash;
+    clash.name = "clash";
+    clash.lights.push_back(&light);
+    const std::string path = scratch_.Write("clash.sl", "surface c() { color Cl = 1; Ci = Cl * diffuse(); }");
+    ShaderObject clashing(path);
+    clash.surface = &clashing;
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawState state;
+    state.pass = DrawState::BACKGROUND_PASS;
+    state.camera.width = W;
+    state.camera.height = H;
+    ::testing::internal::CaptureStderr();
+    clash.Draw(state);
+    clash.Draw(state);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: Could not draw clash: " + path +
+                  " declares Cl twice: as its own variable and as the global that the lights use; rename its own\n");
+}
+
+// Point, vector and normal parameters reach the program as three floats,
+// and their edits with the next draw.
+TEST_F(RelitGlslTest, PointVectorAndNormalParametersReachTheProgram) {
+    FlatObject object;
+    object.name = "picture";
+    ShaderObject& surface = Surface(
+        "surface pv(vector dir = vector(0,0,1); vector pos = vector(0.5,0.5,0.5); normal nn = 0; point pp = 0;)\n"
+        "{ Ci = color(dir . vector(0,0,1), pos . vector(1,0,0), nn . (pp - point(0,0,0))); }");
+    object.surface = &surface;
+    surface.SetParameter("dir", "0 0 1");
+    surface.SetParameter("pos", "0.5 0.5 0.5");
+    surface.SetParameter("nn", "0 0 0.5");
+    surface.SetParameter("pp", "0 0 0.5");
+    EXPECT_EQ(Centre(DrawView(object)), (std::array<int, 3>{255, 128, 64}));
+    surface.SetParameter("dir", "0 0 0.25");
+    surface.SetParameter("pos", "1 0 0");
+    surface.SetParameter("pp", "0 0 2");
+    EXPECT_EQ(Centre(DrawView(object)), (std::array<int, 3>{64, 255, 255}));
+}
+
 }  // namespace relit_glsl_test
 }  // namespace Nelo::Kestrel
