@@ -365,6 +365,25 @@ TEST_F(FlatObjectTest, AFailedLoadWaitsForTheFileToChange) {
     EXPECT_EQ(ProfileCalls(), "+ + - -");
 }
 
+// Only regular files are read as layers: a FIFO without a writer would hold
+// the draw for ever.
+TEST_F(FlatObjectTest, AFifoIsNoLayer) {
+    const std::string path = scratch_ / "fifo.png";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    FlatObject object;
+    object.name = "picture";
+    object.AddLayer(path);
+    object.mapping.Add("Cs", "0", "rgb", 1);
+    object.surface = &Surface("surface s() { Ci = Cs; }");
+    DrawState state = State(DrawState::BACKGROUND_PASS);
+    ::testing::internal::CaptureStderr();
+    object.Draw(state);
+    object.Draw(state);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: Could not draw picture: Could not read layer " + path + ": not a regular file\n");
+    EXPECT_EQ(ProfileCalls(), "");
+}
+
 // A layer whose file has none of the colour channels a layer is read by
 // (named as renderers name their outputs) draws black with one warning
 // that names the file and the channels it has.
