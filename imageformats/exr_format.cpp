@@ -1,6 +1,7 @@
 #include "imageformats/exr_format.h"
 
 #include <Imath/ImathBox.h>
+#include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfRgbaFile.h>
 
@@ -208,6 +209,13 @@ void ReadExr(const String& path, Image& image, const Resources& options) {
     const Imath::Box2i data = file.dataWindow(), display = file.displayWindow();
     const Vector2<int> dataSize = WindowSize(data, path), displaySize = WindowSize(display, path);
     AllocateWithinBudget(image, displaySize.x, displaySize.y, PixelFormat(4, HALF_COMPONENT), options, path);
+    // The file's own channel names: a file without R, G, B, A or Y (the
+    // outputs of a renderer are often named N.R, N.G, ...) reads as black,
+    // and its reader can say why.
+    String names;
+    for (auto channel = file.header().channels().begin(); channel != file.header().channels().end(); ++channel)
+        names += (names.empty() ? "" : ",") + String(channel.name());
+    image.Attributes().SetText("channels", names);
     const std::size_t lineStride = static_cast<std::size_t>(image.LineStride());
     // Pixels outside the data window are 0.
     if (data != display) std::memset(image.Data(), 0, lineStride * static_cast<std::size_t>(displaySize.y));

@@ -15,7 +15,9 @@ public:
     // object is the Image to fill; options and stream are not consulted. The
     // pixels of the data window land where they belong in the display
     // window, row 0 at the bottom; the rest of the display window is (0, 0,
-    // 0, 0). The library's failures are raised as errors with its text.
+    // 0, 0). The attribute "channels" lists the file's channel names,
+    // separated by commas, in the file's order. The library's failures are
+    // raised as errors with its text.
     void Read(const String& path, void* object, const Resources& options, InputStream* stream) override;
 };
 

@@ -21,7 +21,29 @@ long long MaxPixels(const Resources& options) {
     return value;
 }
 
+namespace {
+
+// The option "max_side" as a positive whole number, or 0 when it is not given.
+long long MaxSide(const Resources& options) {
+    String text;
+    if (!options.GetText("max_side", text)) return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || value <= 0) {
+        Warning("Invalid read option max_side (%s) - ignored", text.c_str());
+        return 0;
+    }
+    return value;
+}
+
+}  // namespace
+
 void CheckPixelBudget(long long width, long long height, const Resources& options, const String& path) {
+    const long long side = MaxSide(options);
+    if (side > 0 && (width > side || height > side))
+        Error("Image of %lld x %lld pixels is over the limit of %lld pixels on a side (read option max_side): %s",
+              width, height, side, path.c_str());
     const long long limit = MaxPixels(options);
     // Compared by division, so that no product overflows.
     if (width > 0 && height > 0 && (width > limit || height > limit / width))

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfOutputFile.h>
+
 #include <string>
 
 #include "core/tests/scratch_directory.h"
@@ -51,6 +56,29 @@ TEST(ExrFormat, FirstScanLineIsTheTopRow) {
     EXPECT_GT(top.red, top.blue);
     EXPECT_GT(bottom.blue, bottom.red);
     for (int x = 1; x < 4; ++x) EXPECT_EQ(image.GetPixel({x, 2}), top);
+}
+
+// The file's channel names, as the library lists them, in the attribute
+// "channels": a file of a renderer's named outputs has none of R, G, B, A, Y.
+TEST(ExrFormat, TheChannelNamesAreKept) {
+    EXPECT_EQ(ReadExrFile(Fixture("rows.exr")).Attributes().Text("channels"), "A,B,G,R");
+    ScratchDirectory scratch;
+    const std::string named = scratch / "named.exr";
+    {
+        Imf::Header header(2, 2);
+        for (const char* name : {"N.R", "N.G", "N.B"}) header.channels().insert(name, Imf::Channel(Imf::HALF));
+        half values[4] = {half(1.0f), half(1.0f), half(1.0f), half(1.0f)};
+        Imf::FrameBuffer frame;
+        for (const char* name : {"N.R", "N.G", "N.B"})
+            frame.insert(name, Imf::Slice(Imf::HALF, reinterpret_cast<char*>(values), sizeof(half), 2 * sizeof(half)));
+        Imf::OutputFile file(named.c_str(), header);
+        file.setFrameBuffer(frame);
+        file.writePixels(2);
+    }
+    const Image image = ReadExrFile(named);
+    EXPECT_EQ(image.Attributes().Text("channels"), "N.B,N.G,N.R");
+    // Read through the RGBA interface: black and opaque.
+    EXPECT_EQ(image.GetPixel({1, 1}), Colour(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 TEST(ExrFormat, FailuresAreErrorsWithTheLibraryText) {

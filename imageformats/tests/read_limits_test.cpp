@@ -98,6 +98,29 @@ TEST(ReadLimits, HeadersOverThePixelBudgetAreRefusedBeforeAllocating) {
                   DataPath("rgb_q95.jpg"));
 }
 
+// A bound on each side as well, for reads meant for a texture: a tall or
+// wide header within the pixel budget is refused before anything is allocated.
+TEST(ReadLimits, TheSideOptionBoundsWidthAndHeight) {
+    ScratchDirectory scratch;
+    const std::string exr = scratch / "tall.exr";
+    {
+        Imf::Header header(Imath::Box2i({0, 0}, {15, 15999999}), Imath::Box2i({0, 0}, {0, 0}));
+        Imf::RgbaOutputFile file(exr.c_str(), header, Imf::WRITE_RGBA);
+        Imf::Rgba pixel(1.0f, 0.5f, 0.25f, 1.0f);
+        file.setFrameBuffer(&pixel, 1, 1);
+        file.writePixels(1);
+    }
+    const std::string jpeg = DataPath("rgb_q95.jpg");
+    EXPECT_EQ(ReadMessage<ExrFormat>(exr, Resources("max_side=16384", true)),
+              "Image of 16 x 16000000 pixels is over the limit of 16384 pixels on a side (read option max_side): " +
+                  exr);
+    EXPECT_EQ(ReadMessage<Image::JpegFormat>(jpeg, Resources("max_side=15", true)),
+              "Image of 16 x 12 pixels is over the limit of 15 pixels on a side (read option max_side): " + jpeg);
+    EXPECT_EQ(ReadMessage<Image::JpegFormat>(jpeg, Resources("max_side=11", true)),
+              "Image of 16 x 12 pixels is over the limit of 11 pixels on a side (read option max_side): " + jpeg);
+    EXPECT_EQ(ReadWith<Image::JpegFormat>(jpeg, Resources("max_side=16", true)).Size(), Vector2<int>(16, 12));
+}
+
 TEST(ReadLimits, SizesWithinTheBudgetAreBoundByWhatTheFileHolds) {
     ScratchDirectory scratch;
     // 10000 x 10000 16-bit RGBA would be 800 MB; the files hold a few bytes.

@@ -1,15 +1,28 @@
 #include "apps/lighting/scene/flat_object.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <sstream>
+
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/shader_object.h"
 #include "apps/lighting/shading/surface_shader.h"
 #include "apps/lighting/ui/draw_state.h"
+#include "base/resources.h"
 #include "core/box.h"
+#include "core/errors.h"
 #include "gl/cg_program.h"
+#include "gl/gl_checks.h"
+#include "gl/gl_image.h"
 #include "gl/gl_texture.h"
 #include "gl/primitives.h"
 #include "image/image.h"
 #include "language/rsl/system.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 namespace Nelo::Kestrel {
 
@@ -18,6 +31,70 @@ namespace {
 // Texels of the layers that the rectangle spans, whatever their size.
 constexpr float LAYER_WIDTH = 640;
 constexpr float LAYER_HEIGHT = 480;
+
+// The channels an image file's colour is read from.
+constexpr const char* COLOUR_CHANNELS[] = {"R", "G", "B", "Y"};
+
+FlatObject::Layer::FileStamp StampOf(const String& path) {
+    FlatObject::Layer::FileStamp stamp;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.size = status.st_size;
+    stamp.modified_seconds = status.st_mtim.tv_sec;
+    stamp.modified_nanoseconds = status.st_mtim.tv_nsec;
+    return stamp;
+}
+
+String MessagesOf(const Exception& exception) {
+    String messages;
+    for (const String& message : exception.Messages()) messages += (messages.empty() ? "" : ": ") + message;
+    return messages;
+}
+
+// A file whose channel names are known and hold no colour channel reads as
+// black: say so, naming the channels it has.
+void WarnWithoutColour(const String& path, const Image& image) {
+    String names;
+    if (!image.Attributes().GetText("channels", names)) return;
+    std::vector<String> channels;
+    std::istringstream list(names);
+    for (String name; std::getline(list, name, ',');) channels.push_back(name);
+    for (const char* colour : COLOUR_CHANNELS)
+        if (std::find(channels.begin(), channels.end(), colour) != channels.end()) return;
+    String listed;
+    for (const String& name : channels) listed += (listed.empty() ? "" : ", ") + name;
+    Warning("%s", ("Layer " + path + " has none of the channels R, G, B and Y it is read by; it has " +
+                   (listed.empty() ? String("none") : listed))
+                      .c_str());
+}
+
+// Decodes the layer's file once, within the largest rectangle texture and
+// the pixel budget, and makes its texture from the decoded image.
+void LoadLayer(FlatObject::Layer& layer) {
+    struct stat status {};
+    if (stat(layer.path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        Error("Could not read layer %s: not a regular file", layer.path.c_str());
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &largest);
+    Resources options;
+    if (largest > 0) options.SetText("max_side", std::to_string(largest));
+    auto image = std::make_unique<Image>(layer.path, nullptr, &options);
+    const Vector2<int> size = image->Size();
+    if (largest > 0 && (size.x > largest || size.y > largest))
+        Error("Image too large for a texture: %s is %dx%d, this GL takes at most %d on each side", layer.path.c_str(),
+              size.x, size.y, largest);
+    auto texture = std::make_unique<GlTexture>(size, GlInternalFormat(image->GetPixelFormat()),
+                                               GL_TEXTURE_RECTANGLE_TARGET, true);
+    GlImage(image.get()).UploadToTexture(texture.get(), true);
+    const String error = PendingGlError(layer.path.c_str());
+    if (!error.empty()) Error("%s", error.c_str());
+    WarnWithoutColour(layer.path, *image);
+    layer.image.Set(image.release(), true);
+    layer.texture.Set(texture.release(), true);
+}
 
 }  // namespace
 
@@ -54,7 +131,7 @@ void FlatObject::DrawLayers(DrawState& state) {
         try {
             if (!surface) Error("%s", "Returning a NULL pointer");
             Rsl::System* system = surface->system.Pointer();
-            surface_shader.Set(new SurfaceShader(*system, mapping, true, lights), true);
+            surface_shader.Set(new SurfaceShader(*system, mapping, true, lights, surface->path), true);
         } catch (...) {
             generation_failed_ = true;
             throw;
@@ -67,11 +144,18 @@ void FlatObject::DrawLayers(DrawState& state) {
     for (Layer* layer : layers) {
         if (!layer || !shader.used_source_set.count(layer->id)) continue;
         if (layer->image.IsNull() || layer->texture.IsNull()) {
-            // Stored together, so that a failed texture is loaded again.
-            OwnedPointer<Image> image(new Image(layer->path, nullptr, nullptr), true);
-            OwnedPointer<GlTexture> texture(new GlTexture(layer->path, false, GL_TEXTURE_RECTANGLE_TARGET), true);
-            layer->image = std::move(image);
-            layer->texture = std::move(texture);
+            // A failure is remembered with the file as it was; the same file
+            // would fail the same way.
+            const Layer::FileStamp stamp = StampOf(layer->path);
+            if (!layer->failure.empty() && stamp == layer->failed_file) Error("%s", layer->failure.c_str());
+            try {
+                LoadLayer(*layer);
+                layer->failure.clear();
+            } catch (const Exception& exception) {
+                layer->failure = MessagesOf(exception);
+                layer->failed_file = stamp;
+                throw;
+            }
         }
         if (layer->texture.IsNull()) Error("%s", "Tried to dereference NULL pointer");
         used.push_back(layer);

@@ -31,12 +31,25 @@ public:
         Layer(const Layer&) = delete;
         Layer& operator=(const Layer&) = delete;
 
+        // What a file looked like when it was read: a load that failed is
+        // not tried again until the file changes.
+        struct FileStamp {
+            bool exists = false;
+            unsigned long long device = 0, inode = 0;
+            long long size = 0, modified_seconds = 0, modified_nanoseconds = 0;
+            bool operator==(const FileStamp&) const = default;
+        };
+
         // The layer's index as decimal text: its source in the mapping.
         String id;
         String path;
-        // Loaded on the first draw that reads the layer, then kept.
+        // Decoded once, on the first draw that reads the layer, then kept;
+        // the texture is made from the image.
         OwnedPointer<Image> image;
         OwnedPointer<GlTexture> texture;
+        // The messages of the last failed load and the file as it was then.
+        String failure;
+        FileStamp failed_file;
     };
 
     FlatObject();
@@ -46,7 +59,11 @@ public:
     // such draw, loads the layers it reads, uploads the surface's, the used
     // lights' and the eye's values and draws the rectangle. An error is
     // warned once and this object draws nothing; a shader that failed to
-    // generate is not tried again, a failed load or upload is.
+    // generate is not tried again, a failed upload is, and a failed load
+    // once the layer's file has changed (its size or modification time).
+    // A layer is checked against the largest rectangle texture the GL takes
+    // and the readers' pixel budget before it is decoded. A file with none
+    // of the channels a layer is read by (R, G, B or Y) is warned once.
     void Draw(DrawState& state) override;
 
     // Appends a layer of the next index for the image file.

@@ -156,6 +156,9 @@ void GeoCache::CheckIndex(const String& path, std::int64_t file_size) const {
         const int n = static_cast<int>(b);
         if (bucket->vertices < 0 || bucket->elements < 0)
             Error("Damaged cache file %s: bucket %d has a negative count", file, n);
+        if (bucket->element_type < GL_POINTS || bucket->element_type > GL_POLYGON)
+            Error("Damaged cache file %s: bucket %d's element_type %d is not a primitive mode (0 to 9)", file, n,
+                  bucket->element_type);
         if (bucket->offset < 0 || bucket->size < 0 || bucket->size > MAX_BLOCK_SIZE ||
             bucket->offset > file_size || bucket->size > file_size - bucket->offset)
             Error("Damaged cache file %s: bucket %d's block (offset %" PRId64 ", size %" PRId64

@@ -40,7 +40,8 @@ public:
         std::array<float, 6> bounding_box;
         std::int32_t vertices = 0;
         std::int32_t elements = 0;
-        // The GL primitive mode of the indices (4: triangles).
+        // The GL primitive mode of the indices (4: triangles); a read cache
+        // holds one of GL_POINTS to GL_POLYGON (0 to 9).
         std::int32_t element_type = 0;
         std::int64_t offset = 0;
         std::int64_t size = 0;

@@ -36,7 +36,7 @@ void GeoCacheObject::DrawCache(DrawState& state) {
         try {
             if (!surface) Error("%s", "Returning a NULL pointer");
             Rsl::System* system = surface->system.Pointer();
-            OwnedPointer<SurfaceShader> shader(new SurfaceShader(*system, mapping, false, lights), true);
+            OwnedPointer<SurfaceShader> shader(new SurfaceShader(*system, mapping, false, lights, surface->path), true);
             std::map<int, CGparameter> parameters;
             CgProgram& vertex = *shader->vertex_program;
             for (const String& source : shader->used_sources) {

@@ -50,7 +50,7 @@ bool ScanColour(const String& text, float (&colour)[3]) {
 
 ShaderObject::ShaderObject() = default;
 
-ShaderObject::ShaderObject(const String& path) {
+ShaderObject::ShaderObject(const String& path) : path(path) {
     // Opening a FIFO or a device for reading could block the program: only
     // regular files (and what the front end itself refuses) reach the parser.
     struct stat status;
@@ -74,7 +74,7 @@ void ShaderObject::SetCgParameters(CgProgram& program) const {
         const String& type = formal->type.name;
         if (type == "float") {
             program.SetParameter1f(formal->name, FloatFromText(Text(formal->name, RAISE_ERROR)));
-        } else if (type == "color") {
+        } else if (type == "color" || type == "point" || type == "vector" || type == "normal") {
             float colour[3] = {0, 0, 0};
             String value;
             if (GetText(formal->name, value) && !ScanColour(value, colour))

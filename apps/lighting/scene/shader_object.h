@@ -29,14 +29,17 @@ public:
     explicit ShaderObject(const String& path);
     ~ShaderObject() override;
 
-    // Sets every uniform float and color formal of the program from the
-    // current value texts: a float read as a leading decimal number (0 when
-    // there is none; no value raises "Key not found (<name>)"), a color as
-    // three numbers (none stored gives 0 0 0). Other types are not uploaded.
+    // Sets every uniform float, color, point, vector and normal formal of
+    // the program from the current value texts: a float read as a leading
+    // decimal number (0 when there is none; no value raises "Key not found
+    // (<name>)"), the others as three numbers (none stored gives 0 0 0), as
+    // the lights set theirs. Other types are not uploaded.
     void SetCgParameters(CgProgram& program) const;
 
     // The parsed shader; null in a default-constructed object.
     OwnedPointer<Rsl::System> system;
+    // The file it was parsed from; empty in a default-constructed object.
+    String path;
 };
 
 }  // namespace Kestrel

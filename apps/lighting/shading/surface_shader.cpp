@@ -69,17 +69,22 @@ std::vector<const Rsl::VariableDeclaration*> NamedGlobals(const Babel::UserFunct
 }  // namespace
 
 SurfaceShader::SurfaceShader(Rsl::System& surface, const Mapping& mapping, bool image_mode,
-                             const std::vector<LightObject*>& lights)
-    : image_mode(image_mode), mapping(mapping), lights(lights) {
+                             const std::vector<LightObject*>& lights, const String& source)
+    : image_mode(image_mode), mapping(mapping), lights(lights), source_(source) {
     FillTable();
     const Babel::UserFunction& definition = UserDefinition(surface.Surface());
+    for (const Babel::Statement* statement : Body(definition).statements)
+        if (const auto* declaration = dynamic_cast<const Babel::DeclarationStatement*>(statement))
+            if (declaration->declaration) own_variables_.insert(declaration->declaration->name);
 
     for (const Babel::Parameter* formal : Formals(definition).parameters) {
         if (!formal) continue;
+        if (!formals_.emplace(formal->name, formal).second) DeclaredTwice(formal->name, "as two parameters");
         if (formal->varying)
             DeclareMapped(formal->type, formal->name);
         else
             AddShadingParameter("uniform " + TypeName(formal->type), formal->name, "");
+        top_level_[formal->name] = TypeName(formal->type);
     }
     for (const Rsl::VariableDeclaration* global : UsedGlobals(definition)) DeclareGlobal(global->type, global->name);
     for (const Rsl::VariableDeclaration* global : NamedGlobals(definition, {"P", "Ci", "Oi"})) DeclareGlobal(global->type, global->name);
@@ -87,8 +92,12 @@ SurfaceShader::SurfaceShader(Rsl::System& surface, const Mapping& mapping, bool 
     AddVertexParameter("uniform float4x4", "model_view_projection", "");
     AddVarying("float4", "HPOS", "POSITION");
 
-    for (const Babel::Statement* statement : Body(definition).statements)
-        if (statement) AddCode(StatementCode(statement));
+    for (const Babel::Statement* statement : Body(definition).statements) {
+        if (!statement) continue;
+        const auto* declaration = dynamic_cast<const Babel::DeclarationStatement*>(statement);
+        const String code = declaration ? TopLevelDeclarationCode(*declaration) : StatementCode(statement);
+        if (!code.empty()) AddCode(code);
+    }
 
     if (image_mode) {
         AddVertexInput("float4", "___0", "POSITION");
@@ -158,7 +167,42 @@ void SurfaceShader::DeclareMapped(const Babel::DataType& type, const String& nam
                           entry->swizzle + ";");
 }
 
-void SurfaceShader::DeclareGlobal(const Babel::DataType& type, const String& name) {
+void SurfaceShader::DeclaredTwice(const String& name, const char* reason) const {
+    const String who = source_.empty() ? String("The surface") : source_;
+    Error("%s", (who + " declares " + name + " twice: " + reason + "; rename its own").c_str());
+}
+
+String SurfaceShader::TopLevelDeclarationCode(const Babel::DeclarationStatement& statement) {
+    if (!statement.declaration) Error("%s", "Tried to dereference NULL pointer");
+    const Babel::VariableDeclaration& declared = *statement.declaration;
+    const auto formal = formals_.find(declared.name);
+    if (formal != formals_.end() && !formal->second->varying)
+        DeclaredTwice(declared.name, "as a parameter and as its own variable");
+    const String type = TypeName(declared.type);
+    const auto [found, added] = top_level_.emplace(declared.name, type);
+    if (added) return StatementCode(&statement);
+    // Declared already at this level: the variable is that one, given its value here.
+    if (found->second != type) DeclaredTwice(declared.name, "as variables of two types");
+    if (statement.initialiser.IsNull()) return String();
+    return declared.name + "=" + ExpressionCode(statement.initialiser.Raw()) + ";";
+}
+
+void SurfaceShader::DeclareGlobal(const Babel::DataType& type, const String& name, GlobalUse use) {
+    const auto formal = formals_.find(name);
+    if (use != GlobalUse::SURFACE && own_variables_.count(name))
+        DeclaredTwice(name, use == GlobalUse::SET_BY_LIGHTS ? "as its own variable and as the global that the lights use"
+                                                             : "as its own variable and as the global that diffuse() reads");
+    if (formal != formals_.end()) {
+        // A varying formal is read from the mapping by its name, as the
+        // global would be: it stands for it, unless the lights set it.
+        if (!formal->second->varying) DeclaredTwice(name, "as a parameter and as the global of that name");
+        if (use == GlobalUse::SET_BY_LIGHTS)
+            DeclaredTwice(name, "as a parameter and as the global that the lights use");
+        if (TypeName(formal->second->type) != TypeName(type))
+            DeclaredTwice(name, "as a parameter and as the global of another type");
+        declared_globals.insert(name);
+        return;
+    }
     if (declared_globals.count(name)) return;
     if (name == "Ci") {
         AddShadingDeclaration("float3 Ci=float3(0,0,0);");
@@ -180,6 +224,7 @@ void SurfaceShader::DeclareGlobal(const Babel::DataType& type, const String& nam
         DeclareMapped(type, name);
     }
     declared_globals.insert(name);
+    top_level_[name] = TypeName(type);
 }
 
 String SurfaceShader::NewTemporary() { return "___tmp_" + std::to_string(temporary_count++); }
@@ -195,8 +240,10 @@ void SurfaceShader::InlineLight(LightObject& light) {
         AddShadingParameter("uniform " + TypeName(formal->type), name, "");
         light_uniforms.insert(name);
     }
-    for (const Rsl::VariableDeclaration* global : UsedGlobals(definition)) DeclareGlobal(global->type, global->name);
-    for (const Rsl::VariableDeclaration* global : NamedGlobals(definition, {"L", "Cl", "Ol", "Ps"})) DeclareGlobal(global->type, global->name);
+    for (const Rsl::VariableDeclaration* global : UsedGlobals(definition))
+        DeclareGlobal(global->type, global->name, GlobalUse::SET_BY_LIGHTS);
+    for (const Rsl::VariableDeclaration* global : NamedGlobals(definition, {"L", "Cl", "Ol", "Ps"}))
+        DeclareGlobal(global->type, global->name, GlobalUse::SET_BY_LIGHTS);
     for (const Babel::Statement* statement : Body(definition).statements)
         if (statement) AddCode(StatementCode(statement));
     parameter_prefix.clear();
@@ -235,7 +282,7 @@ String SurfaceShader::Diffuse() {
     return AccumulateLights(false, [this](const String& t) {
         AddCode("}");
         indent = "\t";
-        DeclareGlobal(Babel::DataType("normal", false), "N");
+        DeclareGlobal(Babel::DataType("normal", false), "N", GlobalUse::READ_BY_LIGHTING);
         AddCode(t + "+=Cl*max(0,dot(N,normalize(L)));");
     });
 }
@@ -249,7 +296,11 @@ String SurfaceShader::Specular(const Babel::Function& call) {
     AddCode("\tfloat ___specular_roughness=" + ExpressionCode(arguments[2]) + ";");
     return AccumulateLights(false, [this](const String& t) {
         AddCode("float3 ___H=normalize(normalize(L)+___specular_V);");
-        AddCode(t + "+=Cl*pow(max(0,dot(___specular_N,___H)),1/___specular_roughness);");
+        // As RSL's illuminance cone around the normal: only a light in front
+        // of the surface (dot(N, L) > 0) adds a highlight. The profiles do
+        // not branch: 1 - step(d, 0) is 1 exactly where d > 0.
+        AddCode(t + "+=Cl*pow(max(0,dot(___specular_N,___H)),1/___specular_roughness)*"
+                    "(1-step(dot(___specular_N,L),0));");
         AddCode("}");
         indent = "\t";
     });

@@ -7,6 +7,7 @@
 // diffuse or specular.
 
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -14,6 +15,11 @@
 #include "core/string.h"
 
 namespace Nelo {
+
+namespace Babel {
+class DeclarationStatement;
+class Parameter;
+}  // namespace Babel
 
 namespace Rsl {
 class System;
@@ -29,9 +35,19 @@ public:
     // Generates both program texts and compiles them: a constructed shader
     // has loaded programs. Every failure of translation, of a light or of
     // the compile leaves the constructor. The mapping and the lights are not
-    // owned and must outlive the shader.
+    // owned and must outlive the shader. The source names the surface's
+    // file in messages.
+    //
+    // Each name is declared once in the shading program. A variable the
+    // surface declares at the top of its body where the name is declared
+    // already (a global it uses, a varying formal, an earlier variable of
+    // its own) is assigned its value there; a varying formal stands for the
+    // global it is mapped as. Where one name would stand for two variables
+    // (a uniform formal declared again, a global the lights set or
+    // diffuse() reads under a name of the surface's own, two types),
+    // generation stops: "<source> declares <name> twice: ...".
     SurfaceShader(Rsl::System& surface, const Mapping& mapping, bool image_mode,
-                  const std::vector<LightObject*>& lights);
+                  const std::vector<LightObject*>& lights, const String& source = String());
     ~SurfaceShader() override;
 
     // "ambient", "diffuse", "specular" and "transmission" inline the lights;
@@ -53,6 +69,11 @@ public:
     int temporary_count = 0;
 
 private:
+    // Why a global is declared: for the surface's own code (its references,
+    // the program's inputs and output), for diffuse() to read, or for the
+    // lights to set.
+    enum class GlobalUse { SURFACE, READ_BY_LIGHTING, SET_BY_LIGHTS };
+
     // The shading program is the fragment program in image mode, the
     // vertex program in geometry mode.
     void AddCode(String text);
@@ -60,7 +81,10 @@ private:
     void AddShadingParameter(const String& type, const String& name, const String& semantic);
     void DeclareSource(const String& source);
     void AddUniform(const String& type, const String& name);
-    void DeclareGlobal(const Babel::DataType& type, const String& name);
+    void DeclareGlobal(const Babel::DataType& type, const String& name, GlobalUse use = GlobalUse::SURFACE);
+    // The Cg text of a declaration at the top of the surface's body.
+    String TopLevelDeclarationCode(const Babel::DeclarationStatement& declaration);
+    [[noreturn]] void DeclaredTwice(const String& name, const char* reason) const;
     // The mapped declaration of a varying formal or global, or "=0".
     void DeclareMapped(const Babel::DataType& type, const String& name);
     void InlineLight(LightObject& light);
@@ -74,6 +98,15 @@ private:
     String Diffuse();
     String Specular(const Babel::Function& call);
     String Transmission(const Babel::Function& call);
+
+    String source_;
+    // The surface's formals by name, and the names of the variables it
+    // declares at the top of its body.
+    std::map<String, const Babel::Parameter*> formals_;
+    std::set<String> own_variables_;
+    // Every name declared at the top level of the shading program, with its
+    // Cg type.
+    std::map<String, String> top_level_;
 };
 
 }  // namespace Kestrel

@@ -10,7 +10,19 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
+#include <Imath/ImathBox.h>
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfRgbaFile.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +34,7 @@
 #include "apps/lighting/ui/draw_state.h"
 #include "core/tests/scratch_directory.h"
 #include "gl/cg_program.h"
+#include "gl/gl_texture.h"
 #include "gl/tests/support/gl_fixture.h"
 #include "image/image.h"
 #include "platform/cg/cg_testing.h"
@@ -42,6 +55,36 @@ protected:
         std::fill(image.PixelAddress(Vector2<int>(0, 0)), image.PixelAddress(Vector2<int>(0, 480)), 100);
         const std::string path = scratch_ / name;
         image.Save(path, nullptr, nullptr);
+        return path;
+    }
+
+    // A small OpenEXR file whose display window is 16 x 16000000 pixels
+    // around a 16 x 16 data window of (0, 0, -1): a few hundred bytes that
+    // decode to gigabytes.
+    std::string TallLayer(const std::string& name) {
+        const std::string path = scratch_ / name;
+        const Imf::Header header(Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(15, 15999999)),
+                                 Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(15, 15)));
+        std::vector<Imf::Rgba> pixels(16 * 16, Imf::Rgba(0, 0, -1, 1));
+        Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGB);
+        file.setFrameBuffer(pixels.data(), 1, 16);
+        file.writePixels(16);
+        return path;
+    }
+
+    // A 640 x 480 half-float OpenEXR file with the named channels only.
+    std::string ChannelLayer(const std::string& name, const std::vector<std::string>& channels) {
+        const std::string path = scratch_ / name;
+        Imf::Header header(640, 480);
+        for (const std::string& channel : channels) header.channels().insert(channel, Imf::Channel(Imf::HALF));
+        std::vector<half> values(640 * 480, half(0.5f));
+        Imf::FrameBuffer frame;
+        for (const std::string& channel : channels)
+            frame.insert(channel, Imf::Slice(Imf::HALF, reinterpret_cast<char*>(values.data()), sizeof(half),
+                                             640 * sizeof(half)));
+        Imf::OutputFile file(path.c_str(), header);
+        file.setFrameBuffer(frame);
+        file.writePixels(480);
         return path;
     }
 
@@ -194,6 +237,186 @@ TEST_F(FlatObjectTest, AFailedLoadIsWarnedOnceAndRetried) {
     object.Draw(state);
     EXPECT_FALSE(object.layers[0]->texture.IsNull());
     EXPECT_EQ(ProfileCalls(), "+ + - -");
+}
+
+// The process's resident memory in bytes, and its peak since the last
+// ResetPeakMemory; 0 when the kernel does not say.
+long long StatusBytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::string(key).size())) * 1024;
+    return 0;
+}
+bool ResetPeakMemory() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush); }
+
+// A few hundred bytes of OpenEXR whose display window no texture takes: one
+// warning naming the file, and no draw decodes it (no gigabytes, no seconds).
+TEST_F(FlatObjectTest, ALayerLargerThanATextureIsRefusedBeforeDecoding) {
+    const std::string path = TallLayer("tall.exr");
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_LT(status.st_size, 2000);
+    FlatObject object;
+    object.name = "picture";
+    object.AddLayer(path);
+    object.mapping.Add("Cs", "0", "rgb", 1);
+    object.surface = &Surface("surface s() { Ci = Cs; }");
+    DrawState state = State(DrawState::BACKGROUND_PASS);
+
+    const bool peak_known = ResetPeakMemory();
+    const long long before = StatusBytes("VmRSS:");
+    std::vector<double> milliseconds;
+    ::testing::internal::CaptureStderr();
+    for (int draw = 0; draw < 4; ++draw) {
+        const auto start = std::chrono::steady_clock::now();
+        object.Draw(state);
+        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    const long long extra = StatusBytes("VmHWM:") - before;
+    std::ostringstream times;
+    for (double ms : milliseconds) times << ms << " ";
+    RecordProperty("draw_milliseconds", times.str());
+    RecordProperty("extra_peak_megabytes", std::to_string(extra >> 20));
+    std::printf("tall layer: draws took %sms; peak %lld MB above the memory before\n", times.str().c_str(),
+                extra >> 20);
+
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_EQ(warnings.rfind("Warning: Could not draw picture: ", 0), 0u) << warnings;
+    EXPECT_NE(warnings.find(path), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("16 x 16000000"), std::string::npos) << warnings;
+    EXPECT_TRUE(object.layers[0]->image.IsNull());
+    EXPECT_TRUE(object.layers[0]->texture.IsNull());
+    EXPECT_EQ(ProfileCalls(), "");
+    if (peak_known) {
+        EXPECT_LT(extra, 100LL << 20);
+    }
+}
+
+// A layer is decoded once: the texture is made from the layer's image, of
+// its size and format, and both stay with the layer.
+TEST_F(FlatObjectTest, ALayerIsDecodedOnceIntoItsImageAndTexture) {
+    FlatObject object;
+    object.AddLayer(Layer("colours.png"));
+    object.mapping.Add("Cs", "0", "rgb", 1);
+    object.surface = &Surface("surface s() { Ci = Cs; }");
+    DrawState state = State(DrawState::BACKGROUND_PASS);
+    object.Draw(state);
+    object.Draw(state);
+    ASSERT_FALSE(object.layers[0]->image.IsNull());
+    ASSERT_FALSE(object.layers[0]->texture.IsNull());
+    const GlTexture& texture = *object.layers[0]->texture.Raw();
+    EXPECT_EQ(texture.Size(), object.layers[0]->image->Size());
+    EXPECT_EQ(texture.Target(), GL_TEXTURE_RECTANGLE_TARGET);
+    // The texels are the image's.
+    GLint bound = 0;
+    glBindTexture(GL_TEXTURE_RECTANGLE_TARGET, texture.Name());
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &bound);
+    EXPECT_EQ(static_cast<unsigned>(bound), texture.Name());
+    std::vector<unsigned char> texels(640 * 480 * 4);
+    glGetTexImage(GL_TEXTURE_RECTANGLE_TARGET, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(texels[0], 100);
+    EXPECT_EQ(texels[640 * 480 * 4 - 2], 100);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A load that failed is not tried again while the file keeps its size and
+// modification time; once either changes, it is.
+TEST_F(FlatObjectTest, AFailedLoadWaitsForTheFileToChange) {
+    const std::string path = TallLayer("layer.exr");
+    FlatObject object;
+    object.name = "picture";
+    object.AddLayer(path);
+    object.mapping.Add("Cs", "0", "rgb", 1);
+    object.surface = &Surface("surface s() { Ci = Cs; }");
+    DrawState state = State(DrawState::BACKGROUND_PASS);
+    ::testing::internal::CaptureStderr();
+    object.Draw(state);
+    // Other bytes of the same length, with the old times put back: read
+    // again, they would fail with another message.
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(static_cast<std::size_t>(status.st_size), 'x');
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    object.Draw(state);
+    std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+
+    // A new modification time: read again, and refused for what it is now.
+    const struct timespec later[2] = {status.st_atim, {status.st_mtim.tv_sec + 10, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    ::testing::internal::CaptureStderr();
+    object.Draw(state);
+    warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_EQ(warnings.find("16000000"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find(path), std::string::npos) << warnings;
+
+    // A new size: a good layer draws.
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ChannelLayer("good.exr", {"R", "G", "B"});
+    ASSERT_EQ(std::rename((scratch_ / "good.exr").c_str(), path.c_str()), 0);
+    CgStandIn::ResetJournal();
+    ::testing::internal::CaptureStderr();
+    object.Draw(state);
+    warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(object.layers[0]->texture.IsNull()) << warnings;
+    EXPECT_EQ(ProfileCalls(), "+ + - -");
+}
+
+// Only regular files are read as layers: a FIFO without a writer would hold
+// the draw for ever.
+TEST_F(FlatObjectTest, AFifoIsNoLayer) {
+    const std::string path = scratch_ / "fifo.png";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    FlatObject object;
+    object.name = "picture";
+    object.AddLayer(path);
+    object.mapping.Add("Cs", "0", "rgb", 1);
+    object.surface = &Surface("surface s() { Ci = Cs; }");
+    DrawState state = State(DrawState::BACKGROUND_PASS);
+    ::testing::internal::CaptureStderr();
+    object.Draw(state);
+    object.Draw(state);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: Could not draw picture: Could not read layer " + path + ": not a regular file\n");
+    EXPECT_EQ(ProfileCalls(), "");
+}
+
+// A layer whose file has none of the colour channels a layer is read by
+// (named as renderers name their outputs) draws black with one warning
+// that names the file and the channels it has.
+TEST_F(FlatObjectTest, ALayerWithoutColourChannelsIsWarnedOnce) {
+    const std::string path = ChannelLayer("normals.exr", {"N.R", "N.G", "N.B"});
+    FlatObject object;
+    object.name = "picture";
+    object.AddLayer(path);
+    object.mapping.Add("Cs", "0", "rgb", 1);
+    object.surface = &Surface("surface s() { Ci = Cs; }");
+    DrawState state = State(DrawState::BACKGROUND_PASS);
+    ::testing::internal::CaptureStderr();
+    object.Draw(state);
+    object.Draw(state);
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find(path), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("N.B, N.G, N.R"), std::string::npos) << warnings;
+    EXPECT_FALSE(object.layers[0]->texture.IsNull());
+    EXPECT_EQ(ProfileCalls(), "+ + - - + + - -");
+
+    // Any of R, G, B or Y is read: no warning.
+    for (const std::vector<std::string>& channels :
+         {std::vector<std::string>{"Y"}, std::vector<std::string>{"R", "A"}, std::vector<std::string>{"B", "N.R"}}) {
+        FlatObject other;
+        other.name = "other";
+        other.AddLayer(ChannelLayer("colour.exr", channels));
+        other.mapping.Add("Cs", "0", "rgb", 1);
+        other.surface = object.surface;
+        ::testing::internal::CaptureStderr();
+        other.Draw(state);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << channels.front();
+    }
 }
 
 // An error after the bind (a cache object without its cache) still unbinds.

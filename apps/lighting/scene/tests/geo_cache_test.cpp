@@ -93,6 +93,8 @@ TEST_F(GeoCacheTest, DamagedFilesAreRefusedBeforeAnythingIsReadOutside) {
         {"index_offset_past_end", "index offset"},
         {"index_length_past_end", "index length"},
         {"truncated", "index offset"},
+        {"bad_element_type", "bucket 0's element_type 99 is not a primitive mode (0 to 9)"},
+        {"negative_element_type", "bucket 0's element_type -1 is not a primitive mode (0 to 9)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.variant);

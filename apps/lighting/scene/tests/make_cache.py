@@ -43,7 +43,7 @@ def index_text(buckets, bucket_keys, channel_keys, drop=None):
     items = []
     for n, bucket in enumerate(buckets):
         fields = [("bounding_box", quoted(bucket["box"])), ("vertices", str(bucket["vertices"])),
-                  ("elements", str(bucket["elements"])), ("element_type", "4"),
+                  ("elements", str(bucket["elements"])), ("element_type", str(bucket["element_type"])),
                   ("offset", str(bucket["offset"])), ("size", str(bucket["size"])),
                   ("channel_offset", quoted(" ".join([str(len(bucket["channels"]))] +
                                                      [str(o) for o in bucket["channels"]])))]
@@ -60,8 +60,12 @@ def cache(variant):
         indices = [0, 1, 3]
     data, offsets = block(indices, 3)
     header = b"CACHE\0\0\0"  # bytes before the first block
-    bucket = {"box": "0 0 0 1 1 1", "vertices": 3, "elements": 3, "offset": len(header),
+    bucket = {"box": "0 0 0 1 1 1", "vertices": 3, "elements": 3, "element_type": 4, "offset": len(header),
               "size": len(data), "channels": offsets}
+    if variant == "bad_element_type":
+        bucket["element_type"] = 99
+    if variant == "negative_element_type":
+        bucket["element_type"] = -1
     if variant == "offset_past_end":
         bucket["offset"] = 1 << 20
     if variant == "huge_size":

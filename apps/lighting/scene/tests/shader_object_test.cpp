@@ -29,7 +29,8 @@ std::string DataPath(const std::string& name) { return std::string(NELO_TEST_DAT
 const std::vector<std::pair<std::string, std::string>> KINDS_UNIFORMS = {
     {"uniform float", "Kd"},        {"uniform float", "Ks"},   {"uniform float", "Kr"},
     {"uniform float", "Km"},        {"uniform float3", "literal"}, {"uniform float3", "call"},
-    {"uniform float3", "none"},
+    {"uniform float3", "none"},     {"uniform float3", "from"},    {"uniform float3", "dir"},
+    {"uniform float3", "nn"},
 };
 
 // Records what reaches the Cg stand-in; the edit rules come from a home of
@@ -112,22 +113,25 @@ TEST_F(ShaderObjectTest, UniformFormalsBecomeParametersWithTheirLiteralDefaults)
     EXPECT_FALSE(shader.EditDescriptions().GetResources("v", edit));
 }
 
-TEST_F(ShaderObjectTest, UploadsFloatsAndColorsOnly) {
+// Points, vectors and normals go as three floats, as colours do; the
+// matrix formal is not even looked up.
+TEST_F(ShaderObjectTest, UploadsFloatsColorsPointsVectorsAndNormals) {
     ShaderObject shader(DataPath("kinds.sl"));
     shader.SetParameter("Kr", "x");
     shader.SetParameter("Km", "2.5x");
     shader.SetParameter("none", "0.25 0.5 1");
+    shader.SetParameter("dir", "0 -1 0.5");
     auto program = Program(KINDS_UNIFORMS);
     shader.SetCgParameters(*program->fragment_program);
-    // The point, vector, normal and matrix formals are not even looked up.
     EXPECT_EQ(Uploads(*program->fragment_program),
               (std::vector<std::string>{"cgGLSetParameter1f Kd 0.5", "cgGLSetParameter1f Ks 0.25",
                                         "cgGLSetParameter1f Kr 0", "cgGLSetParameter1f Km 2.5",
                                         "cgGLSetParameter3fv literal 1 1 1", "cgGLSetParameter3fv call 0 0 0",
-                                        "cgGLSetParameter3fv none 0.25 0.5 1"}));
+                                        "cgGLSetParameter3fv none 0.25 0.5 1", "cgGLSetParameter3fv from 0 0 0",
+                                        "cgGLSetParameter3fv dir 0 -1 0.5", "cgGLSetParameter3fv nn 1 1 1"}));
     for (const CgStandIn::Call& call : CgStandIn::Journal())
         for (const String& argument : call.arguments)
-            for (const char* name : {"from", "dir", "nn", "\"m\"", "/m"})
+            for (const char* name : {"\"m\"", "/m"})
                 EXPECT_EQ(argument.find(name), String::npos) << call.Text();
 
     // Every draw reads the values anew.
@@ -136,7 +140,7 @@ TEST_F(ShaderObjectTest, UploadsFloatsAndColorsOnly) {
     CgStandIn::ResetJournal();
     shader.SetCgParameters(*program->fragment_program);
     const std::vector<std::string> again = Uploads(*program->fragment_program);
-    ASSERT_EQ(again.size(), 7u);
+    ASSERT_EQ(again.size(), 10u);
     EXPECT_EQ(again[0], "cgGLSetParameter1f Kd 0.00999999978");
     EXPECT_EQ(again[4], "cgGLSetParameter3fv literal 0.5 0.5 0.5");
 }
@@ -152,6 +156,8 @@ TEST_F(ShaderObjectTest, BadValuesStopTheUpload) {
         {"none", "0.5 0.25", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3"},
         {"none", "1 2 x", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3"},
         {"none", "", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3"},
+        {"from", "1 2", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3"},
+        {"nn", "x", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.value ? row.value : "(none)");

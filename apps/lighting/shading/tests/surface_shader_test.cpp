@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +137,74 @@ TEST_F(SurfaceShaderTest, GenerationFailuresLeaveTheConstructor) {
             EXPECT_EQ(message.substr(0, std::string(row.message).size()), row.message) << message;
         }
     }
+}
+
+// How often the program text declares the name: as a parameter of main or
+// as a variable of its body.
+int Declarations(const std::string& text, const std::string& name) {
+    const std::regex declaration("(^|[\\s,(])(uniform\\s+)?(float|float2|float3|float4|float4x4)\\s+" + name +
+                                 "\\s*[=;,)\\n]");
+    return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), declaration),
+                                          std::sregex_iterator()));
+}
+
+// Each name is declared once in the shading program: a variable the surface
+// declares itself where a global of its name is declared already is
+// assigned there, a varying formal stands for the global it is mapped as;
+// where one name would stand for two variables, generation stops naming
+// the variable and the shader's file.
+TEST_F(SurfaceShaderTest, EachNameIsDeclaredOnce) {
+    const struct {
+        const char* surface;
+        const char* name;
+        const char* light;    // inlined when given
+        const char* message;  // the start of the error after the file name; null: generated
+    } rows[] = {
+        // s is a predeclared global (a texture coordinate).
+        {"surface w(float Kd = 0.5;) { float s = Kd; Ci = s; }", "s", nullptr, nullptr},
+        {"surface w(float Kd = 0.5;) { Ci = s; float s = Kd; Ci += s; }", "s", nullptr, nullptr},
+        {"surface n(varying normal N = 0;) { Ci = diffuse(); }", "N", POINT_LIGHT, nullptr},
+        {"surface p(varying point P = 0;) { Ci = length(P - E); }", "P", nullptr, nullptr},
+        {"surface a() { float a = 1; float a = a + 1; Ci = a; }", "a", nullptr, nullptr},
+        {"surface c() { color Cl = 1; Ci = Cl * diffuse(); }", "Cl", POINT_LIGHT,
+         " declares Cl twice: as its own variable and as the global that the lights use"},
+        {"surface l() { normal N = 0; Ci = diffuse(); }", "N", POINT_LIGHT,
+         " declares N twice: as its own variable and as the global that diffuse() reads"},
+        {"surface o(float Oi = 0.5;) { Ci = 1; }", "Oi", nullptr,
+         " declares Oi twice: as a parameter and as the global of that name"},
+        {"surface k(float Kd = 0.5;) { float Kd = 1; Ci = Kd; }", "Kd", nullptr,
+         " declares Kd twice: as a parameter and as its own variable"},
+        {"surface t() { color s = 1; Ci = s; }", "s", nullptr, " declares s twice: as variables of two types"},
+    };
+    const bool glslang = testing::HasGlslang();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.surface);
+        Mapping mapping;
+        mapping.Add("N", "0", "rgb", 1);
+        std::vector<LightObject*> lights;
+        if (row.light) lights.push_back(maker_.Light(row.light, "1"));
+        Rsl::System& surface = maker_.Surface(row.surface);
+        for (bool image_mode : {true, false}) {
+            SCOPED_TRACE(image_mode ? "image" : "geometry");
+            if (row.message) {
+                EXPECT_EQ(MessageOf([&] { SurfaceShader(surface, mapping, image_mode, lights, "shaders/x.sl"); }),
+                          "shaders/x.sl" + std::string(row.message) + "; rename its own");
+                continue;
+            }
+            SurfaceShader shader(surface, mapping, image_mode, lights, "shaders/x.sl");
+            const std::string text = image_mode ? shader.FragmentProgramText() : shader.VertexProgramText();
+            EXPECT_EQ(Declarations(text, row.name), 1) << text;
+            if (glslang) {
+                EXPECT_EQ(testing::CgTextProblems(shader.VertexProgramText(), "vert"), "");
+                EXPECT_EQ(testing::CgTextProblems(shader.FragmentProgramText(), "frag"), "");
+            }
+        }
+    }
+    // Without a file name the surface is named as such.
+    Mapping mapping;
+    EXPECT_EQ(MessageOf([&] { SurfaceShader(maker_.Surface("surface o(float Oi = 0.5;) { Ci = 1; }"), mapping, true, {}); }),
+              "The surface declares Oi twice: as a parameter and as the global of that name; rename its own");
+    NELO_REQUIRE_GLSLANG();
 }
 
 // The front end has no string formals; a formal retyped after parsing

@@ -56,14 +56,14 @@ float4 main(vertex_to_fragment IN,
 		Cl=(((___light_1_intensity).xxx)*(___light_1_lightcolor))/((dot(L,L)).xxx);;
 			L*=-1;
 			float3 ___H=normalize(normalize(L)+___specular_V);
-			___tmp_1+=Cl*pow(max(0,dot(___specular_N,___H)),1/___specular_roughness);
+			___tmp_1+=Cl*pow(max(0,dot(___specular_N,___H)),1/___specular_roughness)*(1-step(dot(___specular_N,L),0));
 			}
 			{
 			L=(float3(0,0,1));
 		Cl=(___light_3_intensity).xxx;;
 			L*=-1;
 			float3 ___H=normalize(normalize(L)+___specular_V);
-			___tmp_1+=Cl*pow(max(0,dot(___specular_N,___H)),1/___specular_roughness);
+			___tmp_1+=Cl*pow(max(0,dot(___specular_N,___H)),1/___specular_roughness)*(1-step(dot(___specular_N,L),0));
 			}
 		}
 		{
