@@ -57,7 +57,7 @@ bool EndsWith(const String& text, const String& end) {
 }  // namespace
 
 TrickParser::TrickParser(Scene* scene, TrickObject* trick_object, const String& path, bool /*flag*/)
-    : RibProcessor(), RibParser(path, this), scene_(scene), trick_object_(trick_object) {
+    : RibProcessor(), RibParser(path, this), path_(path), scene_(scene), trick_object_(trick_object) {
     Tokens().SetRecording(true);
     next_offset_ = 10;
     Parse();
@@ -78,7 +78,7 @@ void TrickParser::RequestDone() {
 void TrickParser::Option(const String& name, const RibParameterList& parameters) {
     RibProcessor::Option(name, parameters);
     if (name != "searchpath") return;
-    String value = parameters.Text("shader", RETURN_NULL);
+    String value = RibBareNames(parameters).Text("shader", RETURN_NULL);
     if (value.empty()) return;
     ReplaceEvery(value, "/plain:", "/trick:");
     ReplaceEvery(value, "/plain\"", "/trick\"");
@@ -93,7 +93,7 @@ void TrickParser::WorldBegin() {
 
     auto camera = std::make_unique<CameraObject>();
     camera->matrix = CurrentOptions().camera_transform.samples[0];
-    camera->field_of_view = CameraFieldOfView(CurrentOptions().projection.parameters.Float("fov"));
+    camera->field_of_view = CameraFieldOfView(CurrentOptions(), path_);
     scene_->objects.Append(camera.release());
 }
 
@@ -111,11 +111,12 @@ String TrickParser::FindTrickShader(const String& name) const {
 int TrickParser::AllocateVariables(const String& path, Object* owner, const RibParameterList& parameters) {
     if (next_offset_ >= 1000) Nelo::Error("%s", "Assert failed: offset<1000");
     const TrickVariableList list(path);
+    const RibParameterList bare = RibBareNames(parameters);
     // Registered only once every parameter is declared, so that a failure
     // leaves no variable behind that names a half-made owner.
     OwnedVector<TrickObject::Variable> made;
     for (const TrickVariableList::Entry* entry : list.entries) {
-        String value = parameters.Text(entry->name, RETURN_NULL);
+        String value = bare.Text(entry->name, RETURN_NULL);
         if (value.empty()) value = entry->default_text;
         owner->AddParameter(entry->type, entry->name, value, "");
         auto variable = std::make_unique<TrickObject::Variable>();

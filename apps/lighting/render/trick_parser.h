@@ -33,8 +33,9 @@ public:
     // "/plain" entries switched; empty when there is none.
     String FindTrickShader(const String& name) const;
     // Declares the trick variant's parameters on the owner, valued from the
-    // request or else the variant's defaults, registers them at next_offset
-    // onwards, and returns the block's extent.
+    // request (by their names without inline declarations) or else the
+    // variant's defaults, registers them at next_offset onwards, and returns
+    // the block's extent.
     int AllocateVariables(const String& path, Object* owner, const RibParameterList& parameters);
 
     void Option(const String& name, const RibParameterList& parameters) override;
@@ -47,6 +48,7 @@ private:
     void DiscardTokens();
 
     StringOutputStream out_;
+    String path_;  // the file read, as messages name it
     Scene* scene_;
     TrickObject* trick_object_;
     int next_offset_ = 10;

@@ -177,12 +177,25 @@ TEST_F(TrickTest, GivesEachShaderInstanceItsOwnBlock) {
 }
 
 TEST_F(TrickTest, FailsWithTheRequestsError) {
+    const std::string rib = scratch / "bad.rib";
+    const std::string needs = "The scene needs a perspective Projection before WorldBegin: " + rib;
     struct Case {
-        const char* rib;
-        const char* message;
+        std::string rib, message;
     };
+    // The camera follows the same rule as the scene import's.
     const Case cases[] = {
-        {"Projection \"perspective\"\nWorldBegin\n", "No such key: fov"},
+        {"Projection \"perspective\"\nWorldBegin\n", "The perspective Projection has no \"fov\": " + rib},
+        {"Projection \"perspective\" \"fov\" [1e30]\nWorldBegin\n",
+         "Field of view must lie between 0 and 180 degrees: 1e30 in " + rib},
+        {"Projection \"perspective\" \"float fov\" \"abc\"\nWorldBegin\n",
+         "Field of view must lie between 0 and 180 degrees: \"abc\" in " + rib},
+        {"Projection \"perspective\" \"fov\" -30\nWorldBegin\n",
+         "Field of view must lie between 0 and 180 degrees: -30 in " + rib},
+        {"WorldBegin\n", needs},
+        {"ReadArchive \"camera.rib\"\nWorldBegin\n", needs},
+        {"Projection \"orthographic\"\nWorldBegin\n",
+         "The \"orthographic\" Projection is not supported; the scene needs a perspective Projection before "
+         "WorldBegin: " + rib},
         {"Option \"searchpath\" \"shader\" [\"shaders/plain\"]\nSurface \"odd\"\n",
          "Unknown trick parameter type: string"},
     };
@@ -190,11 +203,36 @@ TEST_F(TrickTest, FailsWithTheRequestsError) {
         SCOPED_TRACE(c.rib);
         std::filesystem::create_directories(scratch / "shaders/trick");
         scratch.Write("shaders/trick/odd.sl", "uniform string s=string kw_vireo_variable(kw_vireo_offset+0);\n");
-        const std::string rib = scratch.Write("bad.rib", c.rib);
+        scratch.Write("camera.rib", "Projection \"perspective\" \"fov\" [40]\n");
+        scratch.Write("bad.rib", c.rib);
         CurrentDirectoryChange here(scratch.Path());
         EXPECT_EQ(MessageOf([&] { TrickParser parser(&scene, &trick, rib); }), c.message);
+        for (Kestrel::Object* object : scene.objects)
+            EXPECT_EQ(dynamic_cast<Kestrel::CameraObject*>(object), nullptr);
     }
     EXPECT_EQ(trick.variables.Number(), 0u);
+}
+
+// Inline declarations name the parameter in the rewrite too: the search
+// path, the values of the variables and the camera's field of view.
+TEST_F(TrickTest, InlineDeclarationsNameTheParameter) {
+    const std::string rib = scratch.Write(
+        "declared.rib", "Option \"searchpath\" \"string shader\" [\"" + REWRITE + "/shaders/plain:&\"]\n"
+                        "Projection \"perspective\" \"uniform float fov\" [40]\n"
+                        "WorldBegin\n"
+                        "LightSource \"spot\" 1 \"float intensity\" 2 \"uniform color lightcolor\" [1 0.5 0.25]\n"
+                        "Surface \"paint\" \"color  Cs\" [1 0 0]\n"
+                        "WorldEnd\n");
+    TrickParser parser(&scene, &trick, rib);
+    const std::string text = parser.Text();
+    EXPECT_EQ(text.rfind("Option \"searchpath\" \"shader\" [\"" + REWRITE + "/shaders/trick:&\"]\n", 0), 0u) << text;
+    ASSERT_EQ(scene.objects.Number(), 3u);
+    auto* camera = dynamic_cast<Kestrel::CameraObject*>(scene.objects[0]);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->field_of_view, Kestrel::CameraFieldOfView(40));
+    EXPECT_EQ(scene.objects[1]->Text("intensity"), "2");
+    EXPECT_EQ(scene.objects[1]->Text("lightcolor"), "1 0.5 0.25");
+    EXPECT_EQ(scene.objects[2]->Text("Cs"), "1 0 0");
 }
 
 TEST_F(TrickTest, IdlePushesTheParameterTexts) {
