@@ -64,7 +64,6 @@ public:
     // to it, followed by one blank, and PushBack takes the last one off
     // again, as recording would. The end of input copies nothing. Null stops.
     void CopyTo(String* sink) { sink_ = sink; }
-    bool IsCopying() const { return sink_ != nullptr; }
     void Copy(std::string_view text) {
         if (sink_ == nullptr) return;
         last_copy_ = sink_->size();

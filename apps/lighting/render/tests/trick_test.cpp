@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,46 @@ TEST_F(TrickTest, GivesEachShaderInstanceItsOwnBlock) {
     ASSERT_NE(VariableAt(10), nullptr);
     ASSERT_NE(VariableAt(13), nullptr);
     EXPECT_EQ(VariableAt(13)->owner->Text("Cs"), "0 1 0");
+}
+
+// Requests the rewrite does not change come out token for token, each
+// token followed by one blank and each request by a line feed, whatever
+// separated them in the file: long number arrays across the scanner's
+// buffer refills, comments, tabs, line ends and strings with blanks.
+TEST_F(TrickTest, CopiesOtherRequestsTokenForToken) {
+    const char* const numbers[] = {"7", "-12.5", "+3.", ".25", "6e2", "-1.5E-3", "0", "99999999999", "1."};
+    const char* const separators[] = {" ", "\t", "\n", "  # a comment\n", " \r\n", "   "};
+    std::vector<std::vector<std::string>> requests = {
+        {"Format", "640", "480", "1"},
+        {"Attribute", "\"identifier\"", "\"string name\"", "[", "\"a b\"", "]"},
+    };
+    for (int mesh = 0; mesh < 3; ++mesh) {
+        std::vector<std::string> request = {"PointsPolygons", "["};
+        for (int i = 0; i < 20000; ++i) request.push_back("4");
+        request.insert(request.end(), {"]", "["});
+        for (int i = 0; i < 80000; ++i) request.push_back(std::to_string(i % 9999));
+        request.insert(request.end(), {"]", "\"P\"", "["});
+        for (int i = 0; i < 60000; ++i) request.push_back(numbers[(i + mesh) % std::size(numbers)]);
+        request.push_back("]");
+        requests.push_back(request);
+    }
+    requests.push_back({"Sphere", "1", "-1", "1", "360"});
+    std::string file, expected;
+    std::size_t separator = 0;
+    for (const auto& request : requests) {
+        for (const std::string& token : request) {
+            file += token + separators[separator++ % std::size(separators)];
+            expected += token + " ";
+        }
+        file += "\n";
+        expected += "\n";
+    }
+    ASSERT_GT(file.size(), std::size_t(1) << 20);
+    const std::string rib = scratch.Write("long.rib", file);
+    TrickParser parser(&scene, &trick, rib);
+    const std::string text = parser.Text();
+    EXPECT_TRUE(text == expected) << "the rewrite differs from the requests' tokens";
+    EXPECT_EQ(parser.Text(), "");  // handed over
 }
 
 TEST_F(TrickTest, FailsWithTheRequestsError) {
