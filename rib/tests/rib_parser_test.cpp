@@ -498,7 +498,8 @@ TEST(RibParserTest, CopiedTokensAreTheRecordedOnes) {
         "LightSource \"spot\" \"key light\" \"float intensity\" [2]\tLightSource \"spot\" 7\n"
         "Surface \"a b\" \"Kd\" 0.5 \"name\" [\"x y\" \"z\"] Sphere 1 -1 1 360\n"
         "PointsPolygons [" + numbers + "] [" + numbers + "] \"P\" [" + numbers + "] \"Q\" [1 \"x\"]\n"
-        "SubdivisionMesh \"catmull-clark\" [4] [0 1 2 3] [\"crease\"] [2 1] [0 1] [1.5] \"P\" [0 0 0 1 0 0 1 1 0 0 1 0]\n"
+        "SubdivisionMesh \"catmull-clark\" [4] [0 1 2 3] [\"crease\"] [2 1] [0 1] [1.5]\n"
+        "    \"P\" [0 0 0 1 0 0 1 1 0 0 1 0]\n"
         "SubdivisionMesh \"catmull-clark\" [3] [0 1 2] \"P\" [0 0 0 1 0 0 1 1 0]\n"
         "Procedural \"p\" [\"a\" 1 \"b\"] [0 1 0 1 0 1]\n"
         "Transform [1 0 0 0 0 1 0 0\n0 0 1 0 0 0 0 1]\nWorldBegin [ 1 ] WorldEnd # the end";

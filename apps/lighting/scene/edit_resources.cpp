@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -164,9 +165,10 @@ std::shared_ptr<const EditRules::Compiled> Compile(const RuleLineList& list) {
                                  "In " + origin};
             break;
         }
-        compiled->rules.insert(compiled->rules.begin(),
-                               EditRules::Compiled::Rule{std::move(expression), line.substr(colon + 1), origin, line});
+        compiled->rules.push_back(
+            EditRules::Compiled::Rule{std::move(expression), line.substr(colon + 1), origin, line});
     }
+    std::reverse(compiled->rules.begin(), compiled->rules.end());
     return compiled;
 }
 

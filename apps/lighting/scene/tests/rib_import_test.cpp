@@ -402,7 +402,8 @@ TEST_F(RibImportTest, FailuresNameTheirFile) {
          "Renderer variable offset out of range: 99999999", far},
         {"Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + extra + "\"\n",
          "Too many parameters: variable(<name>,<type>,<offset>,<default>,[<edit_description>]);", extra},
-        {"Geometry \"ray_server\" \"filename\" \"" + inner + "\"\n", "The perspective Projection has no \"fov\"", inner},
+        {"Geometry \"ray_server\" \"filename\" \"" + inner + "\"\n", "The perspective Projection has no \"fov\"",
+         inner},
         {"Geometry \"ray_server\" \"filename\" \"" + scratch_ / "absent.rib" + "\"\n", "", scratch_ / "absent.rib"},
     };
     for (const Case& c : cases) {
