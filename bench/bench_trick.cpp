@@ -1,6 +1,7 @@
 // The rewrite of a RIB scene for the renderer, against reading the same file
-// with the plain graphics-state processor: the rewrite records every token
-// (which turns off the parser's plain-number shortcut) and writes it again.
+// with the plain graphics-state processor: the rewrite has the parser copy
+// the text of every token into the one text it hands over, through the
+// parser's plain-number shortcut too.
 // Run by hand from the optimised tree:
 //   build/release/bench/bench_trick
 // NELO_BENCH_TRICK_MB sets the size of the generated scene (default 64; a

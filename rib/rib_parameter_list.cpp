@@ -44,6 +44,21 @@ const char* RibParameterList::FindChars(const String& name, const OnMissing& pol
     return entry ? entry->value.c_str() : nullptr;
 }
 
+String RibBareName(const String& name) {
+    const char* const blanks = " \t\r\n";
+    const std::size_t end = name.find_last_not_of(blanks);
+    if (end == String::npos) return String();
+    const std::size_t blank = name.find_last_of(blanks, end);
+    const std::size_t start = blank == String::npos ? 0 : blank + 1;
+    return name.substr(start, end + 1 - start);
+}
+
+RibParameterList RibBareNames(const RibParameterList& list) {
+    RibParameterList bare;
+    for (const RibParameter* entry : list) bare.AppendCopy(RibParameter{RibBareName(entry->name), entry->value});
+    return bare;
+}
+
 namespace {
 
 // The label line of a dump; markers and line feeds are plain characters, so a

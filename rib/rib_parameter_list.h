@@ -64,6 +64,13 @@ public:
 
 class RibGeometryParameterList : public RibList<RibGeometryParameter> {};
 
+// A parameter name without its inline declaration: its last word ("uniform
+// color Cs" and "float[2] x" are "Cs" and "x"); the empty text when it has none.
+String RibBareName(const String& name);
+// A copy of the list whose names are bare, for lookups by the names a shader
+// or a request declares.
+RibParameterList RibBareNames(const RibParameterList& list);
+
 // Six floats in RIB order: x min, x max, y min, y max, z min, z max.
 using RibBox = std::array<float, 6>;
 

@@ -332,6 +332,7 @@ void RibParser::Parse() {
 int RibParser::NextView(std::string_view& text, bool must_exist) {
     if (!tokens_->HasPushedBack() && !tokens_->IsRecording()) {
         const int kind = tokeniser_.ScanView(text);
+        if (kind != RibTokeniser::END) tokeniser_.Copy(text);
         if (kind != RibTokeniser::END || !must_exist) return kind;
         tokens_->PushBack(Token());  // for the base's own end-of-input error
     }
@@ -378,6 +379,7 @@ String RibParser::ReadName() { return Content(tokens_->NextOfType(RibTokeniser::
 
 String RibParser::ReadHandle() {
     Token token = tokens_->Next(false);
+    handle_text_ = token.text;
     if (token.type == RibTokeniser::NUMBER) return token.text;
     if (token.type == RibTokeniser::LITTERAL) return StripQuotes(token.text);
     tokens_->SyntaxError("Expected a handle");

@@ -67,11 +67,25 @@ public:
         int count;
         do {
             count = tokeniser_.ScanPlainNumbers(plain_batch_, capacity);
-            for (int i = 0; i < count; ++i) take(plain_batch_[i]);
+            for (int i = 0; i < count; ++i) {
+                tokeniser_.Copy(plain_batch_[i].text);
+                take(plain_batch_[i]);
+            }
         } while (count == capacity);
     }
     // Hands back the token that NextView just gave.
     void PushBackView(int kind, std::string_view text);
+
+    // Copies the text of every token the parser takes to the sink, each
+    // followed by one blank, in the order the requests take them; a token
+    // handed back (the keyword that ends a parameter list) is taken off
+    // again. What the scanner skips (blanks, line breaks, comments, line
+    // markers) is not copied. Unlike recording, this keeps the scanner's
+    // shortcuts. Null stops.
+    void CopyTokens(String* sink) { tokeniser_.CopyTo(sink); }
+    // The last handle read, as it was written: a number as written, a
+    // string with its quotes.
+    const String& HandleText() const { return handle_text_; }
 
     Tokeniser& Tokens() { return *tokens_; }
     RibSimpleProcessor& Processor() { return *processor_; }
@@ -95,6 +109,7 @@ private:
     Tokeniser::Token held_;  // the token behind NextView's view when it came through Next
     RibPlainToken plain_batch_[64];  // NextPlainNumbers' numbers from one scan
     RibSimpleProcessor* processor_;
+    String handle_text_;
     // Emptied arrays of earlier requests, kept with their capacity so that a
     // file of large meshes does not allocate and fault in fresh memory for
     // every request; together they hold no more than a few times the largest

@@ -15,12 +15,10 @@ String GetValue(const std::map<String, String>& values, const String& key, const
 // word of the parameter name, so an inline declaration drops out; the value is
 // the value text unquoted (a string array keeps its first string).
 void StoreValues(std::map<String, String>& values, const String& request, const RibParameterList& parameters) {
-    Strings words;
     for (const RibParameter* parameter : parameters) {
-        words.Clear();
-        SplitInto(parameter->name, words, " \t\r\n", false, false);
-        if (words.Empty()) continue;  // a name without a word has no key
-        values[request + ":" + *words.Last()] = Unquote(parameter->value);
+        const String key = RibBareName(parameter->name);
+        if (key.empty()) continue;  // a name without a word has no key
+        values[request + ":" + key] = Unquote(parameter->value);
     }
 }
 
@@ -68,6 +66,7 @@ void RibProcessor::CropWindow(float x_min, float x_max, float y_min, float y_max
 
 void RibProcessor::Projection(const String& name, const RibParameterList& parameters) {
     Bind(options_.projection, name, parameters);
+    options_.projection_set = true;
 }
 
 void RibProcessor::Clipping(float near_clip, float far_clip) {

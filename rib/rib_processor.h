@@ -112,6 +112,7 @@ public:
         std::array<float, 4> screen_window{-4.0f / 3.0f, 4.0f / 3.0f, -1.0f, 1.0f};  // left, right, bottom, top
         std::array<float, 4> crop_window{0, 1, 0, 1};                               // x min, x max, y min, y max
         Shader projection{"orthographic", {}};
+        bool projection_set = false;  // a Projection request was read
         float near_clip = 0.0001f, far_clip = 10000.0f;
         std::vector<ClipPlane> clip_planes;
         bool depth_of_field_set = false;

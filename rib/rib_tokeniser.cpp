@@ -17,6 +17,17 @@ RibTokeniser::RibTokeniser(const String& path) : Tokeniser(path, true) {
 
 RibTokeniser::~RibTokeniser() = default;
 
+Tokeniser::Token RibTokeniser::Next(bool must_exist) {
+    Token token = Tokeniser::Next(must_exist);
+    if (token.type != END) Copy(token.text);
+    return token;
+}
+
+void RibTokeniser::PushBack(const Token& token) {
+    Tokeniser::PushBack(token);
+    if (sink_ != nullptr && token.type != END && last_copy_ <= sink_->size()) sink_->resize(last_copy_);
+}
+
 Tokeniser::Token RibTokeniser::Scan() {
     std::string_view text;
     const int kind = ScanView(text);

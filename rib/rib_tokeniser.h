@@ -58,6 +58,21 @@ public:
         return plain_valid_ && text == YYText() ? &plain_ : nullptr;
     }
 
+    // Token copying, for a reader that writes the file out again as it reads
+    // it: while a sink is set, the text of every token delivered (by Next,
+    // and through Copy by the parser's shortcuts that bypass it) is appended
+    // to it, followed by one blank, and PushBack takes the last one off
+    // again, as recording would. The end of input copies nothing. Null stops.
+    void CopyTo(String* sink) { sink_ = sink; }
+    void Copy(std::string_view text) {
+        if (sink_ == nullptr) return;
+        last_copy_ = sink_->size();
+        sink_->append(text);
+        sink_->push_back(' ');
+    }
+    Token Next(bool must_exist) override;
+    void PushBack(const Token& token) override;
+
 private:
     // The next token when it is a plain decimal number, else 0 (see the rules).
     int ScanPlainNumber() {
@@ -67,6 +82,8 @@ private:
 
     RibPlainNumber plain_;
     bool plain_valid_ = false;
+    String* sink_ = nullptr;
+    std::size_t last_copy_ = 0;  // where the last token copied starts in the sink
 };
 
 }  // namespace Nelo

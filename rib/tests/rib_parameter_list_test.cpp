@@ -51,6 +51,19 @@ TEST(RibParameterListTest, MissingNamesFollowThePolicy) {
     expect_missing([&] { list.Float("Ks"); });
 }
 
+TEST(RibParameterListTest, BareNamesDropTheInlineDeclaration) {
+    const char* const cases[][2] = {
+        {"Kd", "Kd"},       {"float Kd", "Kd"}, {"uniform color Cs", "Cs"}, {"float[2] x", "x"},
+        {" \tfov \r\n", "fov"}, {"", ""},          {"  ", ""},
+    };
+    for (const auto& [name, bare] : cases) EXPECT_EQ(RibBareName(name), bare) << name;
+    const RibParameterList bare = RibBareNames(List({{"float Kd", "0.5"}, {"Cs", "1 0 0"}, {"string s", "\"a b\""}}));
+    ASSERT_EQ(bare.Number(), 3u);
+    EXPECT_EQ(bare.Text("Kd", RAISE_ERROR), "0.5");
+    EXPECT_EQ(bare.Text("Cs", RAISE_ERROR), "1 0 0");
+    EXPECT_EQ(bare.Text("s", RAISE_ERROR), "\"a b\"");
+}
+
 TEST(RibParameterListTest, CopiesAreDeep) {
     RibParameterList original = List({{"a", "1"}, {"b", "2"}});
     RibParameterList copy = original;

@@ -450,5 +450,80 @@ TEST(RibParserTest, RecordedTokensPerRequest) {
     EXPECT_EQ(parser.requests, (std::vector<String>{"Surface \"s\" \"Kd\" [ 1 ]", "WorldBegin", "Color [ 1 0 0 ]"}));
 }
 
+// Copying hands every request's tokens to the sink as recording does, each
+// followed by a blank, through the scanner's shortcuts too: long number
+// arrays across buffer refills, keywords that end parameter lists and are
+// handed back, unknown requests, line markers and comments.
+TEST(RibParserTest, CopiedTokensAreTheRecordedOnes) {
+    class RecordingParser : public RibParser {
+    public:
+        using RibParser::RibParser;
+        String text;
+        void RequestDone() override {
+            for (const Tokeniser::Token& token : Tokens().RecordedTokens()) text += token.text + " ";
+            text += "\n";
+            Tokens().RecordedTokens().clear();
+        }
+    };
+    class CopyingParser : public RibParser {
+    public:
+        CopyingParser(const String& path, RibSimpleProcessor* processor) : RibParser(path, processor) {
+            CopyTokens(&text);
+        }
+        String text;
+        std::size_t request = 0;
+        std::vector<String> handles;  // of the LightSource requests
+        void RequestDone() override {
+            if (text.compare(request, 12, "LightSource ") == 0) handles.push_back(HandleText());
+            text += "\n";
+            request = text.size();
+        }
+    };
+
+    TemporaryDirectory directory;
+    const String simple = directory.Write("simple.rib", "Surface \"s\" \"Kd\" [1]\nWorldBegin Color [1 0 0]");
+    RibProcessor state;
+    CopyingParser copying(simple, &state);
+    copying.Parse();
+    EXPECT_EQ(copying.text, "Surface \"s\" \"Kd\" [ 1 ] \nWorldBegin \nColor [ 1 0 0 ] \n");
+
+    const char* shapes[] = {"7",  "-12.5", "+3.", ".25", "6e2", "-1.5E-3", "0",  "99999999999",
+                            "-0", "1.",    "123456789012345678901234", "0.1000000000000000055511151231257827"};
+    const char* separators[] = {" ", "  \t", "\n", " \r\n", "# comment\n"};
+    String numbers;
+    for (int i = 0; i < 30000; ++i)
+        numbers += String(shapes[i % 12]) + (i % 5 == 0 ? String(i) : String()) + separators[(i / 12) % 5];
+    const String text =
+        "##RenderMan RIB\n1 WorldBegin\nBasis \"bezier\" 3 [1 2]\n# 5 \"inner.rib\"\n\n"
+        "LightSource \"spot\" \"key light\" \"float intensity\" [2]\tLightSource \"spot\" 7\n"
+        "Surface \"a b\" \"Kd\" 0.5 \"name\" [\"x y\" \"z\"] Sphere 1 -1 1 360\n"
+        "PointsPolygons [" + numbers + "] [" + numbers + "] \"P\" [" + numbers + "] \"Q\" [1 \"x\"]\n"
+        "SubdivisionMesh \"catmull-clark\" [4] [0 1 2 3] [\"crease\"] [2 1] [0 1] [1.5]\n"
+        "    \"P\" [0 0 0 1 0 0 1 1 0 0 1 0]\n"
+        "SubdivisionMesh \"catmull-clark\" [3] [0 1 2] \"P\" [0 0 0 1 0 0 1 1 0]\n"
+        "Procedural \"p\" [\"a\" 1 \"b\"] [0 1 0 1 0 1]\n"
+        "Transform [1 0 0 0 0 1 0 0\n0 0 1 0 0 0 0 1]\nWorldBegin [ 1 ] WorldEnd # the end";
+    const String path = directory.Write("copy.rib", text);
+    ::testing::internal::CaptureStderr();
+    RibProcessor recorded_state, copied_state;
+    RecordingParser recording(path, &recorded_state);
+    recording.Tokens().SetRecording(true);
+    CopyingParser copied(path, &copied_state);
+    try {
+        recording.Parse();
+    } catch (const Exception&) {
+    }
+    try {
+        copied.Parse();
+    } catch (const Exception&) {
+    }
+    ::testing::internal::GetCapturedStderr();
+    const String end = "WorldBegin \n[ 1 ] \nWorldEnd \n";
+    ASSERT_GT(recording.text.size(), 2 * numbers.size());
+    ASSERT_EQ(recording.text.substr(recording.text.size() - end.size()), end);
+    EXPECT_EQ(copied.text, recording.text);
+    EXPECT_EQ(copied.handles, (std::vector<String>{"\"key light\"", "7"}));
+}
+
 }  // namespace
 }  // namespace Nelo

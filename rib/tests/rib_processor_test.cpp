@@ -54,6 +54,7 @@ TEST(RibProcessorTest, FreshProcessorHoldsTheDefaults) {
     EXPECT_EQ(o.crop_window, (std::array<float, 4>{0, 1, 0, 1}));
     EXPECT_EQ(o.projection.name, "orthographic");
     EXPECT_TRUE(o.projection.parameters.Empty());
+    EXPECT_FALSE(o.projection_set);
     EXPECT_EQ(o.near_clip, 0.0001f);
     EXPECT_EQ(o.far_clip, 10000.0f);
     EXPECT_TRUE(o.clip_planes.empty());
@@ -124,6 +125,7 @@ TEST(RibProcessorTest, RequestsFillTheOptions) {
     EXPECT_EQ(o.crop_window, (std::array<float, 4>{0.25f, 0.75f, 0, 0.5f}));
     EXPECT_EQ(o.projection.name, "perspective");
     EXPECT_EQ(o.projection.parameters.Float("fov"), 40.0f);
+    EXPECT_TRUE(o.projection_set);
     EXPECT_EQ(o.near_clip, 0.5f);
     EXPECT_EQ(o.far_clip, 50.0f);
     ASSERT_EQ(o.clip_planes.size(), 2u);

@@ -1,6 +1,9 @@
 #include "apps/lighting/render/trick_parser.h"
 
+#include <sys/stat.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "apps/lighting/render/trick_object.h"
@@ -54,46 +57,60 @@ bool EndsWith(const String& text, const String& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// Room for the rewrite of a file of the path's size: the text keeps its size
+// but for the blanks it gains around brackets and loses in comments. Pages
+// reserved and not written take no memory.
+std::size_t ExpectedSize(const String& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) return 0;
+    const auto size = static_cast<std::size_t>(status.st_size);
+    return size + size / 8 + (64 << 10);
+}
+
 }  // namespace
 
 TrickParser::TrickParser(Scene* scene, TrickObject* trick_object, const String& path, bool /*flag*/)
-    : RibProcessor(), RibParser(path, this), scene_(scene), trick_object_(trick_object) {
-    Tokens().SetRecording(true);
+    : RibProcessor(), RibParser(path, this), path_(path), scene_(scene), trick_object_(trick_object) {
+    out_.reserve(ExpectedSize(path));
+    CopyTokens(&out_);
     next_offset_ = 10;
     Parse();
+    CopyTokens(nullptr);
 }
 
 TrickParser::~TrickParser() = default;
 
-String TrickParser::Text() { return out_.String(); }
+String TrickParser::Text() { return std::move(out_); }
 
-void TrickParser::DiscardTokens() { Tokens().RecordedTokens().clear(); }
+void TrickParser::DiscardTokens() { out_.resize(request_start_); }
 
 void TrickParser::RequestDone() {
-    for (const Tokeniser::Token& token : Tokens().RecordedTokens()) out_ << token.text << ' ';
-    out_ << '\n';
-    DiscardTokens();
+    out_ += '\n';
+    request_start_ = out_.size();
 }
 
 void TrickParser::Option(const String& name, const RibParameterList& parameters) {
     RibProcessor::Option(name, parameters);
     if (name != "searchpath") return;
-    String value = parameters.Text("shader", RETURN_NULL);
+    String value = RibBareNames(parameters).Text("shader", RETURN_NULL);
     if (value.empty()) return;
     ReplaceEvery(value, "/plain:", "/trick:");
     ReplaceEvery(value, "/plain\"", "/trick\"");
-    out_ << "Option \"searchpath\" \"shader\" [" << value << "]\n";
     DiscardTokens();
+    out_ += "Option \"searchpath\" \"shader\" [" + value + "]\n";
 }
 
 void TrickParser::WorldBegin() {
     RibProcessor::WorldBegin();
-    for (const char* line : PREAMBLE) out_ << line << '\n';
     DiscardTokens();
+    for (const char* line : PREAMBLE) {
+        out_ += line;
+        out_ += '\n';
+    }
 
     auto camera = std::make_unique<CameraObject>();
     camera->matrix = CurrentOptions().camera_transform.samples[0];
-    camera->field_of_view = CameraFieldOfView(CurrentOptions().projection.parameters.Float("fov"));
+    camera->field_of_view = CameraFieldOfView(CurrentOptions(), path_);
     scene_->objects.Append(camera.release());
 }
 
@@ -111,11 +128,12 @@ String TrickParser::FindTrickShader(const String& name) const {
 int TrickParser::AllocateVariables(const String& path, Object* owner, const RibParameterList& parameters) {
     if (next_offset_ >= 1000) Nelo::Error("%s", "Assert failed: offset<1000");
     const TrickVariableList list(path);
+    const RibParameterList bare = RibBareNames(parameters);
     // Registered only once every parameter is declared, so that a failure
     // leaves no variable behind that names a half-made owner.
     OwnedVector<TrickObject::Variable> made;
     for (const TrickVariableList::Entry* entry : list.entries) {
-        String value = parameters.Text(entry->name, RETURN_NULL);
+        String value = bare.Text(entry->name, RETURN_NULL);
         if (value.empty()) value = entry->default_text;
         owner->AddParameter(entry->type, entry->name, value, "");
         auto variable = std::make_unique<TrickObject::Variable>();
@@ -138,8 +156,8 @@ void TrickParser::Surface(const String& shader, const RibParameterList& paramete
     if (CurrentAttributes().Has("identifier:name")) object->name = CurrentAttributes().Get("identifier:name", "");
     scene_->objects.Append(object.release());
     if (extent > 0) {
-        out_ << "Surface \"" << shader << "\" \"kw_vireo_offset\" [" << next_offset_ << "]\n";
         DiscardTokens();
+        out_ += "Surface \"" + shader + "\" \"kw_vireo_offset\" [" + std::to_string(next_offset_) + "]\n";
     }
     next_offset_ += extent;
 }
@@ -167,11 +185,10 @@ void TrickParser::LightSource(const String& shader, const String& handle, const 
 
     // A handle that was a string goes back as one: a bare word would not
     // read back as a string handle.
-    String written = handle;
-    const auto& tokens = Tokens().RecordedTokens();
-    if (tokens.size() > 2 && !tokens[2].text.empty() && tokens[2].text[0] == '"') written = tokens[2].text;
-    out_ << "LightSource \"" << shader << "\" " << written << " \"kw_vireo_offset\" [" << next_offset_ << "]\n";
+    const String& written = HandleText().empty() || HandleText()[0] != '"' ? handle : HandleText();
     DiscardTokens();
+    out_ += "LightSource \"" + shader + "\" " + written + " \"kw_vireo_offset\" [" + std::to_string(next_offset_) +
+            "]\n";
     next_offset_ += extent;
 }
 

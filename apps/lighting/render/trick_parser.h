@@ -8,7 +8,6 @@
 // light and camera objects through which those variables are edited join
 // the scene, and the variables are registered with the renderer object.
 
-#include "core/memory_stream.h"
 #include "rib/rib_parser.h"
 #include "rib/rib_processor.h"
 
@@ -26,15 +25,16 @@ public:
     TrickParser(Scene* scene, TrickObject* trick_object, const String& path, bool flag = false);
     ~TrickParser() override;
 
-    // The rewritten RIB.
+    // The rewritten RIB, handed over: a later call gives the empty text.
     String Text();
 
     // The trick variant's source along the shader search path with its
     // "/plain" entries switched; empty when there is none.
     String FindTrickShader(const String& name) const;
     // Declares the trick variant's parameters on the owner, valued from the
-    // request or else the variant's defaults, registers them at next_offset
-    // onwards, and returns the block's extent.
+    // request (by their names without inline declarations) or else the
+    // variant's defaults, registers them at next_offset onwards, and returns
+    // the block's extent.
     int AllocateVariables(const String& path, Object* owner, const RibParameterList& parameters);
 
     void Option(const String& name, const RibParameterList& parameters) override;
@@ -44,9 +44,14 @@ public:
     void RequestDone() override;
 
 private:
+    // Takes the current request's copied tokens off the text.
     void DiscardTokens();
 
-    StringOutputStream out_;
+    // The rewritten text: the requests done, then the tokens of the current
+    // request as the parser copies them, from request_start_ on.
+    String out_;
+    std::size_t request_start_ = 0;
+    String path_;  // the file read, as messages name it
     Scene* scene_;
     TrickObject* trick_object_;
     int next_offset_ = 10;

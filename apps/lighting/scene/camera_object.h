@@ -5,6 +5,7 @@
 
 #include "apps/lighting/scene/object.h"
 #include "core/matrix.h"
+#include "rib/rib_processor.h"
 
 namespace Nelo::Kestrel {
 
@@ -22,5 +23,13 @@ public:
 // The horizontal field of view, in degrees, of a RIB Projection "fov" in
 // degrees: 2 atan(4/3 tan(a/2)), with a the fov in radians rounded to a float.
 float CameraFieldOfView(float fov);
+
+// The horizontal field of view of the camera the options describe at
+// WorldBegin: that of the "fov" (an inline declaration allowed) of their
+// perspective Projection, which must be one number above 0 and below 180
+// degrees. Any other camera raises a message that says why and names the
+// file: no Projection, one of another kind, a perspective one without "fov",
+// or a "fov" that is no such number.
+float CameraFieldOfView(const RibProcessor::Options& options, const String& file);
 
 }  // namespace Nelo::Kestrel

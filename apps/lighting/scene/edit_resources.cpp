@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
 #include <QtCore5Compat/QRegExp>
 
 #include "core/errors.h"
@@ -24,6 +28,10 @@ constexpr const char* BUILT_IN_RULES =
 constexpr const char* RULES_FILE_NAME = "/.kw_vireo_edit_resources";
 constexpr const char* ANNOTATION_MARK = "// VIREO ";
 
+// Rule lookups remembered per key before the memory starts afresh: far more
+// than the parameter names of a scene.
+constexpr std::size_t MAX_REMEMBERED_KEYS = 1 << 16;
+
 // The rule lines of the process, built at the first request. The lines
 // after the built-in ones come from the rules file, in its order.
 struct RuleLineList {
@@ -31,6 +39,8 @@ struct RuleLineList {
     Strings lines;
     std::size_t built_in = 0;
     String path;
+    // The lines compiled, made at the first EditRules after the lines.
+    std::shared_ptr<const EditRules::Compiled> compiled;
 };
 
 RuleLineList& CachedRuleLines() {
@@ -89,6 +99,7 @@ void EditResources::ForgetRuleLines() {
     cached.lines.Clear();
     cached.built_in = 0;
     cached.path.clear();
+    cached.compiled.reset();
     cached.built = false;
 }
 
@@ -116,8 +127,28 @@ std::unique_ptr<Resources> EditResources::ShaderAnnotations(const String& path) 
     return annotations;
 }
 
-EditRules::EditRules() {
-    const RuleLineList& list = BuiltRuleLines();
+struct EditRules::Compiled {
+    struct Rule {
+        std::unique_ptr<QRegExp> pattern;
+        String description;
+        // "line <n> of <file>" or "built-in", for messages.
+        String origin;
+        String line;
+    };
+    static constexpr std::size_t NO_RULE = static_cast<std::size_t>(-1);
+
+    std::vector<Rule> rules;  // the last line first
+    // The messages of the first pattern that is not valid; the list then
+    // holds no rules and every use raises them.
+    std::vector<String> failure;
+    // The index of each key's rule, or NO_RULE, once a key has been looked up.
+    mutable std::unordered_map<std::string, std::size_t> matches;
+};
+
+namespace {
+
+std::shared_ptr<const EditRules::Compiled> Compile(const RuleLineList& list) {
+    auto compiled = std::make_shared<EditRules::Compiled>();
     for (std::size_t index = 0; index < list.lines.Number(); ++index) {
         const String& line = *list.lines[index];
         const std::size_t colon = line.find(':');
@@ -126,33 +157,63 @@ EditRules::EditRules() {
                                   ? String("the built-in edit rules")
                                   : Format("edit rule line %zu of %s", index - list.built_in + 1, list.path.c_str());
         const String pattern = line.substr(0, colon);
-        auto compiled = std::make_unique<QRegExp>(Facet::ToQString(pattern), Qt::CaseSensitive, QRegExp::Wildcard);
-        if (!compiled->isValid()) {
-            try {
-                Error("Regular expression not valid (%s): %s", Facet::FromQString(compiled->errorString()).c_str(),
-                      pattern.c_str());
-            } catch (Exception& failure) {
-                RaiseWithContext(failure, "In " + origin);
-            }
+        auto expression = std::make_unique<QRegExp>(Facet::ToQString(pattern), Qt::CaseSensitive, QRegExp::Wildcard);
+        if (!expression->isValid()) {
+            compiled->rules.clear();
+            compiled->failure = {Format("Regular expression not valid (%s): %s",
+                                        Facet::FromQString(expression->errorString()).c_str(), pattern.c_str()),
+                                 "In " + origin};
+            break;
         }
-        rules_.insert(rules_.begin(), Rule{std::move(compiled), line.substr(colon + 1), origin, line});
+        compiled->rules.push_back(
+            EditRules::Compiled::Rule{std::move(expression), line.substr(colon + 1), origin, line});
     }
+    std::reverse(compiled->rules.begin(), compiled->rules.end());
+    return compiled;
+}
+
+}  // namespace
+
+EditRules::EditRules() {
+    const RuleLineList& list = BuiltRuleLines();
+    RuleLineList& cached = CachedRuleLines();
+    if (!cached.compiled) cached.compiled = Compile(list);
+    const Compiled& compiled = *cached.compiled;
+    if (!compiled.failure.empty()) {
+        Exception failure(compiled.failure.front());
+        for (std::size_t i = 1; i < compiled.failure.size(); ++i) failure.AddMessage(compiled.failure[i]);
+        throw failure;
+    }
+    compiled_ = cached.compiled;
 }
 
 EditRules::~EditRules() = default;
 
+std::size_t EditRules::Number() const { return compiled_->rules.size(); }
+
 std::unique_ptr<Resources> EditRules::Match(const String& key) const {
-    const QString subject = Facet::ToQString(key);
-    for (const Rule& rule : rules_) {
-        if (!rule.pattern->exactMatch(subject)) continue;
-        if (rule.description.empty()) return nullptr;
-        try {
-            return std::make_unique<Resources>(rule.description, true);
-        } catch (Exception& failure) {
-            RaiseWithContext(failure, "In " + rule.origin + ": " + rule.line);
-        }
+    const Compiled& compiled = *compiled_;
+    std::size_t index = Compiled::NO_RULE;
+    if (const auto known = compiled.matches.find(key); known != compiled.matches.end()) {
+        index = known->second;
+    } else {
+        const QString subject = Facet::ToQString(key);
+        for (std::size_t i = 0; i < compiled.rules.size(); ++i)
+            if (compiled.rules[i].pattern->exactMatch(subject)) {
+                index = i;
+                break;
+            }
+        if (compiled.matches.size() >= MAX_REMEMBERED_KEYS) compiled.matches.clear();
+        compiled.matches.emplace(key, index);
     }
-    return nullptr;
+    if (index == Compiled::NO_RULE) return nullptr;
+    const Compiled::Rule& rule = compiled.rules[index];
+    if (rule.description.empty()) return nullptr;
+    try {
+        return std::make_unique<Resources>(rule.description, true);
+    } catch (Exception& failure) {
+        RaiseWithContext(failure, "In " + rule.origin + ": " + rule.line);
+    }
 }
 
 }  // namespace Nelo::Kestrel

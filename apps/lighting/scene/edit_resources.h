@@ -5,12 +5,9 @@
 // shader source writes for one of its parameters.
 
 #include <memory>
-#include <vector>
 
 #include "base/resources.h"
 #include "core/string.h"
-
-class QRegExp;
 
 namespace Nelo::Kestrel {
 
@@ -38,10 +35,13 @@ public:
 // The rule lines compiled, the last line first: a rule of the rules file
 // wins over the lines above it and over the built-in rules. Patterns are
 // case-sensitive wildcards ("*", "?", "[set]") that must match a whole key.
+// The lines are compiled once, when they are read; every instance shares
+// that list, and the rule each key matches is remembered.
 class EditRules {
 public:
-    // Compiles the current rule lines; a pattern that is not valid raises
-    // "Regular expression not valid (<Qt's error text>): " + pattern.
+    // The current rule lines compiled; a pattern that is not valid raises
+    // "Regular expression not valid (<Qt's error text>): " + pattern, here
+    // and at every later construction.
     EditRules();
     EditRules(const EditRules&) = delete;
     EditRules& operator=(const EditRules&) = delete;
@@ -53,17 +53,13 @@ public:
     // reader's error, followed by a message naming the rule line and its file.
     std::unique_ptr<Resources> Match(const String& key) const;
 
-    std::size_t Number() const { return rules_.size(); }
+    std::size_t Number() const;
+
+    // The compiled list of the current rule lines (see RuleLines).
+    struct Compiled;
 
 private:
-    struct Rule {
-        std::unique_ptr<QRegExp> pattern;
-        String description;
-        // "line <n> of <file>" or "built-in", for messages.
-        String origin;
-        String line;
-    };
-    std::vector<Rule> rules_;
+    std::shared_ptr<const Compiled> compiled_;
 };
 
 }  // namespace Nelo::Kestrel

@@ -40,6 +40,7 @@ void AddPath(Exception& failure, const String& label, const String& path) {
 void ImportRib(Scene& scene, const String& path) {
     RibProcessor processor;
     processor.scene = &scene;
+    processor.file = path;
     try {
         RibParser parser(path, &processor);
         parser.Parse();
@@ -84,7 +85,7 @@ void RibProcessor::LightSource(const String& shader, const String& handle, const
     Nelo::RibProcessor::LightSource(shader, handle, parameters);
     const String path = FindShader(shader);
     if (path.empty()) Nelo::Error("%s", ("Could not find shader: " + shader).c_str());
-    auto light = std::make_unique<LightObject>(path, handle, parameters);
+    auto light = std::make_unique<LightObject>(path, handle, RibBareNames(parameters));
     NameFromAttributes(*light);
     LightObject* made = light.get();
     scene->objects.Append(light.release());
@@ -94,7 +95,8 @@ void RibProcessor::LightSource(const String& shader, const String& handle, const
 void RibProcessor::Surface(const String& shader, const RibParameterList& parameters) {
     Nelo::RibProcessor::Surface(shader, parameters);
     auto surface = std::make_unique<ShaderObject>(shader);
-    for (const RibParameter* parameter : parameters) surface->SetParameter(parameter->name, parameter->value);
+    for (const RibParameter* parameter : parameters)
+        surface->SetParameter(RibBareName(parameter->name), parameter->value);
     NameFromAttributes(*surface);
     current_surface_ = surface.get();
     scene->objects.Append(surface.release());
@@ -104,12 +106,13 @@ void RibProcessor::WorldBegin() {
     Nelo::RibProcessor::WorldBegin();
     auto camera = std::make_unique<CameraObject>();
     camera->matrix = CurrentOptions().camera_transform.samples[0];
-    camera->field_of_view = CameraFieldOfView(CurrentOptions().projection.parameters.Float("fov"));
+    camera->field_of_view = CameraFieldOfView(CurrentOptions(), file);
     scene->objects.Append(camera.release());
 }
 
 void RibProcessor::Geometry(const String& type, const RibParameterList& parameters) {
     Nelo::RibProcessor::Geometry(type, parameters);
+    const RibParameterList bare = RibBareNames(parameters);
     // The objects of the lights on here, in the order they were declared.
     std::vector<LightObject*> lights;
     for (const Light& light : CurrentAttributes().lights.Get()) {
@@ -119,7 +122,7 @@ void RibProcessor::Geometry(const String& type, const RibParameterList& paramete
 
     if (type == "image") {
         auto flat = std::make_unique<FlatObject>();
-        for (const RibParameter* parameter : parameters) {
+        for (const RibParameter* parameter : bare) {
             if (parameter->name != "filename") continue;
             for (const ImageLayerItem& item : ReadImageLayers(parameter->value, flat->mapping, flat->layers.Number()))
                 flat->AddLayer(item.file);
@@ -133,7 +136,7 @@ void RibProcessor::Geometry(const String& type, const RibParameterList& paramete
     }
     if (type == "surface_attribute_mesh") {
         auto cached = std::make_unique<GeoCacheObject>();
-        for (const RibParameter* parameter : parameters) {
+        for (const RibParameter* parameter : bare) {
             if (parameter->name == "filename") {
                 cached->cache.Set(new GeoCache(Unquote(parameter->value)), true);
                 for (std::size_t i = 0; i < cached->cache->channels.Number(); ++i)
@@ -157,8 +160,8 @@ void RibProcessor::Geometry(const String& type, const RibParameterList& paramete
     // Until it joins the scene the renderer object is ours: a failure deletes
     // it, and with it the renderers it started.
     auto trick = std::make_unique<TrickObject>();
-    if (parameters.Has("filename")) {
-        const String path = Unquote(parameters.Text("filename", RAISE_ERROR));
+    if (bare.Has("filename")) {
+        const String path = Unquote(bare.Text("filename", RAISE_ERROR));
         String text;
         try {
             TrickParser parser(scene, trick.get(), path);
@@ -169,7 +172,7 @@ void RibProcessor::Geometry(const String& type, const RibParameterList& paramete
         }
         trick->StartRendererOnRib(text);
     } else {
-        StartCommandRenderers(*trick, parameters);
+        StartCommandRenderers(*trick, bare);
     }
     scene->objects.Append(trick.release());
     scene->mirror = true;

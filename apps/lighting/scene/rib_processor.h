@@ -44,6 +44,7 @@ public:
     // with "/" or "./" unsearched; empty when none exists.
     String FindShader(const String& name) const;
 
+    // Parameters are looked up by their names without inline declarations.
     void LightSource(const String& shader, const String& handle, const RibParameterList& parameters) override;
     void Surface(const String& shader, const RibParameterList& parameters) override;
     void WorldBegin() override;
@@ -51,6 +52,8 @@ public:
 
     // Set by the owner before parsing; receives and owns every object made.
     Scene* scene = nullptr;
+    // The scene file, as messages about the scene name it.
+    String file;
 
 private:
     // The renderer object's renderers and variables, from a command line.

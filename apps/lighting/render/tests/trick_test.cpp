@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -176,13 +177,66 @@ TEST_F(TrickTest, GivesEachShaderInstanceItsOwnBlock) {
     EXPECT_EQ(VariableAt(13)->owner->Text("Cs"), "0 1 0");
 }
 
-TEST_F(TrickTest, FailsWithTheRequestsError) {
-    struct Case {
-        const char* rib;
-        const char* message;
+// Requests the rewrite does not change come out token for token, each
+// token followed by one blank and each request by a line feed, whatever
+// separated them in the file: long number arrays across the scanner's
+// buffer refills, comments, tabs, line ends and strings with blanks.
+TEST_F(TrickTest, CopiesOtherRequestsTokenForToken) {
+    const char* const numbers[] = {"7", "-12.5", "+3.", ".25", "6e2", "-1.5E-3", "0", "99999999999", "1."};
+    const char* const separators[] = {" ", "\t", "\n", "  # a comment\n", " \r\n", "   "};
+    std::vector<std::vector<std::string>> requests = {
+        {"Format", "640", "480", "1"},
+        {"Attribute", "\"identifier\"", "\"string name\"", "[", "\"a b\"", "]"},
     };
+    for (int mesh = 0; mesh < 3; ++mesh) {
+        std::vector<std::string> request = {"PointsPolygons", "["};
+        for (int i = 0; i < 20000; ++i) request.push_back("4");
+        request.insert(request.end(), {"]", "["});
+        for (int i = 0; i < 80000; ++i) request.push_back(std::to_string(i % 9999));
+        request.insert(request.end(), {"]", "\"P\"", "["});
+        for (int i = 0; i < 60000; ++i) request.push_back(numbers[(i + mesh) % std::size(numbers)]);
+        request.push_back("]");
+        requests.push_back(request);
+    }
+    requests.push_back({"Sphere", "1", "-1", "1", "360"});
+    std::string file, expected;
+    std::size_t separator = 0;
+    for (const auto& request : requests) {
+        for (const std::string& token : request) {
+            file += token + separators[separator++ % std::size(separators)];
+            expected += token + " ";
+        }
+        file += "\n";
+        expected += "\n";
+    }
+    ASSERT_GT(file.size(), std::size_t(1) << 20);
+    const std::string rib = scratch.Write("long.rib", file);
+    TrickParser parser(&scene, &trick, rib);
+    const std::string text = parser.Text();
+    EXPECT_TRUE(text == expected) << "the rewrite differs from the requests' tokens";
+    EXPECT_EQ(parser.Text(), "");  // handed over
+}
+
+TEST_F(TrickTest, FailsWithTheRequestsError) {
+    const std::string rib = scratch / "bad.rib";
+    const std::string needs = "The scene needs a perspective Projection before WorldBegin: " + rib;
+    struct Case {
+        std::string rib, message;
+    };
+    // The camera follows the same rule as the scene import's.
     const Case cases[] = {
-        {"Projection \"perspective\"\nWorldBegin\n", "No such key: fov"},
+        {"Projection \"perspective\"\nWorldBegin\n", "The perspective Projection has no \"fov\": " + rib},
+        {"Projection \"perspective\" \"fov\" [1e30]\nWorldBegin\n",
+         "Field of view must lie between 0 and 180 degrees: 1e30 in " + rib},
+        {"Projection \"perspective\" \"float fov\" \"abc\"\nWorldBegin\n",
+         "Field of view must lie between 0 and 180 degrees: \"abc\" in " + rib},
+        {"Projection \"perspective\" \"fov\" -30\nWorldBegin\n",
+         "Field of view must lie between 0 and 180 degrees: -30 in " + rib},
+        {"WorldBegin\n", needs},
+        {"ReadArchive \"camera.rib\"\nWorldBegin\n", needs},
+        {"Projection \"orthographic\"\nWorldBegin\n",
+         "The \"orthographic\" Projection is not supported; the scene needs a perspective Projection before "
+         "WorldBegin: " + rib},
         {"Option \"searchpath\" \"shader\" [\"shaders/plain\"]\nSurface \"odd\"\n",
          "Unknown trick parameter type: string"},
     };
@@ -190,11 +244,36 @@ TEST_F(TrickTest, FailsWithTheRequestsError) {
         SCOPED_TRACE(c.rib);
         std::filesystem::create_directories(scratch / "shaders/trick");
         scratch.Write("shaders/trick/odd.sl", "uniform string s=string kw_vireo_variable(kw_vireo_offset+0);\n");
-        const std::string rib = scratch.Write("bad.rib", c.rib);
+        scratch.Write("camera.rib", "Projection \"perspective\" \"fov\" [40]\n");
+        scratch.Write("bad.rib", c.rib);
         CurrentDirectoryChange here(scratch.Path());
         EXPECT_EQ(MessageOf([&] { TrickParser parser(&scene, &trick, rib); }), c.message);
+        for (Kestrel::Object* object : scene.objects)
+            EXPECT_EQ(dynamic_cast<Kestrel::CameraObject*>(object), nullptr);
     }
     EXPECT_EQ(trick.variables.Number(), 0u);
+}
+
+// Inline declarations name the parameter in the rewrite too: the search
+// path, the values of the variables and the camera's field of view.
+TEST_F(TrickTest, InlineDeclarationsNameTheParameter) {
+    const std::string rib = scratch.Write(
+        "declared.rib", "Option \"searchpath\" \"string shader\" [\"" + REWRITE + "/shaders/plain:&\"]\n"
+                        "Projection \"perspective\" \"uniform float fov\" [40]\n"
+                        "WorldBegin\n"
+                        "LightSource \"spot\" 1 \"float intensity\" 2 \"uniform color lightcolor\" [1 0.5 0.25]\n"
+                        "Surface \"paint\" \"color  Cs\" [1 0 0]\n"
+                        "WorldEnd\n");
+    TrickParser parser(&scene, &trick, rib);
+    const std::string text = parser.Text();
+    EXPECT_EQ(text.rfind("Option \"searchpath\" \"shader\" [\"" + REWRITE + "/shaders/trick:&\"]\n", 0), 0u) << text;
+    ASSERT_EQ(scene.objects.Number(), 3u);
+    auto* camera = dynamic_cast<Kestrel::CameraObject*>(scene.objects[0]);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->field_of_view, Kestrel::CameraFieldOfView(40));
+    EXPECT_EQ(scene.objects[1]->Text("intensity"), "2");
+    EXPECT_EQ(scene.objects[1]->Text("lightcolor"), "1 0.5 0.25");
+    EXPECT_EQ(scene.objects[2]->Text("Cs"), "1 0 0");
 }
 
 TEST_F(TrickTest, IdlePushesTheParameterTexts) {

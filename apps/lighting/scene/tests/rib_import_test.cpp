@@ -138,6 +138,108 @@ TEST_F(RibImportTest, MakesCameraLightsAndSurfaces) {
     EXPECT_FALSE(scene.mirror);
 }
 
+// The camera takes its field of view from a perspective Projection before
+// WorldBegin whose "fov" is one number between 0 and 180 degrees; anything
+// else stops the import with a message that says what and names the file.
+TEST_F(RibImportTest, TheCameraNeedsAPerspectiveFieldOfView) {
+    const std::string path = scratch_ / "scene.rib";
+    Write("camera.rib", "Projection \"perspective\" \"fov\" [40]\n");
+    const std::string needs = "The scene needs a perspective Projection before WorldBegin: " + path;
+    const auto out_of_range = [&](const std::string& value) {
+        return "Field of view must lie between 0 and 180 degrees: " + value + " in " + path;
+    };
+    struct Case {
+        std::string projection, message;
+    };
+    const Case refused[] = {
+        {"Projection \"perspective\" \"fov\" [1e30]\n", out_of_range("1e30")},
+        {"Projection \"perspective\" \"fov\" [-30]\n", out_of_range("-30")},
+        {"Projection \"perspective\" \"fov\" \"abc\"\n", out_of_range("\"abc\"")},
+        {"Projection \"perspective\" \"fov\" [0]\n", out_of_range("0")},
+        {"Projection \"perspective\" \"fov\" [180]\n", out_of_range("180")},
+        {"Projection \"perspective\" \"fov\" [179.999999999]\n", out_of_range("179.999999999")},
+        {"Projection \"perspective\" \"fov\" [40 50]\n", out_of_range("40 50")},
+        {"Projection \"perspective\" \"fov\" []\n", out_of_range("")},
+        {"Projection \"perspective\"\n", "The perspective Projection has no \"fov\": " + path},
+        {"Projection \"perspective\" \"float fovea\" [40]\n", "The perspective Projection has no \"fov\": " + path},
+        {"", needs},
+        {"Projection \"orthographic\"\n",
+         "The \"orthographic\" Projection is not supported; the scene needs a perspective Projection before "
+         "WorldBegin: " + path},
+        {"FrameBegin 1\nProjection \"perspective\" \"fov\" [40]\nFrameEnd\n", needs},
+        // The archive is not read: its camera is not the scene's.
+        {"ReadArchive \"camera.rib\"\n", needs},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.projection);
+        scene.objects.Clear();
+        EXPECT_EQ(Failure(c.projection + "WorldBegin\nWorldEnd\n"), c.message);
+        EXPECT_EQ(scene.objects.Number(), 0u);
+    }
+
+    struct Accepted {
+        std::string projection;
+        float fov;
+    };
+    const Accepted accepted[] = {
+        {"Projection \"perspective\" \"fov\" [40]\n", 40},
+        {"Projection \"perspective\" \"fov\" 40\n", 40},
+        {"Projection \"perspective\" \"float fov\" [40]\n", 40},
+        {"Projection \"perspective\" \"uniform float fov\" [+1.5e1]\n", 15},
+        {"Projection \"perspective\" \"fov\" [0.001]\n", 0.001f},
+        {"Projection \"perspective\" \"fov\" [179.5]\n", 179.5f},
+        {"Projection \"orthographic\"\nProjection \"perspective\" \"fov\" [90]\n", 90},
+    };
+    for (const Accepted& c : accepted) {
+        SCOPED_TRACE(c.projection);
+        scene.objects.Clear();
+        ImportRib(scene, Write("scene.rib", c.projection + "WorldBegin\nWorldEnd\n"));
+        ASSERT_EQ(scene.objects.Number(), 1u);
+        auto* camera = dynamic_cast<CameraObject*>(scene.objects[0]);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->field_of_view, CameraFieldOfView(c.fov));
+        EXPECT_GT(camera->field_of_view, 0.0f);
+        EXPECT_LT(camera->field_of_view, 180.0f);
+    }
+}
+
+// An inline declaration is part of a parameter's name in RIB: "float Kd"
+// names the parameter Kd, wherever the import looks a parameter up.
+TEST_F(RibImportTest, InlineDeclarationsNameTheParameter) {
+    Write("lights/spot.sl", LoadString(DATA + "/pointlight.sl"));
+    const std::string variables = Write("scene.var", "variable(gain, float, 2, 0.5);\n");
+    const std::string path = Write(
+        "scene.rib", "Option \"searchpath\" \"string shader\" [\"" + scratch_ / "lights" + "\"]\n"
+                     "Projection \"perspective\" \"float fov\" [40]\n"
+                     "WorldBegin\n"
+                     "LightSource \"spot\" 1 \"uniform float intensity\" [3] \"color lightcolor\" [1 0.5 0.25]\n"
+                     "Surface \"" + DATA + "/tinted.sl\" \"float Kd\" [0.25] \"uniform  color  tint \" [0 1 0]"
+                     " \"float[2] extra\" [1 2]\n"
+                     "Geometry \"ray_server\" \"string command\" \"true\" \"string variables\" \"" + variables +
+                     "\"\n"
+                     "WorldEnd\n");
+    ImportRib(scene, path);
+    ASSERT_EQ(scene.objects.Number(), 4u);
+    auto* camera = dynamic_cast<CameraObject*>(scene.objects[0]);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->field_of_view, CameraFieldOfView(40));
+    auto* light = dynamic_cast<LightObject*>(scene.objects[1]);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->Text("intensity"), "3");
+    EXPECT_EQ(light->Text("lightcolor"), "1 0.5 0.25");
+    auto* surface = dynamic_cast<ShaderObject*>(scene.objects[2]);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Text("Kd"), "0.25");
+    EXPECT_EQ(surface->Text("tint"), "0 1 0");
+    EXPECT_EQ(surface->Text("extra"), "1 2");
+    String declared;
+    EXPECT_FALSE(surface->GetText("float Kd", declared));
+    TrickObject* trick = Trick();
+    ASSERT_NE(trick, nullptr);
+    ASSERT_EQ(trick->variables.Number(), 1u);
+    EXPECT_EQ(trick->Text("gain"), "0.5");
+}
+
 TEST_F(RibImportTest, ReadsImageLayerItems) {
     Mapping mapping;
     const auto layers = ReadImageLayers("\"a.exr:r,g,b\" \"b.exr:Ci\" outside \"c.exr\"", mapping, 0);
@@ -284,7 +386,7 @@ TEST_F(RibImportTest, FailuresNameTheirFile) {
     };
     const Case cases[] = {
         {"LightSource \"nolight\" 1\n", "Could not find shader: nolight", scene_path},
-        {"Projection \"perspective\"\nWorldBegin\n", "No such key: fov", scene_path},
+        {"Projection \"perspective\"\nWorldBegin\n", "The perspective Projection has no \"fov\"", scene_path},
         {"Geometry \"image\" \"filename\" \"\\\"a.exr\\\"\"\n", "Assert failed: current_shader", scene_path},
         {"Geometry \"surface_attribute_mesh\" \"visible\" 1\n", "Assert failed: current_shader", scene_path},
         {"Geometry \"surface_attribute_mesh\" \"filename\" \"" + scratch_ / "a.cache" + "\"\n",
@@ -300,7 +402,8 @@ TEST_F(RibImportTest, FailuresNameTheirFile) {
          "Renderer variable offset out of range: 99999999", far},
         {"Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + extra + "\"\n",
          "Too many parameters: variable(<name>,<type>,<offset>,<default>,[<edit_description>]);", extra},
-        {"Geometry \"ray_server\" \"filename\" \"" + inner + "\"\n", "No such key: fov", inner},
+        {"Geometry \"ray_server\" \"filename\" \"" + inner + "\"\n", "The perspective Projection has no \"fov\"",
+         inner},
         {"Geometry \"ray_server\" \"filename\" \"" + scratch_ / "absent.rib" + "\"\n", "", scratch_ / "absent.rib"},
     };
     for (const Case& c : cases) {
