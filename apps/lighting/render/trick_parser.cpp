@@ -57,7 +57,7 @@ bool EndsWith(const String& text, const String& end) {
 }  // namespace
 
 TrickParser::TrickParser(Scene* scene, TrickObject* trick_object, const String& path, bool /*flag*/)
-    : RibProcessor(), RibParser(path, this), scene_(scene), trick_object_(trick_object) {
+    : RibProcessor(), RibParser(path, this, FileKinds::REGULAR_ONLY), scene_(scene), trick_object_(trick_object) {
     Tokens().SetRecording(true);
     next_offset_ = 10;
     Parse();

@@ -1,7 +1,5 @@
 #include "apps/lighting/scene/edit_resources.h"
 
-#include <sys/stat.h>
-
 #include <QtCore5Compat/QRegExp>
 
 #include "core/errors.h"
@@ -38,16 +36,11 @@ RuleLineList& CachedRuleLines() {
     return list;
 }
 
-// A FIFO or a device would block or never end; only a regular file (links
-// followed) is read as the rules file.
-bool IsRegularFileOrLink(const String& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 void ReadRulesFile(const String& path, Strings& lines) {
-    if (!IsRegularFileOrLink(path)) Error("Could not open input stream: %s", path.c_str());
-    FileInputStream in(path);
+    // A FIFO or a device would block or never end; only a regular file (links
+    // followed) is read as the rules file.
+    FileInputStream in = RefusingIrregularFileAs("Could not open input stream: " + path,
+                                                 [&] { return FileInputStream(path, FileKinds::REGULAR_ONLY); });
     // ReadLine fails only where nothing is left, so a last line without a
     // line feed is kept.
     for (String line = ReadLine(in); !in.fail(); line = ReadLine(in)) lines.AppendCopy(line);
@@ -93,10 +86,9 @@ void EditResources::ForgetRuleLines() {
 }
 
 std::unique_ptr<Resources> EditResources::ShaderAnnotations(const String& path) {
-    // A FIFO would hang the reader; a directory is refused by LoadLines itself.
-    if (Exists(path) && !DirectoryContentExists(path) && !IsRegularFileOrLink(path))
-        Error("Could not load file (%s): not a regular file", path.c_str());
-    const TextLines lines = LoadLines(path);
+    // A FIFO would hang the reader.
+    const TextLines lines = RefusingIrregularFileAs("Could not load file (" + path + "): not a regular file",
+                                                    [&] { return LoadLines(path, FileKinds::REGULAR_ONLY); });
     auto annotations = std::make_unique<Resources>();
     const String mark = ANNOTATION_MARK;
     for (std::size_t number = 0; number < lines.Number(); ++number) {

@@ -19,6 +19,7 @@
 #include "base/mime_object.h"
 #include "base/resources.h"
 #include "core/errors.h"
+#include "core/file_stream.h"
 #include "core/memory.h"
 #include "gl/cg_program.h"
 
@@ -34,16 +35,16 @@ constexpr std::int64_t MAX_BLOCK_SIZE = std::numeric_limits<std::uint32_t>::max(
 class CacheFile {
 public:
     explicit CacheFile(const String& path) : path_(path) {
-        // Non-blocking, so that a FIFO cannot hold the open; only regular
-        // files are read.
-        descriptor_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        // A FIFO cannot hold the open; only regular files are read.
+        descriptor_ = RefusingIrregularFileAs("Could not open cache file: " + path + ": not a regular file",
+                                              [&] { return OpenRegularFile(path); });
         if (descriptor_ < 0) SystemError("Could not open cache file: %s", path.c_str());
         struct stat status {};
-        if (fstat(descriptor_, &status) != 0) SystemError("Could not open cache file: %s", path.c_str());
-        if (!S_ISREG(status.st_mode)) {
+        if (fstat(descriptor_, &status) != 0) {
+            const int saved = errno;
             close(descriptor_);
-            descriptor_ = -1;
-            Error("Could not open cache file: %s: not a regular file", path.c_str());
+            errno = saved;
+            SystemError("Could not open cache file: %s", path.c_str());
         }
         size_ = status.st_size;
     }

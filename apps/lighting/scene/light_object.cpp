@@ -1,7 +1,5 @@
 #include "apps/lighting/scene/light_object.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,19 +28,19 @@ const char* const LIGHT_FROM = "light-from";
 const char* const LIGHT_TO = "light-to";
 const char* const LIGHT_COLOUR = "light-colour";
 
-// The path, once it is known to name no FIFO or device, which the parser
-// would wait on for ever; it reports what else cannot be read.
-const String& ReadablePath(const String& path) {
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-        Error("Could not open input stream: %s", path.c_str());
-    return path;
-}
 
 // One language for every light shader, apart from the surface shaders'.
 Rsl::Language& LightLanguage() {
     static Rsl::Language language;
     return language;
+}
+
+// The parsed shader; a FIFO or a device, which the parser would wait on for
+// ever, is refused as a file that cannot be opened.
+Rsl::System* ParsedShader(const String& path) {
+    return RefusingIrregularFileAs("Could not open input stream: " + path, [&] {
+        return new Rsl::System(&LightLanguage(), path, true, FileKinds::REGULAR_ONLY);
+    });
 }
 
 // The definition's formals in declaration order, the empty entries left out.
@@ -91,7 +89,7 @@ String PointText(float x, float y, float z) { return Format("%.9g %.9g %.9g", x,
 LightObject::LightObject() = default;
 
 LightObject::LightObject(const String& path, const String& light_handle, const RibParameterList& parameters)
-    : handle(light_handle), system(new Rsl::System(&LightLanguage(), ReadablePath(path), true), true) {
+    : handle(light_handle), system(ParsedShader(path), true) {
     const Babel::FunctionDefinition* light = system->Light();
     const OwnedVector<Babel::Parameter>& formals = Formals(light);
     // Tests the rule patterns before anything is declared.

@@ -41,7 +41,7 @@ void ImportRib(Scene& scene, const String& path) {
     RibProcessor processor;
     processor.scene = &scene;
     try {
-        RibParser parser(path, &processor);
+        RibParser parser(path, &processor, FileKinds::REGULAR_ONLY);
         parser.Parse();
     } catch (Exception& failure) {
         AddPath(failure, "In RIB scene: ", path);
@@ -180,7 +180,7 @@ void RibProcessor::StartCommandRenderers(TrickObject& trick, const RibParameterL
     if (parameters.Has("multiple")) {
         const String path = Unquote(parameters.Text("multiple", RAISE_ERROR));
         try {
-            for (const String* line : LoadLines(path)) {
+            for (const String* line : LoadLines(path, FileKinds::REGULAR_ONLY)) {
                 if (line->empty()) continue;
                 Resources values;
                 values.SetFromText(*line);
@@ -204,7 +204,7 @@ void RibProcessor::ReadVariables(TrickObject& trick, const String& path) {
     std::vector<Object*> open;
     std::vector<Object*> made;
     try {
-        StructuredTokeniser tokens(path);
+        StructuredTokeniser tokens(path, FileKinds::REGULAR_ONLY);
         for (;;) {
             const Command command = tokens.ReadCommand(syntaxes);
             if (command.IsEnd()) {

@@ -1,7 +1,6 @@
 #include "apps/lighting/scene/shader_object.h"
 
 #include <locale.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -52,11 +51,13 @@ ShaderObject::ShaderObject() = default;
 
 ShaderObject::ShaderObject(const String& path) {
     // Opening a FIFO or a device for reading could block the program: only
-    // regular files (and what the front end itself refuses) reach the parser.
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-        Error("Could not open input stream: %s", path.c_str());
-    system.Set(new Rsl::System(&ShaderLanguage(), path, true), true);
+    // regular files reach the parser.
+    system.Set(RefusingIrregularFileAs("Could not open input stream: " + path,
+                                       [&] {
+                                           return new Rsl::System(&ShaderLanguage(), path, true,
+                                                                  FileKinds::REGULAR_ONLY);
+                                       }),
+               true);
     for (const Babel::Parameter* formal : SurfaceFormals(*system)) {
         if (!formal || formal->varying) continue;
         // Only a literal default is taken, exactly as written; a constructor

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -13,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "apps/lighting/render/tcp_socket.h"
 #include "apps/lighting/render/trick_object.h"
@@ -311,6 +317,90 @@ TEST_F(RibImportTest, FailuresNameTheirFile) {
     }
     // The renderer objects that failed are gone with their renderers.
     EXPECT_EQ(Trick(), nullptr);
+}
+
+// Runs the import while a watchdog stands by: a reader still waiting on the
+// FIFO after a few seconds is released by a writer that opens and closes it,
+// so that a reader that would hang fails the test instead.
+struct FifoWatchdog {
+    explicit FifoWatchdog(const std::string& fifo)
+        : thread([this, fifo] {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+              while (!done) {
+                  if (std::chrono::steady_clock::now() > deadline) {
+                      // Opens only while a reader waits on the other end.
+                      const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                      if (writer >= 0) {
+                          released = true;
+                          close(writer);
+                      }
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          }) {}
+    ~FifoWatchdog() {
+        done = true;
+        thread.join();
+    }
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::thread thread;
+};
+
+TEST_F(RibImportTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
+    const std::string fifo = scratch_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string shaders = scratch_ / "shaders";
+    std::filesystem::create_directories(shaders);
+    ASSERT_EQ(mkfifo((shaders + "/waiting.sl").c_str(), 0600), 0);
+    const std::string refused = fifo + " is not a regular file";
+    const struct {
+        std::string rib, message;
+    } cases[] = {
+        // A renderer's variables, its list of renderers and its scene.
+        {"Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + fifo + "\"\n", refused},
+        {"Geometry \"ray_server\" \"command\" \"true\" \"multiple\" \"" + fifo + "\"\n", refused},
+        {"Geometry \"ray_server\" \"filename\" \"" + fifo + "\"\n", refused},
+        // The files that were refused before keep their messages.
+        {"Option \"searchpath\" \"shader\" \"" + shaders + "\"\nLightSource \"waiting\" 1\n",
+         "Could not open input stream: " + shaders + "/waiting.sl"},
+        {"Surface \"" + fifo + "\"\n", "Could not open input stream: " + fifo},
+        {"Geometry \"surface_attribute_mesh\" \"filename\" \"" + fifo + "\"\n",
+         "Could not open cache file: " + fifo + ": not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rib);
+        const std::string path = Write("scene.rib", c.rib);
+        std::vector<String> messages;
+        bool released = false;
+        {
+            FifoWatchdog watchdog(fifo);
+            FifoWatchdog shader_watchdog(shaders + "/waiting.sl");
+            try {
+                ImportRib(scene, path);
+            } catch (const Exception& failure) {
+                messages = failure.Messages();
+            }
+            watchdog.done = shader_watchdog.done = true;
+            released = watchdog.released || shader_watchdog.released;
+        }
+        EXPECT_FALSE(released) << "the import waited on the FIFO";
+        EXPECT_EQ(messages.empty() ? String("(no error)") : messages.front(), c.message);
+    }
+    // The scene itself.
+    std::vector<String> messages;
+    {
+        FifoWatchdog watchdog(fifo);
+        try {
+            ImportRib(scene, fifo);
+        } catch (const Exception& failure) {
+            messages = failure.Messages();
+        }
+        watchdog.done = true;
+        EXPECT_FALSE(watchdog.released);
+    }
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), refused);
 }
 
 }  // namespace rib_import_test
