@@ -16,6 +16,7 @@
 #include <limits>
 #include <sstream>
 
+#include "apps/lighting/scene/number_text.h"
 #include "base/mime_object.h"
 #include "base/resources.h"
 #include "core/errors.h"
@@ -225,7 +226,7 @@ void GeoCache::ReadBucket(Bucket& bucket, const Resources& tree) {
     }
     const String box = tree.Text("bounding_box");
     float b[6];
-    if (std::sscanf(box.c_str(), "%f %f %f %f %f %f", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6)
+    if (ReadFloats(box, b, 6) != 6)
         Error("%s", "Assert failed: sscanf(value,\"%f %f %f %f %f %f\",&lx,&ly,&lz,&hx,&hy,&hz)==6");
     std::copy(b, b + 6, bucket.bounding_box.begin());
     bucket.vertices = IntegerOf<std::int32_t>(tree.Text("vertices"), "vertices");
@@ -254,7 +255,7 @@ void GeoCache::ReadChannel(Channel& channel, const Resources& tree) {
 
 void GeoCache::WriteBucket(const Bucket& bucket, Resources& tree) {
     String box;
-    for (float value : bucket.bounding_box) box += (box.empty() ? "" : " ") + Format("%.9g", double(value));
+    for (float value : bucket.bounding_box) box += (box.empty() ? "" : " ") + FloatText(value);
     tree.SetText("bounding_box", box);
     tree.SetText("vertices", Format("%d", bucket.vertices));
     tree.SetText("elements", Format("%d", bucket.elements));

@@ -1,9 +1,7 @@
 #include "apps/lighting/scene/shader_object.h"
 
-#include <locale.h>
 
-#include <cstdlib>
-
+#include "apps/lighting/scene/number_text.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "gl/cg_program.h"
@@ -31,19 +29,6 @@ const OwnedVector<Babel::Parameter>& SurfaceFormals(const Rsl::System& system) {
     return function->parameters->parameters;
 }
 
-// Three numbers as "%f %f %f" reads them, whatever the process locale.
-bool ScanColour(const String& text, float (&colour)[3]) {
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    const char* position = text.c_str();
-    for (float& component : colour) {
-        char* end = nullptr;
-        const double value = strtod_l(position, &end, c_locale);
-        if (end == position) return false;
-        component = static_cast<float>(value);
-        position = end;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -78,7 +63,7 @@ void ShaderObject::SetCgParameters(CgProgram& program) const {
         } else if (type == "color") {
             float colour[3] = {0, 0, 0};
             String value;
-            if (GetText(formal->name, value) && !ScanColour(value, colour))
+            if (GetText(formal->name, value) && ReadFloats(value, colour, 3) != 3)
                 Error("%s", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
             program.SetParameter3fv(formal->name, colour);
         }

@@ -38,6 +38,8 @@
 namespace Nelo::Kestrel {
 namespace rib_import_test {
 
+using V3 = Vector3<float>;
+
 const std::string DATA = NELO_TEST_DATA;
 
 class RibImportTest : public testing::RulesHomeTest {
@@ -317,6 +319,68 @@ TEST_F(RibImportTest, FailuresNameTheirFile) {
     }
     // The renderer objects that failed are gone with their renderers.
     EXPECT_EQ(Trick(), nullptr);
+}
+
+// A renderer places a light at "from" carried by the transform in force at
+// its LightSource; one declared before WorldBegin lives in camera space.
+// The expected places are worked out by hand from the RIB below.
+TEST_F(RibImportTest, LightsArePlacedByTheTransformInForceAtTheirLightSource) {
+    Write("lights/pointlight.sl", LoadString(DATA + "/pointlight.sl"));
+    Write("lights/spotlight.sl", LoadString(DATA + "/spotlight.sl"));
+    const std::string path = Write("scene.rib",
+                                   "Option \"searchpath\" \"shader\" [\"" + scratch_ / "lights" + "\"]\n"
+                                   "Projection \"perspective\" \"fov\" [40]\n"
+                                   "LightSource \"pointlight\" \"camera\" \"from\" [0 0 1]\n"
+                                   "Translate 0 0 10\n"
+                                   "WorldBegin\n"
+                                   "LightSource \"pointlight\" 1 \"from\" [2 0 0]\n"
+                                   "TransformBegin\n"
+                                   "Translate 2 0 0\n"
+                                   "LightSource \"pointlight\" 2\n"
+                                   "TransformEnd\n"
+                                   "TransformBegin\n"
+                                   "ConcatTransform [0 1 0 0  -1 0 0 0  0 0 1 0  0 0 0 1]\n"
+                                   "Scale 2 2 2\n"
+                                   "LightSource \"spotlight\" \"spot\" \"from\" [1 0 0] \"to\" [1 0 1]\n"
+                                   "TransformEnd\n"
+                                   "WorldEnd\n");
+    ImportRib(scene, path);
+    const struct {
+        const char* handle;
+        V3 from, to;  // in world space; to only for the spot light
+        V3 dragged_from, dragged_to;
+        const char* written_from;
+        const char* written_to;
+    } cases[] = {
+        // Camera space (0, 0, 1) is world (0, 0, -9) under a camera moved 10
+        // along z after the light.
+        {"camera", {0, 0, -9}, {}, {0, 0, -8}, {}, "0 0 2", nullptr},
+        {"1", {2, 0, 0}, {}, {3, 0, 0}, {}, "3 0 0", nullptr},
+        {"2", {2, 0, 0}, {}, {3, 0, 0}, {}, "1 0 0", nullptr},
+        // Scaled by 2, then x turned onto y.
+        {"spot", {0, 2, 0}, {0, 2, 2}, {0, 4, 0}, {0, 4, 1}, "2 0 0", "2 0 0.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handle);
+        LightObject* light = scene.lights[c.handle];
+        ASSERT_NE(light, nullptr);
+        const Matrix frame = light->LightFrame();
+        const float from[3] = {c.from.x, c.from.y, c.from.z};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(frame[3][i], from[i], 1e-5) << i;
+        if (c.written_to) {
+            const V3 axis = Normalised(V3(c.to.x - c.from.x, c.to.y - c.from.y, c.to.z - c.from.z));
+            const float z[3] = {axis.x, axis.y, axis.z};
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(frame[2][i], z[i], 1e-5) << i;
+        }
+        // A drag to a world position writes the light's own texts.
+        light->ChangeMatrix("", c.written_to ? FrameMatrixPoint(c.dragged_from, c.dragged_to)
+                                             : PositionMatrix(c.dragged_from));
+        EXPECT_EQ(light->Text("from"), c.written_from);
+        if (c.written_to) EXPECT_EQ(light->Text("to"), c.written_to);
+        const Matrix moved = light->LightFrame();
+        const float dragged[3] = {c.dragged_from.x, c.dragged_from.y, c.dragged_from.z};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(moved[3][i], dragged[i], 1e-5) << i;
+    }
 }
 
 // Runs the import while a watchdog stands by: a reader still waiting on the
