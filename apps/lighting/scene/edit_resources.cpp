@@ -36,6 +36,12 @@ RuleLineList& CachedRuleLines() {
     return list;
 }
 
+// A line of a file saved with CR LF line ends reads as the same line with LF.
+String WithoutCarriageReturn(const String& line) {
+    if (!line.empty() && line.back() == '\r') return line.substr(0, line.size() - 1);
+    return line;
+}
+
 void ReadRulesFile(const String& path, Strings& lines) {
     // A FIFO or a device would block or never end; only a regular file (links
     // followed) is read as the rules file.
@@ -43,7 +49,7 @@ void ReadRulesFile(const String& path, Strings& lines) {
                                                  [&] { return FileInputStream(path, FileKinds::REGULAR_ONLY); });
     // ReadLine fails only where nothing is left, so a last line without a
     // line feed is kept.
-    for (String line = ReadLine(in); !in.fail(); line = ReadLine(in)) lines.AppendCopy(line);
+    for (String line = ReadLine(in); !in.fail(); line = ReadLine(in)) lines.AppendCopy(WithoutCarriageReturn(line));
 }
 
 const RuleLineList& BuiltRuleLines() {
@@ -92,7 +98,7 @@ std::unique_ptr<Resources> EditResources::ShaderAnnotations(const String& path) 
     auto annotations = std::make_unique<Resources>();
     const String mark = ANNOTATION_MARK;
     for (std::size_t number = 0; number < lines.Number(); ++number) {
-        const String& line = *lines[number];
+        const String line = WithoutCarriageReturn(*lines[number]);
         if (line.compare(0, mark.size(), mark) != 0) continue;
         const String rest = line.substr(mark.size());
         const std::size_t blank = rest.find(' ');

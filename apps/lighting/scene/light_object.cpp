@@ -125,8 +125,14 @@ LightObject::LightObject(const String& path, const String& light_handle, const R
     const std::unique_ptr<Resources> annotations = EditResources::ShaderAnnotations(path);
     for (const Resource* annotation : annotations->Entries()) {
         Resources* description = nullptr;
-        if (!ChangeEditDescriptions().GetResources(annotation->key, description) || !description)
-            Error("Key not found (%s)", annotation->key.c_str());
+        if (!ChangeEditDescriptions().GetResources(annotation->key, description) || !description) {
+            try {
+                Error("Key not found (%s)", annotation->key.c_str());
+            } catch (Exception& failure) {
+                failure.AddMessage("In the annotations of " + path);
+                throw;
+            }
+        }
         if (const Resources* annotated = annotation->GetResources()) description->Merge(*annotated);
     }
     UpdateManipulateRoles();

@@ -135,6 +135,23 @@ TEST_F(LightObjectTest, AnnotationsMergeIntoTheDescriptionsOfTheLightsParameters
               "Key not found (manipulate)");
 }
 
+// A shader saved with CR LF line ends annotates as one saved with LF; an
+// annotation of a parameter the light does not have names the shader.
+TEST_F(LightObjectTest, AnnotationsReadAlikeWithCrLfAndFailuresNameTheShader) {
+    const auto light = Light("// VIREO lightcolor\r\n// VIREO intensity range=0:2\r\n"
+                             "light l(float intensity = 1; color lightcolor = 1;) { Cl = intensity * lightcolor; }\r\n");
+    Resources* intensity = nullptr;
+    ASSERT_TRUE(light->EditDescriptions().GetResources("intensity", intensity));
+    EXPECT_EQ(intensity->Text("range"), "0:2");
+    try {
+        Light("// VIREO strength range=0:1\r\nlight l(float intensity = 1;) { Cl = 1; }\r\n");
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Messages().front(), "Key not found (strength)");
+        EXPECT_EQ(e.Messages().back(), "In the annotations of " + scratch_ / "light.sl");
+    }
+}
+
 TEST_F(LightObjectTest, OfTwoParametersClaimingARoleTheLaterWins) {
     WriteRules("point-origin:manipulate=light-from\n");
     const auto later = Light("light l(point from = point \"shader\" (1,1,1); point origin = 2;) { Cl = 1; }");
@@ -416,6 +433,13 @@ TEST_F(LightObjectTest, ALightIsPickedAtItsWindowPosition) {
         bool found;
     };
     const Case cases[] = {{0, 0, 1, true}, {3, 4, 5.01f, true}, {3, 4, 5, false}, {-30, 0, 20, false}};
+    // A light behind the eye projects, mirrored, onto the window where it is
+    // never drawn: a right-click there does not select it.
+    const auto behind = FixtureLight("pointlight.sl", {{"from", "-1 -0.5 20"}});
+    const Vector3<float> image = TransformPoint(V3(-1, -0.5f, 20), camera.WorldToScreen());
+    Picker<Object*> behind_picker(image.x, image.y, camera.WorldToScreen(), 100);
+    behind->Pick(behind_picker);
+    EXPECT_FALSE(behind_picker.found);
     for (const Case& c : cases) {
         Picker<Object*> picker(x + c.dx, y + c.dy, camera.WorldToScreen(), c.limit);
         light->Pick(picker);
