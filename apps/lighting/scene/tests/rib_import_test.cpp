@@ -6,11 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -27,6 +24,7 @@
 #include "apps/lighting/scene/geo_cache.h"
 #include "apps/lighting/scene/geo_cache_object.h"
 #include "apps/lighting/scene/tests/cache_testing.h"
+#include "apps/lighting/scene/tests/fifo_watchdog.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/scene.h"
 #include "apps/lighting/scene/shader_object.h"
@@ -383,34 +381,6 @@ TEST_F(RibImportTest, LightsArePlacedByTheTransformInForceAtTheirLightSource) {
     }
 }
 
-// Runs the import while a watchdog stands by: a reader still waiting on the
-// FIFO after a few seconds is released by a writer that opens and closes it,
-// so that a reader that would hang fails the test instead.
-struct FifoWatchdog {
-    explicit FifoWatchdog(const std::string& fifo)
-        : thread([this, fifo] {
-              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-              while (!done) {
-                  if (std::chrono::steady_clock::now() > deadline) {
-                      // Opens only while a reader waits on the other end.
-                      const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-                      if (writer >= 0) {
-                          released = true;
-                          close(writer);
-                      }
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              }
-          }) {}
-    ~FifoWatchdog() {
-        done = true;
-        thread.join();
-    }
-    std::atomic<bool> done{false};
-    std::atomic<bool> released{false};
-    std::thread thread;
-};
-
 TEST_F(RibImportTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
     const std::string fifo = scratch_ / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -438,8 +408,8 @@ TEST_F(RibImportTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
         std::vector<String> messages;
         bool released = false;
         {
-            FifoWatchdog watchdog(fifo);
-            FifoWatchdog shader_watchdog(shaders + "/waiting.sl");
+            testing::FifoWatchdog watchdog(fifo);
+            testing::FifoWatchdog shader_watchdog(shaders + "/waiting.sl");
             try {
                 ImportRib(scene, path);
             } catch (const Exception& failure) {
@@ -454,7 +424,7 @@ TEST_F(RibImportTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
     // The scene itself.
     std::vector<String> messages;
     {
-        FifoWatchdog watchdog(fifo);
+        testing::FifoWatchdog watchdog(fifo);
         try {
             ImportRib(scene, fifo);
         } catch (const Exception& failure) {
