@@ -374,7 +374,9 @@ TEST_F(RibImportTest, LightsArePlacedByTheTransformInForceAtTheirLightSource) {
         light->ChangeMatrix("", c.written_to ? FrameMatrixPoint(c.dragged_from, c.dragged_to)
                                              : PositionMatrix(c.dragged_from));
         EXPECT_EQ(light->Text("from"), c.written_from);
-        if (c.written_to) EXPECT_EQ(light->Text("to"), c.written_to);
+        if (c.written_to) {
+            EXPECT_EQ(light->Text("to"), c.written_to);
+        }
         const Matrix moved = light->LightFrame();
         const float dragged[3] = {c.dragged_from.x, c.dragged_from.y, c.dragged_from.z};
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(moved[3][i], dragged[i], 1e-5) << i;
