@@ -30,7 +30,6 @@ const char* const LIGHT_FROM = "light-from";
 const char* const LIGHT_TO = "light-to";
 const char* const LIGHT_COLOUR = "light-colour";
 
-
 // One language for every light shader, apart from the surface shaders'.
 Rsl::Language& LightLanguage() {
     static Rsl::Language language;
@@ -95,8 +94,9 @@ float ToFloat(double value) {
 }
 
 // The point carried by the matrix as a row vector, with the homogeneous
-// divide. The identity gives every coordinate back exactly.
+// divide; a light without a transform of its own keeps its points as they are.
 Vector3<float> Carried(const Vector3<float>& p, const Imath::M44d& m) {
+    if (m == Imath::M44d()) return p;
     Imath::V3d result;
     m.multVecMatrix(Imath::V3d(p.x, p.y, p.z), result);
     return Vector3<float>(ToFloat(result.x), ToFloat(result.y), ToFloat(result.z));
