@@ -1,5 +1,7 @@
 // Moving whole resources trees between memory and files, texts and logs.
 
+#include "base/resources_file.h"
+
 #include <ostream>
 
 #include "base/resources.h"
@@ -72,19 +74,21 @@ void Resources::LoadAndMerge(const String& path, bool optional) {
     Merge(read);
 }
 
-void Resources::Load(const String& path, bool optional) {
+void Resources::Load(const String& path, bool optional) { LoadResources(*this, path, optional, FileKinds::ANY); }
+
+void LoadResources(Resources& tree, const String& path, bool optional, FileKinds kinds) {
     if (!Exists(path)) {
         if (optional) return;
         Error("Resource file not found: %s", path.c_str());
     }
-    RefuseDirectory(path);
-    FileInputStream in(path);
+    if (kinds == FileKinds::ANY) RefuseDirectory(path);
+    FileInputStream in(path, kinds);
     ReadFile(in, path, [&] {
         SkipSpace(in);
         if (in.peek() == '<')
-            ReadXml(in);
+            tree.ReadXml(in);
         else
-            ReadResources(in, *this);
+            ReadResources(in, tree);
     });
 }
 

@@ -27,10 +27,12 @@ StructuredTokeniser::StructuredTokeniser(std::istream* input) {
     SetFile("Input Stream", 1);
 }
 
-StructuredTokeniser::StructuredTokeniser(const String& path) {
+StructuredTokeniser::StructuredTokeniser(const String& path, FileKinds kinds) {
     for (const char* name : KIND_NAMES) AddTypeName(name);
     if (path.empty()) {
         own_input_ = std::make_unique<std::istringstream>();
+    } else if (kinds == FileKinds::REGULAR_ONLY) {
+        own_input_ = std::make_unique<FileInputStream>(path, kinds);
     } else {
         std::error_code ignored;
         auto file = std::make_unique<std::ifstream>();

@@ -30,8 +30,9 @@ public:
     // Reads the file at path, named by the path itself. A file that cannot be
     // opened raises "Could not open input stream: " + path; an empty path is
     // read as empty input with an empty name. Neither ever reads the
-    // process's standard input.
-    explicit StructuredTokeniser(const String& path);
+    // process's standard input. The kinds of file taken are those of
+    // FileInputStream.
+    explicit StructuredTokeniser(const String& path, FileKinds kinds = FileKinds::ANY);
     ~StructuredTokeniser() override;
 
     Token Scan() override { return ScanFlexToken(*this); }

@@ -10,9 +10,9 @@ namespace Nelo {
 
 Tokeniser::Tokeniser() = default;
 
-Tokeniser::Tokeniser(const String& text, bool is_file) {
+Tokeniser::Tokeniser(const String& text, bool is_file, FileKinds kinds) {
     if (is_file) {
-        input_.Set(new FileInputStream(text), true);
+        input_.Set(new FileInputStream(text, kinds), true);
         name_ = "File: " + text;
     } else {
         input_.Set(new StringInputStream(text), true);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/enumeration.h"
+#include "core/file_stream.h"
 #include "core/owned.h"
 #include "core/stream.h"
 #include "core/string.h"
@@ -35,9 +36,10 @@ public:
     Tokeniser();
     // With is_file the text is a path, read through an owned file stream and
     // named "File: " + path ("Could not open input stream: " + path when it
-    // cannot be opened); otherwise an owned stream over a copy of the text,
-    // named "String: " + text.
-    Tokeniser(const String& text, bool is_file);
+    // cannot be opened; with REGULAR_ONLY anything but a regular file raises
+    // IrregularFileException); otherwise an owned stream over a copy of the
+    // text, named "String: " + text.
+    Tokeniser(const String& text, bool is_file, FileKinds kinds = FileKinds::ANY);
     Tokeniser(const Tokeniser&) = delete;
     Tokeniser& operator=(const Tokeniser&) = delete;
     virtual ~Tokeniser();

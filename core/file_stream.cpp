@@ -1,6 +1,13 @@
 #include "core/file_stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ext/stdio_filebuf.h>
 
 #include "core/errors.h"
 
@@ -14,16 +21,54 @@ bool IsDirectoryPath(const String& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+[[noreturn]] void RefuseIrregularFile(const String& path) {
+    // Under NELO_CRASH every error aborts where it is raised.
+    if (std::getenv("NELO_CRASH")) Error("%s is not a regular file", path.c_str());
+    throw IrregularFileException(path);
+}
+
 }  // namespace
 
-FileInputStream::FileInputStream(const String& path) : path_(path) {
-    if (IsDirectoryPath(path_) || !buffer_.open(path_, std::ios_base::in))
-        Error("Could not open input stream: %s", path_.c_str());
-    rdbuf(&buffer_);
+IrregularFileException::IrregularFileException(const String& path)
+    : Exception(path + " is not a regular file"), path_(path) {}
+
+int OpenRegularFile(const String& path) {
+    // Without O_NONBLOCK the open itself waits for a FIFO's writer.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return -1;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) {
+        const int saved = errno;
+        close(descriptor);
+        errno = saved;
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(descriptor);
+        RefuseIrregularFile(path);
+    }
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    return descriptor;
+}
+
+FileInputStream::FileInputStream(const String& path, FileKinds kinds) : path_(path) {
+    if (kinds == FileKinds::REGULAR_ONLY) {
+        const int descriptor = OpenRegularFile(path_);
+        if (descriptor < 0) Error("Could not open input stream: %s", path_.c_str());
+        // The buffer owns the descriptor from here and closes it.
+        buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(descriptor, std::ios_base::in);
+    } else {
+        auto file = std::make_unique<std::filebuf>();
+        if (IsDirectoryPath(path_) || !file->open(path_, std::ios_base::in))
+            Error("Could not open input stream: %s", path_.c_str());
+        buffer_ = std::move(file);
+    }
+    rdbuf(buffer_.get());
     SetName(path_);
 }
 
-FileInputStream::~FileInputStream() { buffer_.close(); }
+FileInputStream::~FileInputStream() = default;
 
 FileOutputStream::FileOutputStream(const String& path, bool append) : path_(path) {
     auto mode = append ? std::ios_base::out | std::ios_base::app : std::ios_base::out | std::ios_base::trunc;

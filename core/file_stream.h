@@ -3,22 +3,66 @@
 // destruction; a constructor that cannot open it raises.
 
 #include <fstream>
+#include <memory>
 
+#include "core/errors.h"
 #include "core/stream.h"
 
 namespace Nelo {
 
+// Which files a reader takes at a path. Opening a FIFO without a writer
+// waits for ever, and a device may never end: the readers of the lighting
+// application and the shell take regular files only. The shader translator
+// reads whatever it is given, pipes included.
+enum class FileKinds {
+    ANY,
+    REGULAR_ONLY,
+};
+
+// Raised where only regular files are read and something else (a FIFO, a
+// device, a directory, a link to one of these) is at the path: the message
+// is "<path> is not a regular file". A caller that words its refusal
+// otherwise catches it by this type.
+class IrregularFileException : public Exception {
+public:
+    explicit IrregularFileException(const String& path);
+    const String& Path() const { return path_; }
+
+private:
+    String path_;
+};
+
+// Opens the path for reading without waiting for a FIFO's writer, and keeps
+// it only when it is a regular file (links followed); the descriptor is
+// closed on exec and reads block as usual. Returns -1 with errno set when
+// the path cannot be opened; anything but a regular file raises
+// IrregularFileException, nothing left open.
+int OpenRegularFile(const String& path);
+
+// What read returns; a refused irregular file is reported with the caller's
+// own message (never a format) in place of IrregularFileException's.
+template <typename Read>
+decltype(auto) RefusingIrregularFileAs(const String& message, Read&& read) {
+    try {
+        return read();
+    } catch (const IrregularFileException&) {
+        Error("%s", message.c_str());
+    }
+}
+
 class FileInputStream : public InputStream {
 public:
-    // Raises "Could not open input stream: " + path, also for a directory.
-    // The stream's name is the path.
-    explicit FileInputStream(const String& path);
+    // Raises "Could not open input stream: " + path, also for a directory;
+    // with REGULAR_ONLY anything but a regular file raises
+    // IrregularFileException before a byte is read. The stream's name is
+    // the path.
+    explicit FileInputStream(const String& path, FileKinds kinds = FileKinds::ANY);
     ~FileInputStream() override;
 
     const String& Path() const { return path_; }
 
 private:
-    std::filebuf buffer_;
+    std::unique_ptr<std::streambuf> buffer_;
     String path_;
 };
 

@@ -1,6 +1,7 @@
 #include "core/text_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,7 +45,19 @@ void CheckLineRange(LineRange range) {
 
 // Opens a file to read it whole. A directory opens too, but reads as an
 // error: it is refused here as reading it would fail.
-FileHolder OpenToRead(const char* format, const String& path) {
+FileHolder OpenToRead(const char* format, const String& path, FileKinds kinds = FileKinds::ANY) {
+    if (kinds == FileKinds::REGULAR_ONLY) {
+        const int descriptor = OpenRegularFile(path);
+        if (descriptor < 0) SystemError(format, path.c_str());
+        FileHolder file(fdopen(descriptor, "r"));
+        if (!file) {
+            const int saved = errno;
+            close(descriptor);
+            errno = saved;
+            SystemError(format, path.c_str());
+        }
+        return file;
+    }
     FileHolder file(std::fopen(path.c_str(), "r"));
     struct stat status;
     if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
@@ -142,10 +155,10 @@ String LoadString(const String& path) {
     return text;
 }
 
-void LoadLinesInto(Strings& list, const String& path) {
+void LoadLinesInto(Strings& list, const String& path, FileKinds kinds) {
     list.Clear();
     const char* failure = "Could not load file (%s)";
-    FileHolder file = OpenToRead(failure, path);
+    FileHolder file = OpenToRead(failure, path, kinds);
     std::unique_ptr<char[]> piece(new char[LINE_PIECE_SIZE]);
     String line;
     bool pending = false;
@@ -166,7 +179,11 @@ void LoadLinesInto(Strings& list, const String& path) {
     if (pending) list.AppendCopy(line);
 }
 
-TextLines LoadLines(const String& path) { return TextLines(path); }
+TextLines LoadLines(const String& path, FileKinds kinds) {
+    TextLines lines;
+    LoadLinesInto(lines, path, kinds);
+    return lines;
+}
 
 void SaveLines(const Strings& list, const String& path) {
     FileHolder file(std::fopen(path.c_str(), "w"));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/file_stream.h"
 #include "core/owned.h"
 #include "core/string.h"
 
@@ -41,9 +42,10 @@ void SaveString(const String& path, const String& text);
 // or read, a directory among them, raises "Could not load string (<path>)".
 String LoadString(const String& path);
 // Empties the list, then appends every line of the file. A file that cannot
-// be opened or read, a directory among them, raises "Could not load file (<path>)".
-void LoadLinesInto(Strings& list, const String& path);
-TextLines LoadLines(const String& path);
+// be opened or read, a directory among them, raises "Could not load file (<path>)";
+// with REGULAR_ONLY anything but a regular file raises IrregularFileException.
+void LoadLinesInto(Strings& list, const String& path, FileKinds kinds = FileKinds::ANY);
+TextLines LoadLines(const String& path, FileKinds kinds = FileKinds::ANY);
 // Each text followed by a line feed.
 void SaveLines(const Strings& list, const String& path);
 LineOffsetIndex LineOffsets(const String& path);

@@ -301,8 +301,8 @@ const std::unordered_map<std::string_view, Handler>& Requests() {
 
 }  // namespace
 
-RibParser::RibParser(const String& path, RibSimpleProcessor* processor)
-    : tokeniser_(path), tokens_(&tokeniser_), processor_(processor) {
+RibParser::RibParser(const String& path, RibSimpleProcessor* processor, FileKinds kinds)
+    : tokeniser_(path, kinds), tokens_(&tokeniser_), processor_(processor) {
     Assert(processor_ != nullptr, "Assert failed: processor");
     processor_->SetTokeniser(tokens_);
 }

@@ -17,9 +17,9 @@ namespace Nelo {
 
 class RibParser {
 public:
-    // Opens the file and attaches the tokeniser to the processor, which must
-    // outlive the parser.
-    RibParser(const String& path, RibSimpleProcessor* processor);
+    // Opens the file (the kinds of file taken as FileInputStream does) and
+    // attaches the tokeniser to the processor, which must outlive the parser.
+    RibParser(const String& path, RibSimpleProcessor* processor, FileKinds kinds = FileKinds::ANY);
     RibParser(const RibParser&) = delete;
     RibParser& operator=(const RibParser&) = delete;
     virtual ~RibParser();

@@ -4,7 +4,7 @@
 
 namespace Nelo {
 
-RibTokeniser::RibTokeniser(const String& path) : Tokeniser(path, true) {
+RibTokeniser::RibTokeniser(const String& path, FileKinds kinds) : Tokeniser(path, true, kinds) {
     for (const char* name : {"END", "NUMBER", "LITTERAL", "KEYWORD", "PUNCTUATION"}) AddTypeName(name);
     // A path that opens but cannot be read (a directory) fails here with the
     // path, rather than later as the scanner's bare "input in flex scanner failed".

@@ -21,7 +21,7 @@ public:
     enum Kind { END = 0, NUMBER = 1, LITTERAL = 2, KEYWORD = 3, PUNCTUATION = 4 };
 
     // Opens the file; messages name it "File: " followed by the path.
-    explicit RibTokeniser(const String& path);
+    explicit RibTokeniser(const String& path, FileKinds kinds = FileKinds::ANY);
     ~RibTokeniser() override;
 
     Token Scan() override;

@@ -1,6 +1,7 @@
 #include "core/file_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/tests/stream_test_support.h"
+#include "core/text_file.h"
 
 namespace Nelo {
 namespace {
@@ -231,6 +233,60 @@ TEST_F(FileStreamTest, PipesDeliverLongStringsInPieces) {
     }
     writer.join();
     close(fds[0]);
+}
+
+// Only regular files are read in that mode, and nothing waits for a FIFO's
+// writer: the refusal comes at once, for the stream and for whole lines.
+TEST_F(FileStreamTest, RegularFilesOnlyRefuseTheRestWithoutWaiting) {
+    const String fifo = PathOf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const String folder = PathOf("folder");
+    ASSERT_TRUE(std::filesystem::create_directory(folder.c_str()));
+    const String file = PathOf("file.txt");
+    Put(file, "one\ntwo\n");
+    const String link = PathOf("link");
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    const String missing = PathOf("missing");
+
+    const struct {
+        const String& path;
+        std::string stream, lines;
+    } rows[] = {
+        {fifo, fifo + " is not a regular file", fifo + " is not a regular file"},
+        {folder, folder + " is not a regular file", folder + " is not a regular file"},
+        {file, "one", "one two"},
+        {link, "one", "one two"},
+        {missing, "Could not open input stream: " + missing,
+         "Could not load file (" + missing + "): " + std::strerror(ENOENT)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        std::string got;
+        try {
+            FileInputStream in(row.path, FileKinds::REGULAR_ONLY);
+            got = ReadLine(in);
+        } catch (const IrregularFileException& e) {
+            EXPECT_EQ(e.Path(), row.path);
+            got = e.Message();
+        } catch (const Exception& e) {
+            got = e.Message();
+        }
+        EXPECT_EQ(got, row.stream);
+        try {
+            const TextLines lines = LoadLines(row.path, FileKinds::REGULAR_ONLY);
+            got = *lines[0] + " " + *lines[1];
+        } catch (const Exception& e) {
+            got = e.Message();
+        }
+        EXPECT_EQ(got, row.lines);
+    }
+    // The caller's own wording replaces the refusal, and only the refusal.
+    EXPECT_EQ(MessageOf([&] { RefusingIrregularFileAs("mine", [&] { return OpenRegularFile(fifo); }); }), "mine");
+    EXPECT_EQ(MessageOf([&] { RefusingIrregularFileAs("mine", [&] { return FileInputStream(missing, FileKinds::REGULAR_ONLY); }); }),
+              "Could not open input stream: " + missing);
+    const int descriptor = RefusingIrregularFileAs("mine", [&] { return OpenRegularFile(file); });
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
 }
 
 }  // namespace

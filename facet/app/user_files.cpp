@@ -2,21 +2,14 @@
 
 #include <sys/stat.h>
 
+#include "base/resources_file.h"
 #include "core/errors.h"
 #include "core/file_replacement.h"
 
 namespace Nelo::Facet {
 
-void RefuseIrregularFile(const String& path) {
-    struct stat status;
-    // Links followed: a link to a regular file reads as the file.
-    if (stat(path.c_str(), &status) != 0) return;
-    if (!S_ISREG(status.st_mode)) Error("%s is not a regular file", path.c_str());
-}
-
 void LoadRegularFile(Resources& tree, const String& path, bool optional) {
-    RefuseIrregularFile(path);
-    tree.Load(path, optional);
+    LoadResources(tree, path, optional, FileKinds::REGULAR_ONLY);
 }
 
 void SaveBeside(const Resources& tree, const String& path, SavedMode mode) {

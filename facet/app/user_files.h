@@ -10,13 +10,10 @@
 
 namespace Nelo::Facet {
 
-// Raises "<path> is not a regular file" when something other than a regular
-// file (a FIFO, a device, a directory, a link to one of these) is at path;
-// nothing is opened. A missing path passes.
-void RefuseIrregularFile(const String& path);
-
-// Reads the tree at path, after RefuseIrregularFile; a missing file gives an
-// empty tree when optional.
+// Reads the tree at path; a missing file gives an empty tree when optional.
+// Something other than a regular file (a FIFO, a device, a directory, a
+// link to one of these) raises IrregularFileException, "<path> is not a
+// regular file", without waiting for a FIFO's writer.
 void LoadRegularFile(Resources& tree, const String& path, bool optional);
 
 // The permission bits of a file SaveBeside writes.

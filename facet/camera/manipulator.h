@@ -7,6 +7,7 @@
 // becomes (x, height - 1 - y).
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include <QtCore/QObject>
@@ -48,8 +49,13 @@ public:
     Picker& operator=(const Picker&) = default;
     virtual ~Picker() = default;
 
-    // The window distance of the world point from the picker's point.
+    // The window distance of the world point from the picker's point. A
+    // point at or behind the eye (w <= 0) projects through the eye onto the
+    // window where nothing of it is drawn: it lies infinitely far.
     float Distance(const Vector3<float>& world_point) const {
+        const float eye_w = world_point.x * matrix[0][3] + world_point.y * matrix[1][3] +
+                            world_point.z * matrix[2][3] + matrix[3][3];
+        if (!(eye_w > 0)) return std::numeric_limits<float>::infinity();
         const Vector3<float> w = TransformPoint(world_point, matrix);
         const float dx = w.x - x, dy = w.y - y;
         return std::sqrt(dx * dx + dy * dy);

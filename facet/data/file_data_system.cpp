@@ -229,7 +229,9 @@ void FileDataSystem::SetImageProperty(const File& file, const String& key, const
 
 OutputStream* FileDataSystem::NewOutputStream(const File& file) { return new FileOutputStream(LocalFile(file).path); }
 
-InputStream* FileDataSystem::NewInputStream(const File& file) { return new FileInputStream(LocalFile(file).path); }
+InputStream* FileDataSystem::NewInputStream(const File& file) {
+    return new FileInputStream(LocalFile(file).path, FileKinds::REGULAR_ONLY);
+}
 
 void FileDataSystem::Children(const Location& location, std::vector<Location*>& out) {
     const String& path = LocalLocation(location, "Assert failed: dli!=NULL").path;

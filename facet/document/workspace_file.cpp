@@ -1,6 +1,7 @@
 #include "facet/document/workspace_file.h"
 
 #include "core/errors.h"
+#include "core/file_stream.h"
 #include "core/file_system.h"
 #include "core/system.h"
 #include "facet/app/user_files.h"
@@ -21,11 +22,12 @@ void WorkspaceFile::Write(const Resources& tree) const { SaveBeside(tree, path_,
 
 void WorkspaceFile::Store(int n, Resources* workspace) const {
     std::unique_ptr<Resources> owned(workspace);
-    // Something other than a file in its place is refused, not moved.
-    RefuseIrregularFile(path_);
     Resources tree;
     try {
         tree = Read();
+    } catch (const IrregularFileException&) {
+        // Something other than a file in its place is refused, not moved.
+        throw;
     } catch (const Exception& e) {
         // One damaged file must not keep every workspace from being stored:
         // it goes aside, for the user to look at, and a new file starts.

@@ -4,7 +4,7 @@
 
 namespace Nelo {
 
-RslTokeniser::RslTokeniser(const String& text, bool is_file) : Tokeniser(text, is_file) {
+RslTokeniser::RslTokeniser(const String& text, bool is_file, FileKinds kinds) : Tokeniser(text, is_file, kinds) {
     for (const char* name :
          {"END", "NUMBER", "LITTERAL", "CHR_LITERAL", "IDENTIFIER", "SYMBOL", "KEYWORD", "PREPROCESSOR", "COMMENT"})
         AddTypeName(name);

@@ -20,7 +20,7 @@ class RslTokeniser : public rslFlexLexer, public Tokeniser {
 public:
     // With is_file the text is a path ("File: " + path in messages),
     // otherwise the source itself ("String: " + text).
-    RslTokeniser(const String& text, bool is_file);
+    RslTokeniser(const String& text, bool is_file, FileKinds kinds = FileKinds::ANY);
     ~RslTokeniser() override;
 
     // The next token number (RslToken), 0 at the end of the input; the

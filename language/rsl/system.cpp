@@ -69,10 +69,10 @@ Babel::FunctionDefinition* FirstOfKinds(const Babel::Scope& scope, std::initiali
 
 System::System(Language* language) : Babel::System(language) {}
 
-System::System(Language* language, const String& text, bool is_file) : Babel::System(language) {
+System::System(Language* language, const String& text, bool is_file, FileKinds kinds) : Babel::System(language) {
     try {
         RslParser parser;
-        parser.tokeniser.Set(new RslTokeniser(text, is_file), true);
+        parser.tokeniser.Set(new RslTokeniser(text, is_file, kinds), true);
         parser.language = language;
         parser.system = this;
         parser.Parse();

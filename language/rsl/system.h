@@ -2,6 +2,7 @@
 // One parsed RSL source: its definitions, and which light, surface or
 // displacement shader it defines.
 
+#include "core/file_stream.h"
 #include "core/string.h"
 #include "language/babel/function_definition.h"
 #include "language/babel/system.h"
@@ -17,8 +18,9 @@ public:
     explicit System(Language* language);
     // Parses the file at the path (is_file) or the text itself. A syntax
     // error is raised with the source lines around it and a caret under its
-    // column added to its messages.
-    System(Language* language, const String& text, bool is_file);
+    // column added to its messages. The kinds of file taken are those of
+    // FileInputStream.
+    System(Language* language, const String& text, bool is_file, FileKinds kinds = FileKinds::ANY);
 
     // The first definition of the source whose kind is "light", "surface" or
     // "displacement": "Definition not found".

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "apps/lighting/scene/number_text.h"
 #include "apps/lighting/ui/draw_state.h"
 #include "base/resources.h"
 #include "core/errors.h"
@@ -41,9 +42,11 @@ std::vector<String> Words(const String& text) {
     return words;
 }
 
+// The word's number in the "C" locale; a word that is no number gives 0.
 float WordValue(const std::vector<String>& words, std::size_t index) {
-    if (index >= words.size()) return 0.0f;
-    return static_cast<float>(std::strtod(words[index].c_str(), nullptr));
+    float value = 0.0f;
+    if (index < words.size()) ReadFloats(words[index], &value, 1);
+    return value;
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ std::size_t ExpectedSize(const String& path) {
 }  // namespace
 
 TrickParser::TrickParser(Scene* scene, TrickObject* trick_object, const String& path, bool /*flag*/)
-    : RibProcessor(), RibParser(path, this), path_(path), scene_(scene), trick_object_(trick_object) {
+    : RibProcessor(), RibParser(path, this, FileKinds::REGULAR_ONLY), path_(path), scene_(scene), trick_object_(trick_object) {
     out_.reserve(ExpectedSize(path));
     CopyTokens(&out_);
     next_offset_ = 10;

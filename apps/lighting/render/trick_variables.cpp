@@ -35,7 +35,7 @@ int LeadingInteger(const String& text) {
 }  // namespace
 
 TrickVariableList::TrickVariableList(const String& path) {
-    for (const String* text : LoadLines(path)) {
+    for (const String* text : LoadLines(path, FileKinds::REGULAR_ONLY)) {
         const String& line = *text;
         if (line.find("kw_vireo_variable") == String::npos || line.find("kw_vireo_offset") == String::npos) continue;
         auto entry = std::make_unique<Entry>();

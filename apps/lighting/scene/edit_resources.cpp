@@ -1,7 +1,5 @@
 #include "apps/lighting/scene/edit_resources.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
@@ -48,19 +46,20 @@ RuleLineList& CachedRuleLines() {
     return list;
 }
 
-// A FIFO or a device would block or never end; only a regular file (links
-// followed) is read as the rules file.
-bool IsRegularFileOrLink(const String& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+// A line of a file saved with CR LF line ends reads as the same line with LF.
+String WithoutCarriageReturn(const String& line) {
+    if (!line.empty() && line.back() == '\r') return line.substr(0, line.size() - 1);
+    return line;
 }
 
 void ReadRulesFile(const String& path, Strings& lines) {
-    if (!IsRegularFileOrLink(path)) Error("Could not open input stream: %s", path.c_str());
-    FileInputStream in(path);
+    // A FIFO or a device would block or never end; only a regular file (links
+    // followed) is read as the rules file.
+    FileInputStream in = RefusingIrregularFileAs("Could not open input stream: " + path,
+                                                 [&] { return FileInputStream(path, FileKinds::REGULAR_ONLY); });
     // ReadLine fails only where nothing is left, so a last line without a
     // line feed is kept.
-    for (String line = ReadLine(in); !in.fail(); line = ReadLine(in)) lines.AppendCopy(line);
+    for (String line = ReadLine(in); !in.fail(); line = ReadLine(in)) lines.AppendCopy(WithoutCarriageReturn(line));
 }
 
 const RuleLineList& BuiltRuleLines() {
@@ -104,14 +103,13 @@ void EditResources::ForgetRuleLines() {
 }
 
 std::unique_ptr<Resources> EditResources::ShaderAnnotations(const String& path) {
-    // A FIFO would hang the reader; a directory is refused by LoadLines itself.
-    if (Exists(path) && !DirectoryContentExists(path) && !IsRegularFileOrLink(path))
-        Error("Could not load file (%s): not a regular file", path.c_str());
-    const TextLines lines = LoadLines(path);
+    // A FIFO would hang the reader.
+    const TextLines lines = RefusingIrregularFileAs("Could not load file (" + path + "): not a regular file",
+                                                    [&] { return LoadLines(path, FileKinds::REGULAR_ONLY); });
     auto annotations = std::make_unique<Resources>();
     const String mark = ANNOTATION_MARK;
     for (std::size_t number = 0; number < lines.Number(); ++number) {
-        const String& line = *lines[number];
+        const String line = WithoutCarriageReturn(*lines[number]);
         if (line.compare(0, mark.size(), mark) != 0) continue;
         const String rest = line.substr(mark.size());
         const std::size_t blank = rest.find(' ');

@@ -16,9 +16,11 @@
 #include <limits>
 #include <sstream>
 
+#include "apps/lighting/scene/number_text.h"
 #include "base/mime_object.h"
 #include "base/resources.h"
 #include "core/errors.h"
+#include "core/file_stream.h"
 #include "core/memory.h"
 #include "gl/cg_program.h"
 
@@ -34,16 +36,16 @@ constexpr std::int64_t MAX_BLOCK_SIZE = std::numeric_limits<std::uint32_t>::max(
 class CacheFile {
 public:
     explicit CacheFile(const String& path) : path_(path) {
-        // Non-blocking, so that a FIFO cannot hold the open; only regular
-        // files are read.
-        descriptor_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        // A FIFO cannot hold the open; only regular files are read.
+        descriptor_ = RefusingIrregularFileAs("Could not open cache file: " + path + ": not a regular file",
+                                              [&] { return OpenRegularFile(path); });
         if (descriptor_ < 0) SystemError("Could not open cache file: %s", path.c_str());
         struct stat status {};
-        if (fstat(descriptor_, &status) != 0) SystemError("Could not open cache file: %s", path.c_str());
-        if (!S_ISREG(status.st_mode)) {
+        if (fstat(descriptor_, &status) != 0) {
+            const int saved = errno;
             close(descriptor_);
-            descriptor_ = -1;
-            Error("Could not open cache file: %s: not a regular file", path.c_str());
+            errno = saved;
+            SystemError("Could not open cache file: %s", path.c_str());
         }
         size_ = status.st_size;
     }
@@ -227,7 +229,7 @@ void GeoCache::ReadBucket(Bucket& bucket, const Resources& tree) {
     }
     const String box = tree.Text("bounding_box");
     float b[6];
-    if (std::sscanf(box.c_str(), "%f %f %f %f %f %f", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6)
+    if (ReadFloats(box, b, 6) != 6)
         Error("%s", "Assert failed: sscanf(value,\"%f %f %f %f %f %f\",&lx,&ly,&lz,&hx,&hy,&hz)==6");
     std::copy(b, b + 6, bucket.bounding_box.begin());
     bucket.vertices = IntegerOf<std::int32_t>(tree.Text("vertices"), "vertices");
@@ -256,7 +258,7 @@ void GeoCache::ReadChannel(Channel& channel, const Resources& tree) {
 
 void GeoCache::WriteBucket(const Bucket& bucket, Resources& tree) {
     String box;
-    for (float value : bucket.bounding_box) box += (box.empty() ? "" : " ") + Format("%.9g", double(value));
+    for (float value : bucket.bounding_box) box += (box.empty() ? "" : " ") + FloatText(value);
     tree.SetText("bounding_box", box);
     tree.SetText("vertices", Format("%d", bucket.vertices));
     tree.SetText("elements", Format("%d", bucket.elements));

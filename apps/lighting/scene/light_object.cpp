@@ -1,11 +1,11 @@
 #include "apps/lighting/scene/light_object.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "apps/lighting/scene/edit_resources.h"
+#include "apps/lighting/scene/number_text.h"
 #include "apps/lighting/ui/draw_state.h"
 #include "apps/lighting/ui/light_glyphs.h"
 #include "apps/lighting/ui/manipulator_system.h"
@@ -30,19 +30,18 @@ const char* const LIGHT_FROM = "light-from";
 const char* const LIGHT_TO = "light-to";
 const char* const LIGHT_COLOUR = "light-colour";
 
-// The path, once it is known to name no FIFO or device, which the parser
-// would wait on for ever; it reports what else cannot be read.
-const String& ReadablePath(const String& path) {
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-        Error("Could not open input stream: %s", path.c_str());
-    return path;
-}
-
 // One language for every light shader, apart from the surface shaders'.
 Rsl::Language& LightLanguage() {
     static Rsl::Language language;
     return language;
+}
+
+// The parsed shader; a FIFO or a device, which the parser would wait on for
+// ever, is refused as a file that cannot be opened.
+Rsl::System* ParsedShader(const String& path) {
+    return RefusingIrregularFileAs("Could not open input stream: " + path, [&] {
+        return new Rsl::System(&LightLanguage(), path, true, FileKinds::REGULAR_ONLY);
+    });
 }
 
 // The definition's formals in declaration order, the empty entries left out.
@@ -78,20 +77,37 @@ String DefaultValue(const Babel::Expression& expression) {
 
 // Three numbers of a point or colour text.
 Vector3<float> ReadTriple(const String& value) {
-    Vector3<float> p(0, 0, 0);
-    if (std::sscanf(value.c_str(), "%f %f %f", &p.x, &p.y, &p.z) != 3)
-        Error("%s", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
-    return p;
+    float p[3] = {0, 0, 0};
+    if (ReadFloats(value, p, 3) != 3) Error("%s", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
+    return Vector3<float>(p[0], p[1], p[2]);
 }
 
-String PointText(float x, float y, float z) { return Format("%.9g %.9g %.9g", x, y, z); }
+String PointText(float x, float y, float z) { return FloatsText({x, y, z}); }
+
+// Beyond the float range a coordinate becomes an infinity, which the GL
+// matrix checks then refuse.
+float ToFloat(double value) {
+    if (std::fabs(value) > std::numeric_limits<float>::max())
+        return std::isnan(value) ? std::numeric_limits<float>::quiet_NaN()
+                                 : std::copysign(std::numeric_limits<float>::infinity(), value);
+    return static_cast<float>(value);
+}
+
+// The point carried by the matrix as a row vector, with the homogeneous
+// divide; a light without a transform of its own keeps its points as they are.
+Vector3<float> Carried(const Vector3<float>& p, const Imath::M44d& m) {
+    if (m == Imath::M44d()) return p;
+    Imath::V3d result;
+    m.multVecMatrix(Imath::V3d(p.x, p.y, p.z), result);
+    return Vector3<float>(ToFloat(result.x), ToFloat(result.y), ToFloat(result.z));
+}
 
 }  // namespace
 
 LightObject::LightObject() = default;
 
 LightObject::LightObject(const String& path, const String& light_handle, const RibParameterList& parameters)
-    : handle(light_handle), system(new Rsl::System(&LightLanguage(), ReadablePath(path), true), true) {
+    : handle(light_handle), system(ParsedShader(path), true) {
     const Babel::FunctionDefinition* light = system->Light();
     const OwnedVector<Babel::Parameter>& formals = Formals(light);
     // Tests the rule patterns before anything is declared.
@@ -109,8 +125,14 @@ LightObject::LightObject(const String& path, const String& light_handle, const R
     const std::unique_ptr<Resources> annotations = EditResources::ShaderAnnotations(path);
     for (const Resource* annotation : annotations->Entries()) {
         Resources* description = nullptr;
-        if (!ChangeEditDescriptions().GetResources(annotation->key, description) || !description)
-            Error("Key not found (%s)", annotation->key.c_str());
+        if (!ChangeEditDescriptions().GetResources(annotation->key, description) || !description) {
+            try {
+                Error("Key not found (%s)", annotation->key.c_str());
+            } catch (Exception& failure) {
+                failure.AddMessage("In the annotations of " + path);
+                throw;
+            }
+        }
         if (const Resources* annotated = annotation->GetResources()) description->Merge(*annotated);
     }
     UpdateManipulateRoles();
@@ -134,20 +156,40 @@ Vector3<float> LightObject::RolePoint(const String& role) const {
     return ReadTriple(value);
 }
 
+void LightObject::SetPlacement(const Matrix& light_to_world) {
+    Imath::M44d placement;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) placement[row][column] = light_to_world[row][column];
+    Imath::M44d inverse;
+    try {
+        inverse = placement.gjInverse(true);
+    } catch (const std::exception&) {
+        Error("%s", "Light transform cannot be inverted");
+    }
+    placement_ = light_to_world;
+    placement_in_double_ = placement;
+    inverse_placement_ = inverse;
+}
+
 Matrix LightObject::LightFrame() const {
     if (!manipulate_roles.contains(LIGHT_FROM)) return IDENTITY_MATRIX;
-    const Vector3<float> from = RolePoint(LIGHT_FROM);
+    const Vector3<float> from = Carried(RolePoint(LIGHT_FROM), placement_in_double_);
     if (!manipulate_roles.contains(LIGHT_TO)) return PositionMatrix(from);
-    return FrameMatrixPoint(from, RolePoint(LIGHT_TO));
+    return FrameMatrixPoint(from, Carried(RolePoint(LIGHT_TO), placement_in_double_));
 }
 
 void LightObject::ChangeMatrix(const String&, const Matrix& m) {
+    // The frame's points are in world space; the texts stay in the light's own.
+    const auto written = [&](float x, float y, float z) {
+        const Vector3<float> p = Carried(Vector3<float>(x, y, z), inverse_placement_);
+        return PointText(p.x, p.y, p.z);
+    };
     if (const auto from = manipulate_roles.find(LIGHT_FROM); from != manipulate_roles.end())
-        SetText(from->second, PointText(m[3][0], m[3][1], m[3][2]));
+        SetText(from->second, written(m[3][0], m[3][1], m[3][2]));
     if (const auto to = manipulate_roles.find(LIGHT_TO); to != manipulate_roles.end()) {
         // The point (0, 0, 1) of the frame, with the homogeneous divide.
         const float w = m[3][3] + m[2][3];
-        SetText(to->second, PointText((m[3][0] + m[2][0]) / w, (m[3][1] + m[2][1]) / w, (m[3][2] + m[2][2]) / w));
+        SetText(to->second, written((m[3][0] + m[2][0]) / w, (m[3][1] + m[2][1]) / w, (m[3][2] + m[2][2]) / w));
     }
 }
 
@@ -160,7 +202,10 @@ void LightObject::DrawOverlay(DrawState& state) {
     String value;
     if (const auto role = manipulate_roles.find(LIGHT_COLOUR);
         role != manipulate_roles.end() && GetText(role->second, value) && !value.empty()) {
-        if (std::sscanf(value.c_str(), "%f %f %f %f", &colour.red, &colour.green, &colour.blue, &colour.alpha) < 1)
+        float components[4] = {0, 0, 0, 0};
+        const int read = ReadFloats(value, components, 4);
+        colour = Colour(components[0], components[1], components[2], components[3]);
+        if (read < 1)
             Error("%s",
                   "Assert failed: sscanf(value,\"%f %f %f %f\",&result.r,&result.g,&result.b,&result.a)");
     }
@@ -193,10 +238,15 @@ void LightObject::SetCgParameters(CgProgram& program) const {
         const String uniform = "___light_" + handle + "_" + formal->name;
         const String& type = formal->type.name;
         if (type == "float") {
-            program.SetParameter1f(uniform, float(std::strtod(Text(formal->name).c_str(), nullptr)));
+            // A text that is no number gives 0.
+            float value = 0;
+            ReadFloats(Text(formal->name), &value, 1);
+            program.SetParameter1f(uniform, value);
         } else if (type == "color" || type == "point") {
             String value;
-            const Vector3<float> triple = GetText(formal->name, value) ? ReadTriple(value) : Vector3<float>(0, 0, 0);
+            Vector3<float> triple = GetText(formal->name, value) ? ReadTriple(value) : Vector3<float>(0, 0, 0);
+            // The relit preview lights from where the renderer does.
+            if (type == "point") triple = Carried(triple, placement_in_double_);
             const float values[3] = {triple.x, triple.y, triple.z};
             program.SetParameter3fv(uniform, values);
         }

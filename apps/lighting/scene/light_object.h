@@ -35,11 +35,20 @@ public:
     LightObject(const String& path, const String& light_handle, const RibParameterList& parameters);
     ~LightObject() override;
 
-    // The frame at "light-from" whose z axis points at "light-to": the
-    // identity without a position, a translation without a target.
+    // The frame at "light-from" whose z axis points at "light-to", both
+    // carried into world space by the placement: the identity without a
+    // position, a translation without a target.
     Matrix LightFrame() const;
+    // Carries the light's own space, in which "from" and "to" are written as
+    // the renderer reads them, into world space: the transform in force at
+    // the light's LightSource (for a light declared before WorldBegin, that
+    // transform followed by the inverse of the camera's). The identity until
+    // set. A matrix that cannot be inverted raises "Light transform cannot be
+    // inverted".
+    void SetPlacement(const Matrix& light_to_world);
+    const Matrix& Placement() const { return placement_; }
     // Uploads every uniform float, color and point formal as the uniform
-    // "___light_" + handle + "_" + formal.
+    // "___light_" + handle + "_" + formal; points in world space.
     void SetCgParameters(CgProgram& program) const;
     // True when the light has no illuminate and no solar statement.
     bool IsAmbient() const;
@@ -57,13 +66,20 @@ public:
     std::map<String, String> manipulate_roles;
 
 public Q_SLOTS:
-    // Writes "light-from" and "light-to" from a manipulator's frame; the
-    // name is ignored.
+    // Writes "light-from" and "light-to" from a manipulator's frame in world
+    // space, carried back into the light's own space; the name is ignored.
     void ChangeMatrix(const String& name, const Matrix& matrix);
 
 private:
-    // The role's point; (0, 0, 0) when its parameter has no text.
+    // The role's point in the light's own space; (0, 0, 0) when its
+    // parameter has no text.
     Vector3<float> RolePoint(const String& role) const;
+
+    Matrix placement_ = IDENTITY_MATRIX;
+    // Kept in double precision, so that a text written back reads as the
+    // point that was dragged.
+    Imath::M44d placement_in_double_;
+    Imath::M44d inverse_placement_;
 };
 
 }  // namespace Kestrel

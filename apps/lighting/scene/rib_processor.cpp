@@ -1,7 +1,10 @@
 #include "apps/lighting/scene/rib_processor.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "apps/lighting/render/trick_object.h"
@@ -42,7 +45,7 @@ void ImportRib(Scene& scene, const String& path) {
     processor.scene = &scene;
     processor.file = path;
     try {
-        RibParser parser(path, &processor);
+        RibParser parser(path, &processor, FileKinds::REGULAR_ONLY);
         parser.Parse();
     } catch (Exception& failure) {
         AddPath(failure, "In RIB scene: ", path);
@@ -86,8 +89,12 @@ void RibProcessor::LightSource(const String& shader, const String& handle, const
     const String path = FindShader(shader);
     if (path.empty()) Nelo::Error("%s", ("Could not find shader: " + shader).c_str());
     auto light = std::make_unique<LightObject>(path, handle, RibBareNames(parameters));
+    // A renderer places the light by the transform in force here.
+    const Matrix& transform = CurrentTransform().samples[0];
+    light->SetPlacement(transform);
     NameFromAttributes(*light);
     LightObject* made = light.get();
+    if (!in_world_) camera_space_lights_.push_back({made, transform});
     scene->objects.Append(light.release());
     scene->lights[handle] = made;
 }
@@ -104,10 +111,45 @@ void RibProcessor::Surface(const String& shader, const RibParameterList& paramet
 
 void RibProcessor::WorldBegin() {
     Nelo::RibProcessor::WorldBegin();
+    in_world_ = true;
+    PlaceCameraSpaceLights();
     auto camera = std::make_unique<CameraObject>();
     camera->matrix = CurrentOptions().camera_transform.samples[0];
     camera->field_of_view = CameraFieldOfView(CurrentOptions(), file);
     scene->objects.Append(camera.release());
+}
+
+void RibProcessor::WorldEnd() {
+    Nelo::RibProcessor::WorldEnd();
+    in_world_ = false;
+}
+
+void RibProcessor::PlaceCameraSpaceLights() {
+    Imath::M44d world_to_camera;
+    const Matrix& camera = CurrentOptions().camera_transform.samples[0];
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) world_to_camera[row][column] = camera[row][column];
+    Imath::M44d camera_to_world;
+    try {
+        camera_to_world = world_to_camera.gjInverse(true);
+    } catch (const std::exception&) {
+        if (!camera_space_lights_.empty()) Nelo::Error("%s", "Light transform cannot be inverted");
+    }
+    for (const CameraSpaceLight& declared : camera_space_lights_) {
+        Imath::M44d light_to_camera;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                light_to_camera[row][column] = declared.light_to_camera[row][column];
+        const Imath::M44d light_to_world = light_to_camera * camera_to_world;
+        Matrix placement;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                placement[row][column] = static_cast<float>(std::clamp<double>(
+                    light_to_world[row][column], -std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::max()));
+        declared.light->SetPlacement(placement);
+    }
+    camera_space_lights_.clear();
 }
 
 void RibProcessor::Geometry(const String& type, const RibParameterList& parameters) {
@@ -183,7 +225,7 @@ void RibProcessor::StartCommandRenderers(TrickObject& trick, const RibParameterL
     if (parameters.Has("multiple")) {
         const String path = Unquote(parameters.Text("multiple", RAISE_ERROR));
         try {
-            for (const String* line : LoadLines(path)) {
+            for (const String* line : LoadLines(path, FileKinds::REGULAR_ONLY)) {
                 if (line->empty()) continue;
                 Resources values;
                 values.SetFromText(*line);
@@ -207,7 +249,7 @@ void RibProcessor::ReadVariables(TrickObject& trick, const String& path) {
     std::vector<Object*> open;
     std::vector<Object*> made;
     try {
-        StructuredTokeniser tokens(path);
+        StructuredTokeniser tokens(path, FileKinds::REGULAR_ONLY);
         for (;;) {
             const Command command = tokens.ReadCommand(syntaxes);
             if (command.IsEnd()) {

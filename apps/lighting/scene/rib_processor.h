@@ -13,6 +13,7 @@
 
 namespace Nelo::Kestrel {
 
+class LightObject;
 class Mapping;
 class Object;
 class Scene;
@@ -48,6 +49,7 @@ public:
     void LightSource(const String& shader, const String& handle, const RibParameterList& parameters) override;
     void Surface(const String& shader, const RibParameterList& parameters) override;
     void WorldBegin() override;
+    void WorldEnd() override;
     void Geometry(const String& type, const RibParameterList& parameters) override;
 
     // Set by the owner before parsing; receives and owns every object made.
@@ -60,10 +62,22 @@ private:
     void StartCommandRenderers(TrickObject& trick, const RibParameterList& parameters);
     void ReadVariables(TrickObject& trick, const String& path);
     void NameFromAttributes(Object& object) const;
+    // Carries the lights declared outside the world block into world space.
+    void PlaceCameraSpaceLights();
 
     // The most recent Surface's object, owned by the scene; AttributeEnd does
     // not bring back an earlier one.
     ShaderObject* current_surface_ = nullptr;
+
+    // Lights declared outside the world block, with the transform into
+    // camera space they were declared under: the next WorldBegin's camera
+    // carries them into world space.
+    struct CameraSpaceLight {
+        LightObject* light;
+        Matrix light_to_camera;
+    };
+    std::vector<CameraSpaceLight> camera_space_lights_;
+    bool in_world_ = false;
 };
 
 }  // namespace Nelo::Kestrel

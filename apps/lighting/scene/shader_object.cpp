@@ -1,10 +1,7 @@
 #include "apps/lighting/scene/shader_object.h"
 
-#include <locale.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
-
+#include "apps/lighting/scene/number_text.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "gl/cg_program.h"
@@ -32,19 +29,6 @@ const OwnedVector<Babel::Parameter>& SurfaceFormals(const Rsl::System& system) {
     return function->parameters->parameters;
 }
 
-// Three numbers as "%f %f %f" reads them, whatever the process locale.
-bool ScanColour(const String& text, float (&colour)[3]) {
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    const char* position = text.c_str();
-    for (float& component : colour) {
-        char* end = nullptr;
-        const double value = strtod_l(position, &end, c_locale);
-        if (end == position) return false;
-        component = static_cast<float>(value);
-        position = end;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -52,11 +36,13 @@ ShaderObject::ShaderObject() = default;
 
 ShaderObject::ShaderObject(const String& path) : path(path) {
     // Opening a FIFO or a device for reading could block the program: only
-    // regular files (and what the front end itself refuses) reach the parser.
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-        Error("Could not open input stream: %s", path.c_str());
-    system.Set(new Rsl::System(&ShaderLanguage(), path, true), true);
+    // regular files reach the parser.
+    system.Set(RefusingIrregularFileAs("Could not open input stream: " + path,
+                                       [&] {
+                                           return new Rsl::System(&ShaderLanguage(), path, true,
+                                                                  FileKinds::REGULAR_ONLY);
+                                       }),
+               true);
     for (const Babel::Parameter* formal : SurfaceFormals(*system)) {
         if (!formal || formal->varying) continue;
         // Only a literal default is taken, exactly as written; a constructor
@@ -77,7 +63,7 @@ void ShaderObject::SetCgParameters(CgProgram& program) const {
         } else if (type == "color" || type == "point" || type == "vector" || type == "normal") {
             float colour[3] = {0, 0, 0};
             String value;
-            if (GetText(formal->name, value) && !ScanColour(value, colour))
+            if (GetText(formal->name, value) && ReadFloats(value, colour, 3) != 3)
                 Error("%s", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
             program.SetParameter3fv(formal->name, colour);
         }

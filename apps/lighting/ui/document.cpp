@@ -52,7 +52,6 @@ void Document::Clear() {}
 
 void Document::LoadFrom(const Location& location) {
     const String path = ScenePath(location);
-    Facet::RefuseIrregularFile(path);
     ImportRib(scene_, path);
     Resources saved;
     Facet::LoadRegularFile(saved, ResourcePath(path), true);

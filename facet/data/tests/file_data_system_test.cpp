@@ -429,6 +429,10 @@ TEST_F(FileDataSystemTest, StreamsReadAndWriteTheFile) {
     EXPECT_EQ(File(At("data.bin")).Property("size"), "5");
     EXPECT_EQ(MessageOf([&] { delete File(At("none/x")).NewInputStream(); }),
               "Could not open input stream: " + root + "/none/x");
+    // A FIFO is refused at once rather than waited on.
+    const String fifo = root + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(MessageOf([&] { delete File(At("fifo")).NewInputStream(); }), fifo + " is not a regular file");
 }
 
 }  // namespace file_data_system_test

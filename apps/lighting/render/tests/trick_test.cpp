@@ -2,6 +2,8 @@
 // the rewrite of a RIB scene for the renderer against hand-typed goldens, and
 // the renderer object's push of parameter texts into the variable table.
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/scene.h"
 #include "apps/lighting/scene/shader_object.h"
+#include "apps/lighting/scene/tests/fifo_watchdog.h"
 #include "core/errors.h"
 #include "core/tests/scratch_directory.h"
 #include "gl/tests/support/gl_fixture.h"
@@ -37,6 +40,18 @@ using Kestrel::TrickVariableList;
 
 
 const std::string REWRITE = std::string(NELO_TEST_DATA) + "/rewrite";
+
+// The variables of a trick shader come from a regular file only: a FIFO
+// there is refused at once rather than waited on.
+TEST(TrickVariableList, AFifoIsRefusedWithoutWaiting) {
+    ScratchDirectory scratch;
+    const std::string fifo = scratch.Path() + "/fifo.sl";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Kestrel::testing::FifoWatchdog watchdog(fifo);
+    EXPECT_EQ(MessageOf([&] { TrickVariableList list(fifo); }), fifo + " is not a regular file");
+    watchdog.done = true;
+    EXPECT_FALSE(watchdog.released);
+}
 
 TEST(TrickVariableList, ReadsEveryVariableLine) {
     ScratchDirectory scratch;

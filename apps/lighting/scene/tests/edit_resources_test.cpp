@@ -86,6 +86,11 @@ TEST_F(EditRulesTest, TheLastMatchingLineOfTheFileWinsOverEarlierLinesAndTheBuil
         // The last line may lack its line feed.
         {"float-Kd:range=0:1\nfloat-Ks:range=0:5", "float", "Ks",
          "type=float_slider,format=%.1f,range=0:5,bar_colour=red:darkRed"},
+        // Lines may end in CR LF, as a file saved on Windows does.
+        {"float-Kd:range=0:1\r\nfloat-Ks:range=0:5\r\n", "float", "Kd",
+         "type=float_slider,format=%.1f,range=0:1,bar_colour=red:darkRed"},
+        {"float-Kd:range=0:1\r\nfloat-Ks:type=float\r\n", "float", "Ks",
+         "type=float,format=%.1f,range=0.001:3:0.001:200,bar_colour=red:darkRed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(String("rules [") + c.rules + "] " + c.type + "-" + c.name);
@@ -180,6 +185,9 @@ TEST_F(EditRulesTest, AnnotationsStartTheirLineWithTheMarkAndABlank) {
         {"// VIREO Kd \n", "Kd={}"},
         {"// vireo Kd type=float_slider\n", ""},
         {"light l() {}\n// VIREO Kd range=0:1\n// VIREO Ks range=0:2\n// VIREO Kd range=0:3", "Kd={range=0:3},Ks={range=0:2}"},
+        // Lines may end in CR LF.
+        {"// VIREO Kd\r\n", "Kd={}"},
+        {"// VIREO Kd type=colour\r\n// VIREO Ks\r\n", "Kd={type=colour},Ks={}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "apps/lighting/render/tcp_socket.h"
 #include "apps/lighting/render/trick_object.h"
@@ -21,6 +24,7 @@
 #include "apps/lighting/scene/geo_cache.h"
 #include "apps/lighting/scene/geo_cache_object.h"
 #include "apps/lighting/scene/tests/cache_testing.h"
+#include "apps/lighting/scene/tests/fifo_watchdog.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/scene.h"
 #include "apps/lighting/scene/shader_object.h"
@@ -31,6 +35,8 @@
 
 namespace Nelo::Kestrel {
 namespace rib_import_test {
+
+using V3 = Vector3<float>;
 
 const std::string DATA = NELO_TEST_DATA;
 
@@ -414,6 +420,126 @@ TEST_F(RibImportTest, FailuresNameTheirFile) {
     }
     // The renderer objects that failed are gone with their renderers.
     EXPECT_EQ(Trick(), nullptr);
+}
+
+// A renderer places a light at "from" carried by the transform in force at
+// its LightSource; one declared before WorldBegin lives in camera space.
+// The expected places are worked out by hand from the RIB below.
+TEST_F(RibImportTest, LightsArePlacedByTheTransformInForceAtTheirLightSource) {
+    Write("lights/pointlight.sl", LoadString(DATA + "/pointlight.sl"));
+    Write("lights/spotlight.sl", LoadString(DATA + "/spotlight.sl"));
+    const std::string path = Write("scene.rib",
+                                   "Option \"searchpath\" \"shader\" [\"" + scratch_ / "lights" + "\"]\n"
+                                   "Projection \"perspective\" \"fov\" [40]\n"
+                                   "LightSource \"pointlight\" \"camera\" \"from\" [0 0 1]\n"
+                                   "Translate 0 0 10\n"
+                                   "WorldBegin\n"
+                                   "LightSource \"pointlight\" 1 \"from\" [2 0 0]\n"
+                                   "TransformBegin\n"
+                                   "Translate 2 0 0\n"
+                                   "LightSource \"pointlight\" 2\n"
+                                   "TransformEnd\n"
+                                   "TransformBegin\n"
+                                   "ConcatTransform [0 1 0 0  -1 0 0 0  0 0 1 0  0 0 0 1]\n"
+                                   "Scale 2 2 2\n"
+                                   "LightSource \"spotlight\" \"spot\" \"from\" [1 0 0] \"to\" [1 0 1]\n"
+                                   "TransformEnd\n"
+                                   "WorldEnd\n");
+    ImportRib(scene, path);
+    const struct {
+        const char* handle;
+        V3 from, to;  // in world space; to only for the spot light
+        V3 dragged_from, dragged_to;
+        const char* written_from;
+        const char* written_to;
+    } cases[] = {
+        // Camera space (0, 0, 1) is world (0, 0, -9) under a camera moved 10
+        // along z after the light.
+        {"camera", {0, 0, -9}, {}, {0, 0, -8}, {}, "0 0 2", nullptr},
+        {"1", {2, 0, 0}, {}, {3, 0, 0}, {}, "3 0 0", nullptr},
+        {"2", {2, 0, 0}, {}, {3, 0, 0}, {}, "1 0 0", nullptr},
+        // Scaled by 2, then x turned onto y.
+        {"spot", {0, 2, 0}, {0, 2, 2}, {0, 4, 0}, {0, 4, 1}, "2 0 0", "2 0 0.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handle);
+        LightObject* light = scene.lights[c.handle];
+        ASSERT_NE(light, nullptr);
+        const Matrix frame = light->LightFrame();
+        const float from[3] = {c.from.x, c.from.y, c.from.z};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(frame[3][i], from[i], 1e-5) << i;
+        if (c.written_to) {
+            const V3 axis = Normalised(V3(c.to.x - c.from.x, c.to.y - c.from.y, c.to.z - c.from.z));
+            const float z[3] = {axis.x, axis.y, axis.z};
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(frame[2][i], z[i], 1e-5) << i;
+        }
+        // A drag to a world position writes the light's own texts.
+        light->ChangeMatrix("", c.written_to ? FrameMatrixPoint(c.dragged_from, c.dragged_to)
+                                             : PositionMatrix(c.dragged_from));
+        EXPECT_EQ(light->Text("from"), c.written_from);
+        if (c.written_to) {
+            EXPECT_EQ(light->Text("to"), c.written_to);
+        }
+        const Matrix moved = light->LightFrame();
+        const float dragged[3] = {c.dragged_from.x, c.dragged_from.y, c.dragged_from.z};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(moved[3][i], dragged[i], 1e-5) << i;
+    }
+}
+
+TEST_F(RibImportTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
+    const std::string fifo = scratch_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string shaders = scratch_ / "shaders";
+    std::filesystem::create_directories(shaders);
+    ASSERT_EQ(mkfifo((shaders + "/waiting.sl").c_str(), 0600), 0);
+    const std::string refused = fifo + " is not a regular file";
+    const struct {
+        std::string rib, message;
+    } cases[] = {
+        // A renderer's variables, its list of renderers and its scene.
+        {"Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + fifo + "\"\n", refused},
+        {"Geometry \"ray_server\" \"command\" \"true\" \"multiple\" \"" + fifo + "\"\n", refused},
+        {"Geometry \"ray_server\" \"filename\" \"" + fifo + "\"\n", refused},
+        // The files that were refused before keep their messages.
+        {"Option \"searchpath\" \"shader\" \"" + shaders + "\"\nLightSource \"waiting\" 1\n",
+         "Could not open input stream: " + shaders + "/waiting.sl"},
+        {"Surface \"" + fifo + "\"\n", "Could not open input stream: " + fifo},
+        {"Geometry \"surface_attribute_mesh\" \"filename\" \"" + fifo + "\"\n",
+         "Could not open cache file: " + fifo + ": not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rib);
+        const std::string path = Write("scene.rib", c.rib);
+        std::vector<String> messages;
+        bool released = false;
+        {
+            testing::FifoWatchdog watchdog(fifo);
+            testing::FifoWatchdog shader_watchdog(shaders + "/waiting.sl");
+            try {
+                ImportRib(scene, path);
+            } catch (const Exception& failure) {
+                messages = failure.Messages();
+            }
+            watchdog.done = shader_watchdog.done = true;
+            released = watchdog.released || shader_watchdog.released;
+        }
+        EXPECT_FALSE(released) << "the import waited on the FIFO";
+        EXPECT_EQ(messages.empty() ? String("(no error)") : messages.front(), c.message);
+    }
+    // The scene itself.
+    std::vector<String> messages;
+    {
+        testing::FifoWatchdog watchdog(fifo);
+        try {
+            ImportRib(scene, fifo);
+        } catch (const Exception& failure) {
+            messages = failure.Messages();
+        }
+        watchdog.done = true;
+        EXPECT_FALSE(watchdog.released);
+    }
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), refused);
 }
 
 }  // namespace rib_import_test

@@ -64,6 +64,31 @@ TEST(PickerTest, MeasuresInWindowPixelsThroughItsMatrix) {
     EXPECT_STREQ(picker.best, "it");
 }
 
+// A point behind the eye divides by a negative w and lands, mirrored, on the
+// window, where nothing of it is drawn; the eye's own plane has no image.
+TEST(PickerTest, PointsAtOrBehindTheEyeAreNeverTaken) {
+    const Camera camera = SceneCamera(400, 300, 30, TranslationMatrix(0, 0, -10));
+    const struct {
+        const char* name;
+        V3 world;
+        bool taken;
+    } rows[] = {
+        {"in front", {0.5f, -0.25f, 1}, true},
+        {"behind", {0.5f, -0.25f, 15}, false},
+        {"far behind", {-2, 1, 1000}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const V3 window = TransformPoint(row.world, camera.WorldToScreen());
+        ASSERT_TRUE(std::isfinite(window.x) && std::isfinite(window.y));
+        Picker<int> picker(window.x, window.y, camera.WorldToScreen(), 20);
+        EXPECT_EQ(picker.Offer(row.world, 1), row.taken);
+        EXPECT_EQ(picker.found, row.taken);
+    }
+    Picker<int> picker(200, 150, camera.WorldToScreen(), 1e30f);
+    EXPECT_FALSE(picker.Offer(V3(0, 0, 10), 1));
+}
+
 TEST(ManipulatorStateTest, StartsInTranslateModeAndTogglesAsTheModeKeyDoes) {
     ManipulatorState state;
     EXPECT_TRUE(state.mode);

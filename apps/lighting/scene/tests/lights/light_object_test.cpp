@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <clocale>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "apps/lighting/scene/tests/rules_home.h"
 #include "apps/lighting/ui/manipulator_system.h"
 #include "core/errors.h"
+#include "core/tests/outside_tools.h"
 #include "core/tests/scratch_directory.h"
 #include "gl/cg_program.h"
 #include "platform/cg/cg_testing.h"
@@ -131,6 +133,23 @@ TEST_F(LightObjectTest, AnnotationsMergeIntoTheDescriptionsOfTheLightsParameters
               "Key not found (strength)");
     EXPECT_EQ(MessageOf([&] { Light("// VIREO intensity manipulate\nlight l(float intensity = 1;) { Cl = 1; }"); }),
               "Key not found (manipulate)");
+}
+
+// A shader saved with CR LF line ends annotates as one saved with LF; an
+// annotation of a parameter the light does not have names the shader.
+TEST_F(LightObjectTest, AnnotationsReadAlikeWithCrLfAndFailuresNameTheShader) {
+    const auto light = Light("// VIREO lightcolor\r\n// VIREO intensity range=0:2\r\n"
+                             "light l(float intensity = 1; color lightcolor = 1;) { Cl = intensity * lightcolor; }\r\n");
+    Resources* intensity = nullptr;
+    ASSERT_TRUE(light->EditDescriptions().GetResources("intensity", intensity));
+    EXPECT_EQ(intensity->Text("range"), "0:2");
+    try {
+        Light("// VIREO strength range=0:1\r\nlight l(float intensity = 1;) { Cl = 1; }\r\n");
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Messages().front(), "Key not found (strength)");
+        EXPECT_EQ(e.Messages().back(), "In the annotations of " + scratch_ / "light.sl");
+    }
 }
 
 TEST_F(LightObjectTest, OfTwoParametersClaimingARoleTheLaterWins) {
@@ -323,6 +342,67 @@ TEST_F(LightCgTest, SetCgParametersUploadsTheUniformFloatsColoursAndPoints) {
     EXPECT_EQ(MessageOf([&] { other->SetCgParameters(program); }), "Unknown parameter: ___light_1_intensity");
 }
 
+// The relit preview lights from where the renderer places the light: points
+// go up carried by the light's transform, colours and floats unchanged.
+TEST_F(LightCgTest, PointsAreUploadedWhereTheLightsTransformPlacesThem) {
+    const std::string path = scratch_.Write(
+        "light.sl",
+        "light l(float intensity = 1; color lightcolor = 1; point from = point \"shader\" (0,0,0);\n"
+        "        varying float ratio = 1;)\n"
+        "{ illuminate(from) Cl = intensity * lightcolor * ratio; }\n");
+    LightObject light(path, "7", RibParameters({{"intensity", "2"}, {"lightcolor", "1 2 3"}, {"from", "1 2 3"}}));
+    light.SetPlacement(ScaleMatrix(2, 2, 2) * TranslationMatrix(10, 0, 0));
+    CgProgram program(context_.get(), CgSourceText{LIGHT_PROGRAM}, CG_PROFILE_FP30, false);
+    light.SetCgParameters(program);
+    const struct {
+        const char* uniform;
+        std::vector<float> values;
+    } rows[] = {
+        {"___light_7_intensity", {2}},
+        {"___light_7_lightcolor", {1, 2, 3}},
+        {"___light_7_from", {12, 4, 6}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CgStandIn::Record(program.Parameter(row.uniform, RAISE_ERROR)).values, row.values) << row.uniform;
+    EXPECT_EQ(light.Text("from"), "1 2 3");
+}
+
+// Texts are numbers in the "C" locale whatever locale the process has
+// selected: read for the frame and the uniforms, written by a drag.
+TEST_F(LightCgTest, TextsReadAndWriteAlikeUnderAGermanLocale) {
+    Nelo::testing::ScopedLocale german(LC_NUMERIC, "de_DE.UTF-8");
+    if (!german.Active()) {
+        if (Nelo::testing::MissingToolsFail()) FAIL() << "the de_DE.UTF-8 locale is missing: scripts/install-deps.sh";
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    }
+    const std::string path = scratch_.Write(
+        "light.sl",
+        "light l(float intensity = 1; color lightcolor = 1; point from = point \"shader\" (0,0,0);\n"
+        "        point to = point \"shader\" (0,0,1); varying float ratio = 1;)\n"
+        "{ illuminate(from) Cl = intensity * lightcolor * ratio; }\n");
+    LightObject light(path, "7",
+                      RibParameters({{"intensity", "2.5"}, {"lightcolor", "0.25 0.5 1"}, {"from", "0.5 1.25 2"},
+                                     {"to", "0.5 1.25 3"}}));
+    ExpectFrame(light.LightFrame(), V3(0.5f, 1.25f, 2), V3(0.5f, 1.25f, 3));
+    const char* const source = R"(float4 main(uniform float ___light_7_intensity,
+			uniform float3 ___light_7_lightcolor,
+			uniform float3 ___light_7_from,
+			uniform float3 ___light_7_to) : COLOR
+	{
+	return float4(___light_7_lightcolor*___light_7_intensity+___light_7_from+___light_7_to,1);
+	}
+)";
+    CgProgram program(context_.get(), CgSourceText{source}, CG_PROFILE_FP30, false);
+    light.SetCgParameters(program);
+    EXPECT_EQ(CgStandIn::Record(program.Parameter("___light_7_intensity", RAISE_ERROR)).values,
+              std::vector<float>{2.5f});
+    EXPECT_EQ(CgStandIn::Record(program.Parameter("___light_7_lightcolor", RAISE_ERROR)).values,
+              (std::vector<float>{0.25f, 0.5f, 1}));
+    light.ChangeMatrix("", TranslationMatrix(1.5f, -0.25f, 2.75f));
+    EXPECT_EQ(light.Text("from"), "1.5 -0.25 2.75");
+    EXPECT_EQ(light.Text("to"), "1.5 -0.25 3.75");
+}
+
 TEST_F(LightCgTest, ADefaultConstructedLightShowsNothingAndHasNoShader) {
     LightObject light;
     EXPECT_TRUE(light.ParameterTypes().empty());
@@ -353,6 +433,13 @@ TEST_F(LightObjectTest, ALightIsPickedAtItsWindowPosition) {
         bool found;
     };
     const Case cases[] = {{0, 0, 1, true}, {3, 4, 5.01f, true}, {3, 4, 5, false}, {-30, 0, 20, false}};
+    // A light behind the eye projects, mirrored, onto the window where it is
+    // never drawn: a right-click there does not select it.
+    const auto behind = FixtureLight("pointlight.sl", {{"from", "-1 -0.5 20"}});
+    const Vector3<float> image = TransformPoint(V3(-1, -0.5f, 20), camera.WorldToScreen());
+    Picker<Object*> behind_picker(image.x, image.y, camera.WorldToScreen(), 100);
+    behind->Pick(behind_picker);
+    EXPECT_FALSE(behind_picker.found);
     for (const Case& c : cases) {
         Picker<Object*> picker(x + c.dx, y + c.dy, camera.WorldToScreen(), c.limit);
         light->Pick(picker);

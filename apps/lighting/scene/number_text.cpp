@@ -1,0 +1,33 @@
+#include "apps/lighting/scene/number_text.h"
+
+#include <locale.h>
+
+#include <cstdlib>
+
+#include "base/resources.h"
+
+namespace Nelo::Kestrel {
+
+int ReadFloats(const String& text, float* values, int count) {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const char* position = text.c_str();
+    for (int read = 0; read < count; ++read) {
+        char* end = nullptr;
+        strtod_l(position, &end, c_locale);
+        if (end == position) return read;
+        values[read] = FloatFromText(String(position, static_cast<std::size_t>(end - position)));
+        position = end;
+    }
+    return count;
+}
+
+String FloatsText(std::initializer_list<float> values) {
+    String text;
+    for (float value : values) {
+        if (!text.empty()) text += ' ';
+        text += FloatText(value);
+    }
+    return text;
+}
+
+}  // namespace Nelo::Kestrel

@@ -1,0 +1,23 @@
+#pragma once
+// Numbers in the parameter texts of scene objects (points, colours, the
+// geometry cache's boxes, the renderer's variables), read and written in the
+// "C" numeric locale whatever locale the process has selected, so that a
+// scene reads and writes alike under every locale.
+
+#include <initializer_list>
+
+#include "core/string.h"
+
+namespace Nelo::Kestrel {
+
+// Reads up to count numbers apart by blanks, as "%f" reads them: returns how
+// many were read before the end or the first text that is no number. A
+// number beyond the float range becomes the largest float or an infinity,
+// as FloatFromText rounds it.
+int ReadFloats(const String& text, float* values, int count);
+
+// The numbers as "%.9g" writes them, with a decimal point, apart by single
+// blanks; each reads back to the same float.
+String FloatsText(std::initializer_list<float> values);
+
+}  // namespace Nelo::Kestrel
