@@ -18,6 +18,7 @@
 #include "imageformats/library_failure.h"
 #include "imageformats/pixel_budget.h"
 #include "imageformats/stdio_file.h"
+#include "imageformats/straight_alpha.h"
 
 namespace Nelo {
 
@@ -134,23 +135,8 @@ int ChannelsOf(int colour_type) {
     }
 }
 
-// Alpha is the last channel. Both round to nearest; a colour over zero alpha
+// Alpha is the last channel; rounds to nearest, a colour over zero alpha
 // becomes 0, and one above its alpha (not a premultiplied colour) full.
-template <typename Sample>
-void Premultiply(Image& image) {
-    constexpr std::uint32_t FULL = std::numeric_limits<Sample>::max();
-    const int channels = image.GetPixelFormat().channels;
-    const Vector2<int> size = image.Size();
-    for (int y = 0; y < size.y; ++y) {
-        auto* sample = reinterpret_cast<Sample*>(image.PixelAddress({0, y}));
-        for (int x = 0; x < size.x; ++x, sample += channels) {
-            const std::uint32_t alpha = sample[channels - 1];
-            for (int c = 0; c < channels - 1; ++c)
-                sample[c] = static_cast<Sample>((sample[c] * alpha + FULL / 2) / FULL);
-        }
-    }
-}
-
 template <typename Sample>
 void Unpremultiply(Sample* sample, int count, int channels) {
     constexpr std::uint32_t FULL = std::numeric_limits<Sample>::max();
@@ -227,12 +213,7 @@ void Image::PngFormat::Read(const String& path, void* object, const Resources& o
         png_read_end(png, nullptr);
     });
     // PNG stores straight colours; images hold them premultiplied.
-    if (channels == 2 || channels == 4) {
-        if (depth == 16)
-            Premultiply<std::uint16_t>(image);
-        else
-            Premultiply<std::uint8_t>(image);
-    }
+    PremultiplyStraightAlpha(image);
 }
 
 void Image::PngFormat::Write(const String& path, void* object, const Resources& options, OutputStream* stream) {
