@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <new>
 #include <string>
 
 #include "core/errors.h"
@@ -141,6 +143,57 @@ bool ValueHolds(const std::string& type, std::uint32_t size, const std::string& 
     return true;
 }
 
+// What the first header says of the pixels, for the bound on what the file
+// holds: the data window, the compression, and the bytes of one pixel of
+// all channels (subsampled channels counted at their sampling).
+struct PixelLayout {
+    bool window = false;
+    std::int32_t corners[4] = {};
+    int compression = -1;
+    std::string channels;
+    bool channels_seen = false;
+};
+
+std::int32_t IntAt(const std::string& value, std::size_t at) {
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(value[at + i])) << (8 * i);
+    return static_cast<std::int32_t>(n);
+}
+
+// The most bytes of pixels one stored byte decodes to under each of the
+// library's compressions, generously: RLE packets of 2 bytes give at most
+// 128, zlib at most 1032 (the 24-bit floats of PXR24 a third more), PIZ's
+// Huffman runs about 410, B44 packs a flat 4 x 4 block in 3 bytes; the lossy
+// DWA codecs code a whole 8 x 8 block in one coefficient before zlib. Codes
+// the library does not know are left to its own error.
+constexpr long long MOST_EXPANSION[] = {1, 128, 2048, 2048, 1024, 2048, 16, 16, 1 << 17, 1 << 17};
+
+// Refuses a data window whose channels the file's bytes cannot decode to:
+// the library allocates buffers of whole chunks of lines of the window's
+// width before it reads any data.
+void CheckDataWindow(const PixelLayout& layout, long long file_length, const String& path) {
+    if (!layout.window || !layout.channels_seen || layout.compression < 0 ||
+        layout.compression >= static_cast<int>(std::size(MOST_EXPANSION)))
+        return;
+    const long long width = static_cast<long long>(layout.corners[2]) - layout.corners[0] + 1;
+    const long long height = static_cast<long long>(layout.corners[3]) - layout.corners[1] + 1;
+    if (width < 1 || height < 1) return;
+    // Pixel bytes of each channel: name, type, linear flag, 3 reserved bytes,
+    // x and y sampling.
+    long double bytes = 0;
+    for (std::size_t at = 0; at < layout.channels.size();) {
+        const std::size_t end = layout.channels.find('\0', at);
+        if (end == at || end == std::string::npos || end + 17 > layout.channels.size()) break;
+        const std::int32_t type = IntAt(layout.channels, end + 1);
+        const std::int32_t x_sampling = std::max(IntAt(layout.channels, end + 9), 1);
+        const std::int32_t y_sampling = std::max(IntAt(layout.channels, end + 13), 1);
+        bytes += static_cast<long double>(width / x_sampling) * (height / y_sampling) * (type == 1 ? 2 : 4);
+        at = end + 17;
+    }
+    if (bytes > static_cast<long double>(file_length) * MOST_EXPANSION[layout.compression])
+        Error("OpenEXR data window of %lld x %lld pixels is more than the file holds: %s", width, height, path.c_str());
+}
+
 // The library allocates every header attribute's value at the size the file
 // gives, and some values at sizes they hold themselves, before it reads
 // them: a few bytes can claim gigabytes. Every attribute of every header
@@ -162,6 +215,7 @@ void CheckHeaderSizes(const String& path) {
     bool damaged = magic != 20000630 || version == 0;
     std::string name, type, value, attribute, fault;
     long long claimed = 0;
+    PixelLayout layout;
     // Headers until an empty one: one header in a single-part file.
     for (bool first = true; !damaged && (first || multipart); first = false) {
         int attributes = 0;
@@ -182,9 +236,12 @@ void CheckHeaderSizes(const String& path) {
                 break;
             }
             // Channel lists and string vectors are read whole (they lie
-            // within the file), a preview's two sides; the other values
+            // within the file), a preview's two sides, and of the first
+            // header the data window and the compression; the other values
             // need only their size.
-            const bool whole = type == "chlist" || type == "stringvector";
+            const bool layout_value = first && ((name == "dataWindow" && type == "box2i" && size == 16) ||
+                                                (name == "compression" && type == "compression" && size == 1));
+            const bool whole = type == "chlist" || type == "stringvector" || layout_value;
             const std::uint32_t read = whole ? size : type == "preview" ? std::min<std::uint32_t>(size, 8) : 0;
             value.resize(read);
             for (char& c : value) c = static_cast<char>(bytes.Next());
@@ -193,6 +250,16 @@ void CheckHeaderSizes(const String& path) {
                 fault = name;
                 break;
             }
+            if (!first) continue;
+            if (name == "dataWindow" && layout_value) {
+                layout.window = true;
+                for (int i = 0; i < 4; ++i) layout.corners[i] = IntAt(value, 4 * static_cast<std::size_t>(i));
+            } else if (layout_value) {
+                layout.compression = static_cast<unsigned char>(value[0]);
+            } else if (name == "channels" && type == "chlist") {
+                layout.channels = value;
+                layout.channels_seen = true;
+            }
         }
         if (!attribute.empty() || !fault.empty() || attributes == 0) break;
     }
@@ -200,6 +267,7 @@ void CheckHeaderSizes(const String& path) {
     if (!attribute.empty())
         Error("OpenEXR attribute %s of %lld bytes runs past the end of %s", attribute.c_str(), claimed, path.c_str());
     if (!fault.empty()) Error("OpenEXR attribute %s of type %s is damaged in %s", fault.c_str(), type.c_str(), path.c_str());
+    if (!damaged) CheckDataWindow(layout, static_cast<long long>(status.st_size), path);
 }
 
 void ReadExr(const String& path, Image& image, const Resources& options) {
@@ -228,8 +296,15 @@ void ReadExr(const String& path, Image& image, const Resources& options) {
     // paste what lies inside.
     CheckPixelBudget(dataSize.x, dataSize.y, options, path);
     Image temporary(dataSize, PixelFormat(4, HALF_COMPONENT));
-    Imf::Rgba* origin = reinterpret_cast<Imf::Rgba*>(temporary.Data());
-    file.setFrameBuffer(Imf::ComputeBasePointer(origin, data), 1, static_cast<std::size_t>(dataSize.x));
+    // File pixel (x, y) lands at temporary pixel (x - data.min.x, y -
+    // data.min.y); the base lies far outside the temporary when the window
+    // does, so it is computed with integers, wrapping like the library's sums.
+    const std::uintptr_t base =
+        reinterpret_cast<std::uintptr_t>(temporary.Data()) -
+        static_cast<std::uintptr_t>(static_cast<std::intptr_t>(data.min.x)) * sizeof(Imf::Rgba) -
+        static_cast<std::uintptr_t>(static_cast<std::intptr_t>(data.min.y)) * static_cast<std::uintptr_t>(dataSize.x) *
+            sizeof(Imf::Rgba);
+    file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(base), 1, static_cast<std::size_t>(dataSize.x));
     file.readPixels(data.min.y, data.max.y);
     const Image flipped = temporary.FlippedVertically(true);
     const long long offsetX = static_cast<long long>(data.min.x) - display.min.x;
@@ -249,8 +324,13 @@ void ExrFormat::Read(const String& path, void* object, const Resources& options,
         ReadExr(path, image, options);
     } catch (const Exception&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        Error("Not enough memory to read OpenEXR file %s", path.c_str());
     } catch (const std::exception& e) {
-        Error("%s", e.what());
+        // The library names the file in most of its messages, not in all.
+        const std::string message = e.what();
+        if (message.find(path) != std::string::npos) Error("%s", message.c_str());
+        Error("%s: %s", message.c_str(), path.c_str());
     }
 }
 

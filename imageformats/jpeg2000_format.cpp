@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/resources.h"
 #include "core/errors.h"
@@ -79,6 +80,41 @@ void StoreRow(const OPJ_INT32* source, int width, int precision, int bits, unsig
     }
 }
 
+struct InfoCloser {
+    void operator()(opj_codestream_info_v2_t* info) const { opj_destroy_cstr_info(&info); }
+};
+
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// The fewest bytes a codestream can code its canvas in, counted up to more
+// than enough: every tile of the grid needs a tile-part (its SOT and SOD
+// markers, 14 bytes), and in it, for every component, a packet of at least
+// one byte for each precinct of the full resolution, which spans at most
+// 2^15 samples a side. The library allocates the canvas and each tile before
+// it looks at their data.
+std::uint64_t LeastCodestreamBytes(const opj_image_t& image, const opj_codestream_info_v2_t& info, std::uint64_t enough) {
+    constexpr std::uint64_t TILE_MARKERS = 14, LARGEST_PRECINCT = 1u << 15;
+    std::uint64_t bytes = 0;
+    for (std::uint64_t q = 0; q < info.th; ++q)
+        for (std::uint64_t p = 0; p < info.tw; ++p) {
+            const std::uint64_t x0 = std::max<std::uint64_t>(info.tx0 + p * info.tdx, image.x0);
+            const std::uint64_t x1 = std::min<std::uint64_t>(info.tx0 + (p + 1) * info.tdx, image.x1);
+            const std::uint64_t y0 = std::max<std::uint64_t>(info.ty0 + q * info.tdy, image.y0);
+            const std::uint64_t y1 = std::min<std::uint64_t>(info.ty0 + (q + 1) * info.tdy, image.y1);
+            if (x1 <= x0 || y1 <= y0) continue;
+            bytes += TILE_MARKERS;
+            for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
+                const opj_image_comp_t& comp = image.comps[c];
+                if (comp.dx == 0 || comp.dy == 0) continue;
+                const std::uint64_t width = CeilDiv(x1, comp.dx) - CeilDiv(x0, comp.dx);
+                const std::uint64_t height = CeilDiv(y1, comp.dy) - CeilDiv(y0, comp.dy);
+                bytes += CeilDiv(width, LARGEST_PRECINCT) * CeilDiv(height, LARGEST_PRECINCT);
+                if (bytes > enough) return bytes;
+            }
+        }
+    return bytes;
+}
+
 }  // namespace
 
 // A raw codestream under either of its usual extensions.
@@ -129,6 +165,14 @@ void Jpeg2000Format::Read(const String& path, void* object, const Resources& opt
     // The library allocates the whole canvas as it decodes.
     CheckPixelBudget(static_cast<long long>(decoded->x1) - decoded->x0, static_cast<long long>(decoded->y1) - decoded->y0,
                      options, path);
+    {
+        const std::unique_ptr<opj_codestream_info_v2_t, InfoCloser> info(opj_get_cstr_info(codec.get()));
+        if (!info) RaiseError("Failed to decode image");
+        if (LeastCodestreamBytes(*decoded, *info, file.Size()) > file.Size())
+            RaiseError("Image of " + std::to_string(static_cast<long long>(decoded->x1) - decoded->x0) + " x " +
+                       std::to_string(static_cast<long long>(decoded->y1) - decoded->y0) +
+                       " pixels is more than the file holds");
+    }
     if (reduce != 0 && !opj_set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(reduce)))
         RaiseError("Invalid reduce value (" + reduce_text + ")");
     if (!opj_decode(codec.get(), stream.get(), decoded.get()) || !opj_end_decompress(codec.get(), stream.get()))
