@@ -18,6 +18,7 @@
 #include "imageformats/jpeg_format.h"
 #include "imageformats/maya_format.h"
 #include "imageformats/png_format.h"
+#include "imageformats/softimage_format.h"
 #include "imageformats/tests/memory_limit_testing.h"
 #include "imageformats/tests/reader_testing.h"
 #include "imageformats/tiff_format.h"
@@ -234,6 +235,11 @@ TEST(ReadLimits, TinyFilesCostNoMoreThanTheirDataHolds) {
     const std::string tall = scratch.Write("tall.j2c", j2k);
     EXPECT_EQ(ReadMessage<Jpeg2000Format>(tall),
               "JPEG2000 image: Image of 15 x 8388751 pixels is more than the file holds: " + tall);
+    // A Softimage header of 12000 x 12000 run-length pixels and one line.
+    const std::string pic = scratch.Write(
+        "short.pic", Bytes().Be32(0x5380F634).Be32(0).Text(std::string(80, ' ')).Text("PICT").Be16(12000).Be16(12000)
+                         .BeFloat(1.0f).Be16(3).Be16(0).U8s({0, 8, 2, 0xE0}).U8s({128, 0x2E, 0xE0, 1, 2, 3}));
+    EXPECT_EQ(ReadMessage<SoftimageFormat>(pic), "RLE data ended early: " + pic);
     // A Maya header of 16384 x 16384 pixels and no tiles.
     const std::string iff = scratch.Write("empty.iff", MayaHeader(16384, 16384, 0));
     EXPECT_EQ(ReadMessage<MayaFormat>(iff), "Maya image size (16384 x 16384) is more than the file holds: " + iff);
@@ -258,6 +264,35 @@ TEST(ReadLimits, OpenExrDataWindowsMustBeHeldByTheirData) {
     SetExrBox(bytes, "displayWindow", 0, 0, 6697535, 8);
     const std::string wide = scratch.Write("wide.exr", bytes);
     EXPECT_EQ(ReadMessage<ExrFormat>(wide), "OpenEXR data window of 6697536 x 9 pixels is more than the file holds: " + wide);
+}
+
+// A display window of 8192 x 8193 pixels around one pixel of data: the
+// frame without data is bound by the budget, not by the file alone; one of
+// 4096 x 4096 reads.
+TEST(ReadLimits, OpenExrFramesWithoutDataAreBounded) {
+    ScratchDirectory scratch;
+    const auto write = [&](const std::string& name, int width, int height) {
+        const std::string path = scratch / name;
+        Imf::Header header(Imath::Box2i({0, 0}, {width - 1, height - 1}), Imath::Box2i({5, 5}, {5, 5}));
+        Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGBA);
+        // Pixel 5 of a row that the library takes for every row.
+        const std::vector<Imf::Rgba> row(6, Imf::Rgba(1.0f, 0.5f, 0.25f, 1.0f));
+        file.setFrameBuffer(row.data(), 1, 0);
+        file.writePixels(1);
+        return path;
+    };
+    const std::string large = write("large.exr", 8192, 8193);
+    EXPECT_EQ(ReadMessage<ExrFormat>(large),
+              "OpenEXR display window of 8192 x 8193 pixels has 67117055 pixels without data, over the limit of "
+              "33554432 (an eighth of read option max_pixels): " + large);
+    const std::string frame = write("frame.exr", 4096, 4096);
+    EXPECT_EQ(MessageWithinMemory(LIMIT, [&] {
+                  Image image;
+                  ExrFormat().Read(frame, &image, Resources(), nullptr);
+                  if (image.Size() != Vector2<int>(4096, 4096)) Error("wrong size");
+                  if (image.GetPixel({5, 4090}) != Colour(1.0f, 0.5f, 0.25f, 1.0f)) Error("wrong pixel");
+              }),
+              "(no exception)");
 }
 
 // A data window far outside the display window: nothing of it is shown, and
