@@ -240,6 +240,14 @@ TEST(ReadLimits, TinyFilesCostNoMoreThanTheirDataHolds) {
         "short.pic", Bytes().Be32(0x5380F634).Be32(0).Text(std::string(80, ' ')).Text("PICT").Be16(12000).Be16(12000)
                          .BeFloat(1.0f).Be16(3).Be16(0).U8s({0, 8, 2, 0xE0}).U8s({128, 0x2E, 0xE0, 1, 2, 3}));
     EXPECT_EQ(ReadMessage<SoftimageFormat>(pic), "RLE data ended early: " + pic);
+    // One whose header declares 65,280 tiles of one pixel: the library makes
+    // the coding parameters of every tile as it reads the header.
+    j2k = Contents(DataPath("rgb8.j2c"));
+    j2k.replace(siz + 6, 8, Bytes().Be32(255).Be32(256).Str());
+    j2k.replace(siz + 22, 8, Bytes().Be32(1).Be32(1).Str());
+    const std::string tiles = scratch.Write("tiles.j2c", j2k);
+    EXPECT_EQ(ReadMessage<Jpeg2000Format>(tiles),
+              "JPEG2000 image: Image of 255 x 256 pixels is more than the file holds: " + tiles);
     // A Maya header of 16384 x 16384 pixels and no tiles.
     const std::string iff = scratch.Write("empty.iff", MayaHeader(16384, 16384, 0));
     EXPECT_EQ(ReadMessage<MayaFormat>(iff), "Maya image size (16384 x 16384) is more than the file holds: " + iff);
