@@ -9,6 +9,7 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,16 @@ TEST(ReadLimits, TinyFilesCostNoMoreThanTheirDataHolds) {
     const std::string tiles = scratch.Write("tiles.j2c", j2k);
     EXPECT_EQ(ReadMessage<Jpeg2000Format>(tiles),
               "JPEG2000 image: Image of 255 x 256 pixels is more than the file holds: " + tiles);
+    // A PNG header of 16000 x 16000 RGB pixels before a data chunk of a few
+    // bytes, read from the file and from a stream.
+    const std::string png_bytes = "\x89PNG\r\n\x1a\n" +
+                                  PngChunk("IHDR", Bytes().Be32(16000).Be32(16000).U8s({8, 2, 0, 0, 0}), 13) +
+                                  PngChunk("IDAT", std::string("\x78\x9c\x03\0\0\0\0\x01", 8), 8) +
+                                  PngChunk("IEND", "", 0);
+    const std::string png = scratch.Write("short.png", png_bytes);
+    EXPECT_EQ(ReadMessage<Image::PngFormat>(png), "PNG image of 16000 x 16000 pixels is more than the file holds: " + png);
+    EXPECT_EQ(MessageWithinMemory(LIMIT, [&] { ReadBytes(*std::make_unique<Image::PngFormat>(), png_bytes); }),
+              "PNG image of 16000 x 16000 pixels is more than the file holds: memory");
     // A Maya header of 16384 x 16384 pixels and no tiles.
     const std::string iff = scratch.Write("empty.iff", MayaHeader(16384, 16384, 0));
     EXPECT_EQ(ReadMessage<MayaFormat>(iff), "Maya image size (16384 x 16384) is more than the file holds: " + iff);
