@@ -99,7 +99,8 @@ void Image::DpxFormat::Read(const String& path, void* object, const Resources& o
         if (remaining >= 0 && WholeLines(remaining, lineBytes) < height) RaiseShortLine(lineBytes);
         if (height > INT_MAX) RaiseShortLine(lineBytes);
         AllocateWithinBudget(image, width, height, PixelFormat(3, BYTE_COMPONENT), options, path);
-        if (width == 0) return;
+        // A picture without pixels reads no line and needs no line buffer.
+        if (width == 0 || height == 0) return;
         std::vector<unsigned char> line(static_cast<std::size_t>(lineBytes), 0);
         for (int i = 0; i < static_cast<int>(height); ++i) {
             stream.Read(line.data(), static_cast<int>(lineBytes), true);

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <new>
 #include <string>
 
 #include "core/errors.h"
@@ -142,6 +144,57 @@ bool ValueHolds(const std::string& type, std::uint32_t size, const std::string& 
     return true;
 }
 
+// What the first header says of the pixels, for the bound on what the file
+// holds: the data window, the compression, and the bytes of one pixel of
+// all channels (subsampled channels counted at their sampling).
+struct PixelLayout {
+    bool window = false;
+    std::int32_t corners[4] = {};
+    int compression = -1;
+    std::string channels;
+    bool channels_seen = false;
+};
+
+std::int32_t IntAt(const std::string& value, std::size_t at) {
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(value[at + i])) << (8 * i);
+    return static_cast<std::int32_t>(n);
+}
+
+// The most bytes of pixels one stored byte decodes to under each of the
+// library's compressions, generously: RLE packets of 2 bytes give at most
+// 128, zlib at most 1032 (the 24-bit floats of PXR24 a third more), PIZ's
+// Huffman runs about 410, B44 packs a flat 4 x 4 block in 3 bytes; the lossy
+// DWA codecs code a whole 8 x 8 block in one coefficient before zlib. Codes
+// the library does not know are left to its own error.
+constexpr long long MOST_EXPANSION[] = {1, 128, 2048, 2048, 1024, 2048, 16, 16, 1 << 17, 1 << 17};
+
+// Refuses a data window whose channels the file's bytes cannot decode to:
+// the library allocates buffers of whole chunks of lines of the window's
+// width before it reads any data.
+void CheckDataWindow(const PixelLayout& layout, long long file_length, const String& path) {
+    if (!layout.window || !layout.channels_seen || layout.compression < 0 ||
+        layout.compression >= static_cast<int>(std::size(MOST_EXPANSION)))
+        return;
+    const long long width = static_cast<long long>(layout.corners[2]) - layout.corners[0] + 1;
+    const long long height = static_cast<long long>(layout.corners[3]) - layout.corners[1] + 1;
+    if (width < 1 || height < 1) return;
+    // Pixel bytes of each channel: name, type, linear flag, 3 reserved bytes,
+    // x and y sampling.
+    long double bytes = 0;
+    for (std::size_t at = 0; at < layout.channels.size();) {
+        const std::size_t end = layout.channels.find('\0', at);
+        if (end == at || end == std::string::npos || end + 17 > layout.channels.size()) break;
+        const std::int32_t type = IntAt(layout.channels, end + 1);
+        const std::int32_t x_sampling = std::max(IntAt(layout.channels, end + 9), 1);
+        const std::int32_t y_sampling = std::max(IntAt(layout.channels, end + 13), 1);
+        bytes += static_cast<long double>(width / x_sampling) * (height / y_sampling) * (type == 1 ? 2 : 4);
+        at = end + 17;
+    }
+    if (bytes > static_cast<long double>(file_length) * MOST_EXPANSION[layout.compression])
+        Error("OpenEXR data window of %lld x %lld pixels is more than the file holds: %s", width, height, path.c_str());
+}
+
 // The library allocates every header attribute's value at the size the file
 // gives, and some values at sizes they hold themselves, before it reads
 // them: a few bytes can claim gigabytes. Every attribute of every header
@@ -163,6 +216,7 @@ void CheckHeaderSizes(const String& path) {
     bool damaged = magic != 20000630 || version == 0;
     std::string name, type, value, attribute, fault;
     long long claimed = 0;
+    PixelLayout layout;
     // Headers until an empty one: one header in a single-part file.
     for (bool first = true; !damaged && (first || multipart); first = false) {
         int attributes = 0;
@@ -183,9 +237,12 @@ void CheckHeaderSizes(const String& path) {
                 break;
             }
             // Channel lists and string vectors are read whole (they lie
-            // within the file), a preview's two sides; the other values
+            // within the file), a preview's two sides, and of the first
+            // header the data window and the compression; the other values
             // need only their size.
-            const bool whole = type == "chlist" || type == "stringvector";
+            const bool layout_value = first && ((name == "dataWindow" && type == "box2i" && size == 16) ||
+                                                (name == "compression" && type == "compression" && size == 1));
+            const bool whole = type == "chlist" || type == "stringvector" || layout_value;
             const std::uint32_t read = whole ? size : type == "preview" ? std::min<std::uint32_t>(size, 8) : 0;
             value.resize(read);
             for (char& c : value) c = static_cast<char>(bytes.Next());
@@ -194,6 +251,16 @@ void CheckHeaderSizes(const String& path) {
                 fault = name;
                 break;
             }
+            if (!first) continue;
+            if (name == "dataWindow" && layout_value) {
+                layout.window = true;
+                for (int i = 0; i < 4; ++i) layout.corners[i] = IntAt(value, 4 * static_cast<std::size_t>(i));
+            } else if (layout_value) {
+                layout.compression = static_cast<unsigned char>(value[0]);
+            } else if (name == "channels" && type == "chlist") {
+                layout.channels = value;
+                layout.channels_seen = true;
+            }
         }
         if (!attribute.empty() || !fault.empty() || attributes == 0) break;
     }
@@ -201,6 +268,7 @@ void CheckHeaderSizes(const String& path) {
     if (!attribute.empty())
         Error("OpenEXR attribute %s of %lld bytes runs past the end of %s", attribute.c_str(), claimed, path.c_str());
     if (!fault.empty()) Error("OpenEXR attribute %s of type %s is damaged in %s", fault.c_str(), type.c_str(), path.c_str());
+    if (!damaged) CheckDataWindow(layout, static_cast<long long>(status.st_size), path);
 }
 
 void ReadExr(const String& path, Image& image, const Resources& options) {
@@ -208,6 +276,19 @@ void ReadExr(const String& path, Image& image, const Resources& options) {
     Imf::RgbaInputFile file(path.c_str());
     const Imath::Box2i data = file.dataWindow(), display = file.displayWindow();
     const Vector2<int> dataSize = WindowSize(data, path), displaySize = WindowSize(display, path);
+    CheckPixelBudget(displaySize.x, displaySize.y, options, path);
+    // The pixels of the display window that no data fills cost memory all
+    // the same: at most an eighth of the budget of them (a frame of 8192 x
+    // 4096 pixels at the default), however few bytes the file has.
+    const Imath::Box2i shared(Imath::V2i(std::max(data.min.x, display.min.x), std::max(data.min.y, display.min.y)),
+                              Imath::V2i(std::min(data.max.x, display.max.x), std::min(data.max.y, display.max.y)));
+    const long long covered =
+        shared.isEmpty() ? 0 : (static_cast<long long>(shared.max.x) - shared.min.x + 1) * (static_cast<long long>(shared.max.y) - shared.min.y + 1);
+    const long long empty = static_cast<long long>(displaySize.x) * displaySize.y - covered;
+    if (empty > MaxPixels(options) / 8)
+        Error("OpenEXR display window of %d x %d pixels has %lld pixels without data, over the limit of %lld (an "
+              "eighth of read option max_pixels): %s",
+              displaySize.x, displaySize.y, empty, MaxPixels(options) / 8, path.c_str());
     AllocateWithinBudget(image, displaySize.x, displaySize.y, PixelFormat(4, HALF_COMPONENT), options, path);
     // The file's own channel names: a file without R, G, B, A or Y (the
     // outputs of a renderer are often named N.R, N.G, ...) reads as black,
@@ -236,8 +317,15 @@ void ReadExr(const String& path, Image& image, const Resources& options) {
     // paste what lies inside.
     CheckPixelBudget(dataSize.x, dataSize.y, options, path);
     Image temporary(dataSize, PixelFormat(4, HALF_COMPONENT));
-    Imf::Rgba* origin = reinterpret_cast<Imf::Rgba*>(temporary.Data());
-    file.setFrameBuffer(Imf::ComputeBasePointer(origin, data), 1, static_cast<std::size_t>(dataSize.x));
+    // File pixel (x, y) lands at temporary pixel (x - data.min.x, y -
+    // data.min.y); the base lies far outside the temporary when the window
+    // does, so it is computed with integers, wrapping like the library's sums.
+    const std::uintptr_t base =
+        reinterpret_cast<std::uintptr_t>(temporary.Data()) -
+        static_cast<std::uintptr_t>(static_cast<std::intptr_t>(data.min.x)) * sizeof(Imf::Rgba) -
+        static_cast<std::uintptr_t>(static_cast<std::intptr_t>(data.min.y)) * static_cast<std::uintptr_t>(dataSize.x) *
+            sizeof(Imf::Rgba);
+    file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(base), 1, static_cast<std::size_t>(dataSize.x));
     file.readPixels(data.min.y, data.max.y);
     const Image flipped = temporary.FlippedVertically(true);
     const long long offsetX = static_cast<long long>(data.min.x) - display.min.x;
@@ -257,8 +345,13 @@ void ExrFormat::Read(const String& path, void* object, const Resources& options,
         ReadExr(path, image, options);
     } catch (const Exception&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        Error("Not enough memory to read OpenEXR file %s", path.c_str());
     } catch (const std::exception& e) {
-        Error("%s", e.what());
+        // The library names the file in most of its messages, not in all.
+        const std::string message = e.what();
+        if (message.find(path) != std::string::npos) Error("%s", message.c_str());
+        Error("%s: %s", message.c_str(), path.c_str());
     }
 }
 

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/resources.h"
 #include "core/errors.h"
@@ -79,6 +82,70 @@ void StoreRow(const OPJ_INT32* source, int width, int precision, int bits, unsig
     }
 }
 
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// The image and tile size marker, which follows the start of the codestream.
+struct ImageAndTileSize {
+    std::uint64_t x1, y1, x0, y0, tile_width, tile_height, tile_x0, tile_y0;
+    std::vector<std::pair<unsigned, unsigned>> separations;
+};
+
+// False when the codestream does not start with a size marker that holds
+// together; the library then gives its own error.
+bool ReadImageAndTileSize(const unsigned char* data, std::uint64_t size, ImageAndTileSize& siz) {
+    const auto number = [&](std::uint64_t at, int bytes) {
+        std::uint64_t n = 0;
+        for (int i = 0; i < bytes; ++i) n = n << 8 | data[at + static_cast<std::uint64_t>(i)];
+        return n;
+    };
+    if (size < 6 || number(0, 2) != 0xFF4F || number(2, 2) != 0xFF51) return false;
+    const std::uint64_t length = number(4, 2);
+    if (length < 41 || 4 + length > size) return false;
+    const std::uint64_t components = number(40, 2);
+    if (components == 0 || length != 38 + 3 * components) return false;
+    siz.x1 = number(8, 4), siz.y1 = number(12, 4), siz.x0 = number(16, 4), siz.y0 = number(20, 4);
+    siz.tile_width = number(24, 4), siz.tile_height = number(28, 4);
+    siz.tile_x0 = number(32, 4), siz.tile_y0 = number(36, 4);
+    if (siz.x1 <= siz.x0 || siz.y1 <= siz.y0 || siz.tile_width == 0 || siz.tile_height == 0 || siz.tile_x0 > siz.x0 ||
+        siz.tile_y0 > siz.y0 || siz.tile_x0 + siz.tile_width <= siz.x0 || siz.tile_y0 + siz.tile_height <= siz.y0)
+        return false;
+    siz.separations.clear();
+    for (std::uint64_t c = 0; c < components; ++c) {
+        const unsigned dx = static_cast<unsigned>(number(43 + 3 * c, 1)), dy = static_cast<unsigned>(number(44 + 3 * c, 1));
+        if (dx == 0 || dy == 0) return false;
+        siz.separations.emplace_back(dx, dy);
+    }
+    return true;
+}
+
+// The fewest bytes a codestream can code its canvas in, counted up to more
+// than enough: every tile of the grid needs a tile-part (its SOT and SOD
+// markers, 14 bytes), and in it, for every component, a packet of at least
+// one byte for each precinct of the full resolution, which spans at most
+// 2^15 samples a side. The library allocates the structures of every tile,
+// the canvas and each tile's samples before it looks at their data.
+std::uint64_t LeastCodestreamBytes(const ImageAndTileSize& siz, std::uint64_t enough) {
+    constexpr std::uint64_t TILE_MARKERS = 14, LARGEST_PRECINCT = 1u << 15;
+    const std::uint64_t across = CeilDiv(siz.x1 - siz.tile_x0, siz.tile_width);
+    const std::uint64_t down = CeilDiv(siz.y1 - siz.tile_y0, siz.tile_height);
+    std::uint64_t bytes = 0;
+    for (std::uint64_t q = 0; q < down; ++q)
+        for (std::uint64_t p = 0; p < across; ++p) {
+            const std::uint64_t x0 = std::max(siz.tile_x0 + p * siz.tile_width, siz.x0);
+            const std::uint64_t x1 = std::min(siz.tile_x0 + (p + 1) * siz.tile_width, siz.x1);
+            const std::uint64_t y0 = std::max(siz.tile_y0 + q * siz.tile_height, siz.y0);
+            const std::uint64_t y1 = std::min(siz.tile_y0 + (q + 1) * siz.tile_height, siz.y1);
+            bytes += TILE_MARKERS;
+            for (const auto& [dx, dy] : siz.separations) {
+                const std::uint64_t width = CeilDiv(x1, dx) - CeilDiv(x0, dx);
+                const std::uint64_t height = CeilDiv(y1, dy) - CeilDiv(y0, dy);
+                bytes += CeilDiv(width, LARGEST_PRECINCT) * CeilDiv(height, LARGEST_PRECINCT);
+            }
+            if (bytes > enough) return bytes;
+        }
+    return bytes;
+}
+
 }  // namespace
 
 // A raw codestream under either of its usual extensions.
@@ -105,6 +172,13 @@ void Jpeg2000Format::Read(const String& path, void* object, const Resources& opt
         if (end == reduce_text.c_str() || *end != '\0' || errno != 0 || reduce < 0 || reduce > INT_MAX)
             RaiseError("Invalid reduce value (" + reduce_text + ")");
     }
+
+    // The library makes the structures of every tile as it reads the header,
+    // and the canvas as it decodes: the codestream must be able to code them.
+    ImageAndTileSize siz;
+    if (ReadImageAndTileSize(file.Data(), file.Size(), siz) && LeastCodestreamBytes(siz, file.Size()) > file.Size())
+        RaiseError("Image of " + std::to_string(siz.x1 - siz.x0) + " x " + std::to_string(siz.y1 - siz.y0) +
+                   " pixels is more than the file holds");
 
     std::unique_ptr<opj_codec_t, CodecCloser> codec(opj_create_decompress(OPJ_CODEC_J2K));
     if (!codec) RaiseError("Failed to create decoder");

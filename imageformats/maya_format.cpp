@@ -88,9 +88,11 @@ void MayaImageFileReader::ReadHeader() {
         Refuse("Maya image with invalid size (" + Number(width) + " x " + Number(height) + "): ", Name());
     CheckPixelBudget(width, height, options_, Name());
     // A run-length packet of two bytes gives at most 128 samples, so the
-    // tiles in the rest of the file hold at most 64 samples a byte.
+    // tiles in the rest of the file hold at most 64 samples a byte; a header
+    // that declares no tiles is bound the same way, as its picture would be
+    // all zeros.
     const long long samples = static_cast<long long>(width) * height * (has_alpha_ ? 4 : 3) * (sixteen_bit_ ? 2 : 1);
-    if (tiles_left_ > 0 && samples / 64 > Remaining())
+    if (samples / 64 > Remaining())
         Refuse("Maya image size (" + Number(width) + " x " + Number(height) + ") is more than the file holds: ",
                Name());
     image_->Allocate({width, height}, PixelFormat(has_alpha_ ? 4 : 3, sixteen_bit_ ? SHORT_COMPONENT : BYTE_COMPONENT));

@@ -3,8 +3,11 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include "imageformats/library_failure.h"
 #include "imageformats/pixel_budget.h"
 #include "imageformats/stdio_file.h"
+#include "imageformats/straight_alpha.h"
 
 namespace Nelo {
 
@@ -134,23 +138,8 @@ int ChannelsOf(int colour_type) {
     }
 }
 
-// Alpha is the last channel. Both round to nearest; a colour over zero alpha
+// Alpha is the last channel; rounds to nearest, a colour over zero alpha
 // becomes 0, and one above its alpha (not a premultiplied colour) full.
-template <typename Sample>
-void Premultiply(Image& image) {
-    constexpr std::uint32_t FULL = std::numeric_limits<Sample>::max();
-    const int channels = image.GetPixelFormat().channels;
-    const Vector2<int> size = image.Size();
-    for (int y = 0; y < size.y; ++y) {
-        auto* sample = reinterpret_cast<Sample*>(image.PixelAddress({0, y}));
-        for (int x = 0; x < size.x; ++x, sample += channels) {
-            const std::uint32_t alpha = sample[channels - 1];
-            for (int c = 0; c < channels - 1; ++c)
-                sample[c] = static_cast<Sample>((sample[c] * alpha + FULL / 2) / FULL);
-        }
-    }
-}
-
 template <typename Sample>
 void Unpremultiply(Sample* sample, int count, int channels) {
     constexpr std::uint32_t FULL = std::numeric_limits<Sample>::max();
@@ -159,6 +148,29 @@ void Unpremultiply(Sample* sample, int count, int channels) {
         for (int c = 0; c < channels - 1; ++c)
             sample[c] = alpha == 0 ? 0 : static_cast<Sample>(std::min(FULL, (sample[c] * FULL + alpha / 2) / alpha));
     }
+}
+
+// What is left of an open file after its position, or -1 when it is not a
+// regular file.
+long long OpenFileRemaining(std::FILE* file) {
+    struct stat status;
+    const long position = std::ftell(file);
+    if (position < 0 || fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return static_cast<long long>(status.st_size) - position;
+}
+
+// The pixel data is deflated, which gives at most 1032 bytes for one: the
+// rest of the file, from the first data chunk on, must be able to hold the
+// rows the header declares before they are allocated (a remaining length of
+// -1 is unknown and bounds nothing).
+void RefuseMoreThanTheDataHolds(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
+                                long long remaining, const String& path) {
+    constexpr long double MOST_INFLATION = 1032;
+    if (remaining < 0) return;
+    const long double row_bytes =
+        std::ceil(static_cast<long double>(width) * png_get_channels(png, info) * png_get_bit_depth(png, info) / 8);
+    if (row_bytes * height > MOST_INFLATION * remaining)
+        Error("PNG image of %u x %u pixels is more than the file holds: %s", width, height, path.c_str());
 }
 
 constexpr int COLOUR_TYPES[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
@@ -201,6 +213,8 @@ void Image::PngFormat::Read(const String& path, void* object, const Resources& o
     int channels = ChannelsOf(colour_type);
     if (channels == 0) Error("Unknown colour type (%d): %s", colour_type, path.c_str());
     if (depth > 8 && depth != 16) Error("Unknown bit depth (%d): %s", depth, path.c_str());
+    RefuseMoreThanTheDataHolds(png, info, width, height, stream ? stream->Remaining() : OpenFileRemaining(file.Get()),
+                               path);
     const bool transparency = colour_type != PNG_COLOR_TYPE_GRAY_ALPHA && colour_type != PNG_COLOR_TYPE_RGB_ALPHA &&
                               png_get_valid(png, info, PNG_INFO_tRNS);
     if (transparency) ++channels;
@@ -227,12 +241,7 @@ void Image::PngFormat::Read(const String& path, void* object, const Resources& o
         png_read_end(png, nullptr);
     });
     // PNG stores straight colours; images hold them premultiplied.
-    if (channels == 2 || channels == 4) {
-        if (depth == 16)
-            Premultiply<std::uint16_t>(image);
-        else
-            Premultiply<std::uint8_t>(image);
-    }
+    PremultiplyStraightAlpha(image);
 }
 
 void Image::PngFormat::Write(const String& path, void* object, const Resources& options, OutputStream* stream) {

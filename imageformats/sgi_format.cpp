@@ -12,6 +12,7 @@
 #include "imageformats/file_naming.h"
 #include "imageformats/pixel_budget.h"
 #include "imageformats/run_length.h"
+#include "imageformats/straight_alpha.h"
 
 namespace Nelo {
 
@@ -87,6 +88,7 @@ void SgiFormat::Read(const String& path, void* object, const Resources& options,
                 Image channel = image.Channels(c, 1, true);
                 channel.CopyFrom(grey);
             }
+            PremultiplyStraightAlpha(image);
             return;
         }
 
@@ -124,6 +126,8 @@ void SgiFormat::Read(const String& path, void* object, const Resources& options,
                 // Where the stream is, also after an odd 16-bit length.
                 current += length;
             }
+        // SGI files hold straight colours.
+        PremultiplyStraightAlpha(image);
     });
 }
 

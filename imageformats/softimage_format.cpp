@@ -91,9 +91,16 @@ void SoftimageFormat::Read(const String& path, void* object, const Resources& op
                          "): " + path)
                             .c_str());
 
-        AllocateWithinBudget(image, width, height, PixelFormat(alpha ? 4 : 3, BYTE_COMPONENT), options, path);
+        CheckPixelBudget(width, height, options, path);
         const std::uint64_t rest = FileLength(path) - static_cast<std::uint64_t>(stream.tellg());
         if (rest > UINT32_MAX) Refuse("Softimage image too large: ", path);
+        // Each packet of a line gives at most 65535 pixels for its control
+        // byte and one pixel, and no packet spans two lines: the lines the
+        // header declares must fit in what follows it, or the data ends
+        // before them, which is refused before the picture is made.
+        const std::uint64_t runs = (static_cast<std::uint64_t>(width) + 65534) / 65535;
+        if (static_cast<std::uint64_t>(height) * runs * (alpha ? 4 + 2 : 4) > rest) RaiseRunLengthEnded(path);
+        AllocateWithinBudget(image, width, height, PixelFormat(alpha ? 4 : 3, BYTE_COMPONENT), options, path);
         Memory data(static_cast<std::uint32_t>(rest));
         data.ReadBinary(stream);
         RunLengthSource source(data.Data(), data.Size(), path);

@@ -12,6 +12,7 @@
 #include "imageformats/file_naming.h"
 #include "imageformats/pixel_budget.h"
 #include "imageformats/run_length.h"
+#include "imageformats/straight_alpha.h"
 
 namespace Nelo {
 
@@ -23,6 +24,26 @@ namespace {
 
 [[noreturn]] void RefuseSize(const char* what, int value, const String& path) {
     Error("%s", ("Targa image with invalid " + String(what) + " (" + std::to_string(value) + "): " + path).c_str());
+}
+
+// Targa colours are straight unless the extension area of a version 2 file
+// types the alpha as premultiplied (4). The footer, when present, is the
+// file's last 26 bytes; the type is byte 494 of the extension area.
+bool StoredPremultiplied(FileInputStream& stream, std::uint64_t length) {
+    constexpr int FOOTER = 26, EXTENSION = 495, TYPE_AT = 494, PREMULTIPLIED = 4;
+    if (length < 18 + FOOTER) return false;
+    unsigned char footer[FOOTER];
+    stream.clear();
+    stream.seekg(static_cast<std::streamoff>(length - FOOTER));
+    if (stream.Read(footer, FOOTER, false) != FOOTER ||
+        std::memcmp(footer + 8, "TRUEVISION-XFILE.", 18) != 0)
+        return false;
+    const std::uint64_t extension = footer[0] | footer[1] << 8 | footer[2] << 16 | std::uint64_t(footer[3]) << 24;
+    if (extension < 18 || extension + EXTENSION > length - FOOTER) return false;
+    unsigned char type = 0;
+    stream.clear();
+    stream.seekg(static_cast<std::streamoff>(extension + TYPE_AT));
+    return stream.Read(&type, 1, false) == 1 && type == PREMULTIPLIED;
 }
 
 constexpr int DEM_SIZE = 500;
@@ -78,6 +99,7 @@ void TargaFormat::Read(const String& path, void* object, const Resources& option
         }
         unsigned char* pixel = image.Data();
         for (long long i = 0; i < pixels; ++i, pixel += pixel_size) std::swap(pixel[0], pixel[2]);
+        if (pixel_size == 4 && !StoredPremultiplied(stream, FileLength(path))) PremultiplyStraightAlpha(image);
     });
 }
 

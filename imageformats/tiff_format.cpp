@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "imageformats/file_replacement.h"
 #include "imageformats/pixel_budget.h"
+#include "imageformats/straight_alpha.h"
 #include "imageformats/tiff_stream.h"
 
 namespace Nelo {
@@ -114,6 +115,16 @@ void ReadTiles(TIFF* tiff, const TiffStream& data, Image& image, const RowOf& ro
         }
 }
 
+// Whether the last sample is an alpha the colours are not multiplied by
+// (unassociated); associated alpha, and an extra sample of no stated
+// meaning, are taken as they stand.
+bool StraightAlpha(TIFF* tiff) {
+    std::uint16_t count = 0;
+    const std::uint16_t* kinds = nullptr;
+    return TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) && count > 0 && kinds &&
+           kinds[count - 1] == EXTRASAMPLE_UNASSALPHA;
+}
+
 }  // namespace
 
 Image::TiffFormat::TiffFormat() {
@@ -178,6 +189,7 @@ void Image::TiffFormat::Read(const String& path, void* object, const Resources& 
         ReadTiles(tiff, data, image, row_of, path);
     else
         ReadStrips(tiff, data, image, top_down, path);
+    if (StraightAlpha(tiff)) PremultiplyStraightAlpha(image);
 }
 
 void Image::TiffFormat::Write(const String& path, void* object, const Resources& options, OutputStream* stream) {

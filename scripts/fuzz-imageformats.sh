@@ -10,17 +10,25 @@ shift || true
 formats=("$@")
 ((${#formats[@]})) || formats=(jpg tif png exr hdr cin dpx sgi pic iff tga j2c)
 build=$root/build/fuzz
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_C_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DNELO_FUZZ=ON -DNELO_TESTS=OFF -DNELO_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j4 --target fuzz_image_formats
+cmake --build "$build" -j2 --target fuzz_image_formats
 data=$root/imageformats/tests/data
-# A file that claims a huge picture fails its allocation like a machine
-# without the memory, rather than ending the run.
-export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512:detect_leaks=1
+# The inputs are a few kilobytes and the harness reads them with a pixel
+# budget whose pictures fit the limits: a reader that takes hundreds of
+# megabytes for one (a line buffer, a library's structures or canvas, a
+# frame no data fills) has not bound its allocation by what the file holds
+# or by the budget. That is a finding of the memory limits below, never a
+# quietly failed allocation, so allocations may not return null.
+# AddressSanitizer's quarantine of freed blocks is kept small, so that the
+# limits measure the readers.
+export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64
 # A finding in one format does not stop the others; the script fails at the end.
 status=0
 for format in "${formats[@]}"; do
@@ -35,7 +43,7 @@ for format in "${formats[@]}"; do
   esac
   echo "== $format for ${seconds}s"
   NELO_FUZZ_FORMAT=$format "$build/imageformats/fuzz_image_formats" "$corpus" -max_total_time="$seconds" \
-    -rss_limit_mb=4096 -malloc_limit_mb=1024 -timeout=20 -artifact_prefix="$build/crash-$format-" \
+    -rss_limit_mb=512 -malloc_limit_mb=256 -timeout=20 -artifact_prefix="$build/crash-$format-" \
     -print_final_stats=1 2>&1 | tail -n 12 || status=1
 done
 

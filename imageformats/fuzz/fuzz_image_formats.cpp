@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/file_format.h"
+#include "base/resources.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/memory_stream.h"
@@ -36,6 +37,17 @@ bool Chosen(const Nelo::FileFormat& format) {
     return false;
 }
 
+// The read options: a pixel budget of 8 M pixels. Some formats code a
+// picture of any size in a few bytes (arithmetic-coded JPEG, Radiance's
+// repeat runs), so a picture within the budget may cost its memory whatever
+// the file's length; at this budget that is at most 128 MB (four floats a
+// pixel), and an allocation that passes the fuzzer's memory limits is one
+// the budget does not govern: a reader's fault.
+const Nelo::Resources& ReadOptions() {
+    static const Nelo::Resources options("max_pixels=8388608", true);
+    return options;
+}
+
 // Reads the bytes with each chosen format of the list into a fresh Picture.
 template <typename Picture>
 void ReadWith(const Nelo::FileFormatList& formats, const Nelo::Memory& block, bool by_stream) {
@@ -44,7 +56,7 @@ void ReadWith(const Nelo::FileFormatList& formats, const Nelo::Memory& block, bo
         Nelo::MemoryInputStream stream(&block);
         Picture image;
         try {
-            formats[i]->Read(ScratchPath(), &image, Nelo::Resources(), by_stream ? &stream : nullptr);
+            formats[i]->Read(ScratchPath(), &image, ReadOptions(), by_stream ? &stream : nullptr);
         } catch (const Nelo::Exception&) {
         }
     }

@@ -184,15 +184,20 @@ TEST(MayaFormat, PixelsNoTileCoversAreZero) {
 TEST(MayaFormat, AspectAndTextChunks) {
     ScratchDirectory scratch;
     const std::string esxy = IffChunk("ESXY", Bytes().LeFloat(4.0f).LeFloat(3.0f), 4);
+    // The pixels, as a file must hold them: one raw tile of black.
+    const auto picture = [](int width, int height) {
+        return Header(width, height, 1) +
+               Tile(0, 0, width - 1, height - 1, std::string(static_cast<std::size_t>(width) * height * 4, '\0'));
+    };
     const struct {
         const char* name;
         std::string chunks;
         float aspect;
     } cases[] = {
-        {"4:3 over 640 x 480", Header(640, 480, 0) + esxy, 1.0f},
-        {"4:3 over 720 x 480", Header(720, 480, 0) + esxy, 0.8888889f},
-        {"before the header", esxy + Header(720, 480, 0), 1.0f},
-        {"none", Header(720, 480, 0), 1.0f},
+        {"4:3 over 640 x 480", picture(640, 480) + esxy, 1.0f},
+        {"4:3 over 720 x 480", picture(720, 480) + esxy, 0.8888889f},
+        {"before the header", esxy + picture(720, 480), 1.0f},
+        {"none", picture(720, 480), 1.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,13 +9,17 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "imageformats/dpx_format.h"
 #include "imageformats/exr_format.h"
+#include "imageformats/jpeg2000_format.h"
 #include "imageformats/jpeg_format.h"
 #include "imageformats/maya_format.h"
 #include "imageformats/png_format.h"
+#include "imageformats/softimage_format.h"
 #include "imageformats/tests/memory_limit_testing.h"
 #include "imageformats/tests/reader_testing.h"
 #include "imageformats/tiff_format.h"
@@ -42,9 +46,9 @@ std::string JpegOfSize(int width, int height) {
     return jpeg;
 }
 
-std::string MayaHeader(int width, int height) {
+std::string MayaHeader(int width, int height, int tiles = 1) {
     Bytes data;
-    data.Be32(width).Be32(height).Be16(1).Be16(1).Be32(3).Be16(0).Be16(1).Be32(1).Be32(0).Be32(0);
+    data.Be32(width).Be32(height).Be16(1).Be16(1).Be32(3).Be16(0).Be16(tiles).Be32(1).Be32(0).Be32(0);
     return IffGroup("CIMG", IffChunk("TBHD", data, 4), 2);
 }
 
@@ -211,6 +215,150 @@ TEST(ReadLimits, PngChunksAndSidesHaveLimits) {
     EXPECT_EQ(MessageOf([&] { ReadWith<Image::PngFormat>(wide, Resources("max_pixels=1000", true)); }),
               "PNG error: Invalid IHDR data");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: PNG warning: Image width exceeds user limit in IHDR\n");
+}
+
+// A DPX header of 10-bit RGB whose pixel words would start at the end of
+// the header: file length = data offset.
+std::string DpxHeader(std::uint32_t width, std::uint32_t height, std::uint32_t offset) {
+    Bytes file;
+    file.Text("SDPX").Be32(offset).PadTo(772).Be32(width).Be32(height).PadTo(800).U8s({50, 0, 0, 10}).Be16(1).Be16(0);
+    return file.PadTo(offset);
+}
+
+// The first box attribute of the given name in an OpenEXR file: its corners
+// replaced.
+void SetExrBox(std::string& bytes, const std::string& name, int xmin, int ymin, int xmax, int ymax) {
+    const std::size_t at = bytes.find(name + std::string("\0box2i\0", 7));
+    ASSERT_NE(at, std::string::npos) << name;
+    const std::size_t value = at + name.size() + 7 + 4;
+    int corners[4] = {xmin, ymin, xmax, ymax};
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 4; ++b)
+            bytes[value + 4 * i + b] = static_cast<char>((static_cast<std::uint32_t>(corners[i]) >> (8 * b)) & 0xff);
+}
+
+// Files of a few hundred bytes whose pictures the readers used to take
+// gigabytes for, with nothing in them to fill them: each is refused, naming
+// the file, or read, within a child limited to a few hundred megabytes.
+TEST(ReadLimits, TinyFilesCostNoMoreThanTheirDataHolds) {
+    ScratchDirectory scratch;
+    // 536,870,910 pixels a line, no lines: an empty picture, no line buffer.
+    const std::string dpx = scratch.Write("flat.dpx", DpxHeader(536870910, 0, 818));
+    EXPECT_EQ(MessageWithinMemory(LIMIT, [&] {
+                  Image image;
+                  Image::DpxFormat().Read(dpx, &image, Resources(), nullptr);
+                  if (image.Size() != Vector2<int>(536870910, 0)) Error("wrong size");
+              }),
+              "(no exception)");
+    // A codestream whose one tile claims 15 x 8,388,751 pixels.
+    std::string j2k = Contents(DataPath("rgb8.j2c"));
+    const std::size_t siz = j2k.find("\xff\x51");
+    ASSERT_NE(siz, std::string::npos);
+    j2k.replace(siz + 6, 8, Bytes().Be32(15).Be32(8388751).Str());
+    j2k.replace(siz + 22, 8, Bytes().Be32(15).Be32(8388751).Str());
+    const std::string tall = scratch.Write("tall.j2c", j2k);
+    EXPECT_EQ(ReadMessage<Jpeg2000Format>(tall),
+              "JPEG2000 image: Image of 15 x 8388751 pixels is more than the file holds: " + tall);
+    // A Softimage header of 12000 x 12000 run-length pixels and one line.
+    const std::string pic = scratch.Write(
+        "short.pic", Bytes().Be32(0x5380F634).Be32(0).Text(std::string(80, ' ')).Text("PICT").Be16(12000).Be16(12000)
+                         .BeFloat(1.0f).Be16(3).Be16(0).U8s({0, 8, 2, 0xE0}).U8s({128, 0x2E, 0xE0, 1, 2, 3}));
+    EXPECT_EQ(ReadMessage<SoftimageFormat>(pic), "RLE data ended early: " + pic);
+    // One whose header declares 65,280 tiles of one pixel: the library makes
+    // the coding parameters of every tile as it reads the header.
+    j2k = Contents(DataPath("rgb8.j2c"));
+    j2k.replace(siz + 6, 8, Bytes().Be32(255).Be32(256).Str());
+    j2k.replace(siz + 22, 8, Bytes().Be32(1).Be32(1).Str());
+    const std::string tiles = scratch.Write("tiles.j2c", j2k);
+    EXPECT_EQ(ReadMessage<Jpeg2000Format>(tiles),
+              "JPEG2000 image: Image of 255 x 256 pixels is more than the file holds: " + tiles);
+    // A PNG header of 16000 x 16000 RGB pixels before a data chunk of a few
+    // bytes, read from the file and from a stream.
+    const std::string png_bytes = "\x89PNG\r\n\x1a\n" +
+                                  PngChunk("IHDR", Bytes().Be32(16000).Be32(16000).U8s({8, 2, 0, 0, 0}), 13) +
+                                  PngChunk("IDAT", std::string("\x78\x9c\x03\0\0\0\0\x01", 8), 8) +
+                                  PngChunk("IEND", "", 0);
+    const std::string png = scratch.Write("short.png", png_bytes);
+    EXPECT_EQ(ReadMessage<Image::PngFormat>(png), "PNG image of 16000 x 16000 pixels is more than the file holds: " + png);
+    EXPECT_EQ(MessageWithinMemory(LIMIT, [&] { ReadBytes(*std::make_unique<Image::PngFormat>(), png_bytes); }),
+              "PNG image of 16000 x 16000 pixels is more than the file holds: memory");
+    // A Maya header of 16384 x 16384 pixels and no tiles.
+    const std::string iff = scratch.Write("empty.iff", MayaHeader(16384, 16384, 0));
+    EXPECT_EQ(ReadMessage<MayaFormat>(iff), "Maya image size (16384 x 16384) is more than the file holds: " + iff);
+}
+
+// An OpenEXR file whose ZIP data of 1 x 9 pixels claims a data window of
+// 6,697,536 x 9: the library would allocate its buffers for that width.
+TEST(ReadLimits, OpenExrDataWindowsMustBeHeldByTheirData) {
+    ScratchDirectory scratch;
+    const std::string written = scratch / "narrow.exr";
+    {
+        Imf::Header header(1, 9);
+        header.compression() = Imf::ZIP_COMPRESSION;
+        Imf::RgbaOutputFile file(written.c_str(), header, Imf::WRITE_RGBA);
+        // Every row from the one pixel.
+        Imf::Rgba pixel(1.0f, 0.5f, 0.25f, 1.0f);
+        file.setFrameBuffer(&pixel, 1, 0);
+        file.writePixels(9);
+    }
+    std::string bytes = Contents(written);
+    SetExrBox(bytes, "dataWindow", 0, 0, 6697535, 8);
+    SetExrBox(bytes, "displayWindow", 0, 0, 6697535, 8);
+    const std::string wide = scratch.Write("wide.exr", bytes);
+    EXPECT_EQ(ReadMessage<ExrFormat>(wide), "OpenEXR data window of 6697536 x 9 pixels is more than the file holds: " + wide);
+}
+
+// A display window of 8192 x 8193 pixels around one pixel of data: the
+// frame without data is bound by the budget, not by the file alone; one of
+// 4096 x 4096 reads.
+TEST(ReadLimits, OpenExrFramesWithoutDataAreBounded) {
+    ScratchDirectory scratch;
+    const auto write = [&](const std::string& name, int width, int height) {
+        const std::string path = scratch / name;
+        Imf::Header header(Imath::Box2i({0, 0}, {width - 1, height - 1}), Imath::Box2i({5, 5}, {5, 5}));
+        Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGBA);
+        // Pixel 5 of a row that the library takes for every row.
+        const std::vector<Imf::Rgba> row(6, Imf::Rgba(1.0f, 0.5f, 0.25f, 1.0f));
+        file.setFrameBuffer(row.data(), 1, 0);
+        file.writePixels(1);
+        return path;
+    };
+    const std::string large = write("large.exr", 8192, 8193);
+    EXPECT_EQ(ReadMessage<ExrFormat>(large),
+              "OpenEXR display window of 8192 x 8193 pixels has 67117055 pixels without data, over the limit of "
+              "33554432 (an eighth of read option max_pixels): " + large);
+    const std::string frame = write("frame.exr", 4096, 4096);
+    EXPECT_EQ(MessageWithinMemory(LIMIT, [&] {
+                  Image image;
+                  ExrFormat().Read(frame, &image, Resources(), nullptr);
+                  if (image.Size() != Vector2<int>(4096, 4096)) Error("wrong size");
+                  if (image.GetPixel({5, 4090}) != Colour(1.0f, 0.5f, 0.25f, 1.0f)) Error("wrong pixel");
+              }),
+              "(no exception)");
+}
+
+// A data window far outside the display window: nothing of it is shown, and
+// placing it computes no address beyond the temporary picture.
+TEST(ReadLimits, OpenExrDataFarOutsideTheDisplayWindowReadsAsNothing) {
+    ScratchDirectory scratch;
+    const std::string far = scratch / "far.exr";
+    {
+        Imf::Header header(Imath::Box2i({0, 0}, {63, 63}), Imath::Box2i({0, 1000000000}, {99999, 1000000000}));
+        Imf::RgbaOutputFile file(far.c_str(), header, Imf::WRITE_RGBA);
+        // The one row whatever its number: the library adds no row offset.
+        const std::vector<Imf::Rgba> row(100000, Imf::Rgba(0.0f, 0.0f, -1.0f, 1.0f));
+        file.setFrameBuffer(row.data(), 1, 0);
+        file.writePixels(1);
+    }
+    EXPECT_EQ(MessageWithinMemory(LIMIT, [&] {
+                  Image image;
+                  ExrFormat().Read(far, &image, Resources(), nullptr);
+                  if (image.Size() != Vector2<int>(64, 64)) Error("wrong size");
+                  for (int y = 0; y < 64; ++y)
+                      for (int x = 0; x < 64; ++x)
+                          if (image.GetPixel({x, y}) != Colour(0, 0, 0, 0)) Error("data shown");
+              }),
+              "(no exception)");
 }
 
 }  // namespace read_limits_test

@@ -17,6 +17,10 @@ namespace Nelo::testing {
 struct ToolFixture {
     const char* file;
     PixelFormat format;
+    // Straight alpha in the file: the tool's colours times its alpha, within
+    // the rounding of the image's components (in 1/65535).
+    bool straight = false;
+    int tolerance = 0;
 };
 
 // Reads each fixture with Format: its pixel format, and its pixels equal to
@@ -28,7 +32,7 @@ void ExpectToolPixels(std::initializer_list<ToolFixture> fixtures,
         SCOPED_TRACE(fixture.file);
         const Image image = ReadWith<Format>(DataPath(fixture.file));
         EXPECT_EQ(image.GetPixelFormat(), fixture.format);
-        EXPECT_TRUE(MatchesTool(image, fixture.file, 0));
+        EXPECT_TRUE(MatchesTool(image, fixture.file, fixture.tolerance, false, fixture.straight));
         if (check) check(image);
     }
 }

@@ -55,15 +55,18 @@ std::string RleFile(int bytes, int width, int height, int channels, const std::v
 std::string B(std::initializer_list<int> values) { return Bytes().U8s(values); }
 
 TEST(SgiFormat, ImageMagickFilesReadWithoutAFlip) {
+    // SGI colours are straight: images hold them premultiplied, within the
+    // rounding of 8-bit components.
     const struct {
         const char* file;
         PixelFormat format;
-    } cases[] = {{"rgb8_rle.sgi", BYTE_RGB}, {"rgba8_rle.sgi", BYTE_RGBA}, {"rgb8_verbatim.sgi", BYTE_RGB}};
+        bool straight;
+    } cases[] = {{"rgb8_rle.sgi", BYTE_RGB, false}, {"rgba8_rle.sgi", BYTE_RGBA, true}, {"rgb8_verbatim.sgi", BYTE_RGB, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const Image image = ReadSgi(DataPath(c.file));
         EXPECT_EQ(image.GetPixelFormat(), c.format);
-        EXPECT_TRUE(MatchesTool(image, c.file, 0));
+        EXPECT_TRUE(MatchesTool(image, c.file, c.straight ? 129 : 0, false, c.straight));
     }
 }
 

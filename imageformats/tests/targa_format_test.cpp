@@ -47,11 +47,12 @@ std::vector<int> PixelOf(const Image& image, Vector2<int> at) {
 }
 
 TEST(TargaFormat, FilesFromTwoWriters) {
+    // Targa colours are straight: images hold them premultiplied.
     ExpectToolPixels<TargaFormat>({{"rgb8.tga", BYTE_RGB},
-                                   {"rgba8.tga", BYTE_RGBA},
+                                   {"rgba8.tga", BYTE_RGBA, true, 129},
                                    {"rgb8_rle.tga", BYTE_RGB},
-                                   {"rgba8_rle.tga", BYTE_RGBA},
-                                   {"rgba8_oiio.tga", BYTE_RGBA}});
+                                   {"rgba8_rle.tga", BYTE_RGBA, true, 129},
+                                   {"rgba8_oiio.tga", BYTE_RGBA, true, 129}});
     const std::string top_left = DataPath("top_left.tga");
     EXPECT_EQ(MessageOf([&] { Read(top_left); }),
               "Targa format currently does not support this format: " + top_left + SAMPLE_FILE_REQUEST);
@@ -108,16 +109,54 @@ TEST(TargaFormat, PixelsSwapToRgbAndSkipIdentifierAndColourMap) {
 
 TEST(TargaFormat, RunLengthPackets) {
     ScratchDirectory scratch;
-    // 2 x 2, 32 bits: a run of 2, a literal pixel, and a run into the next row.
+    // 2 x 2, 32 bits: a run of 2, a literal pixel, and a run into the next
+    // row; opaque, so that the colours stand as stored.
     const Header header{.type = 10, .depth = 32, .descriptor = 8, .width = 3, .height = 2};
-    const Image image = Read(
-        scratch.Write("r.tga", Bytes(header.Make()).U8s({0x81, 1, 2, 3, 4, 0x00, 5, 6, 7, 8, 0x82, 9, 10, 11, 12})));
+    const Image image = Read(scratch.Write(
+        "r.tga", Bytes(header.Make()).U8s({0x81, 1, 2, 3, 255, 0x00, 5, 6, 7, 255, 0x82, 9, 10, 11, 255})));
     ASSERT_EQ(image.GetPixelFormat(), BYTE_RGBA);
-    const std::vector<int> run = {3, 2, 1, 4}, literal = {7, 6, 5, 8}, across = {11, 10, 9, 12};
+    const std::vector<int> run = {3, 2, 1, 255}, literal = {7, 6, 5, 255}, across = {11, 10, 9, 255};
     EXPECT_EQ(PixelOf(image, {0, 0}), run);
     EXPECT_EQ(PixelOf(image, {1, 0}), run);
     EXPECT_EQ(PixelOf(image, {2, 0}), literal);
     for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelOf(image, {x, 1}), across);
+}
+
+// Colours are straight unless a version 2 file's extension area types its
+// alpha as premultiplied (4); other types, a damaged footer and no footer
+// leave them straight.
+TEST(TargaFormat, StraightColoursArePremultipliedUnlessTheFileSaysTheyAre) {
+    ScratchDirectory scratch;
+    const Header header{.depth = 32, .descriptor = 8, .width = 2};
+    // Stored blue, green, red, alpha: half-transparent orange, clear white.
+    const std::string pixels = Bytes().U8s({50, 100, 200, 128, 255, 255, 255, 0});
+    const auto version2 = [&](int type, std::uint32_t offset_shift) {
+        const std::string head = Bytes(header.Make()).Text(pixels);
+        Bytes extension;
+        extension.Le16(495).Text(std::string(492, '\0')).U8(type);
+        return Bytes().Text(head).Text(extension).Le32(static_cast<std::uint32_t>(head.size()) + offset_shift).Le32(0)
+            .Text(std::string("TRUEVISION-XFILE.\0", 18));
+    };
+    const std::vector<int> multiplied = {100, 50, 25, 128, 0, 0, 0, 0}, stored = {200, 100, 50, 128, 255, 255, 255, 0};
+    const struct {
+        const char* name;
+        std::string bytes;
+        const std::vector<int>& expected;
+    } cases[] = {
+        {"version 1", Bytes(header.Make()).Text(pixels), multiplied},
+        {"straight alpha (3)", version2(3, 0), multiplied},
+        {"premultiplied alpha (4)", version2(4, 0), stored},
+        {"extension area beyond the footer", version2(4, 100), multiplied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image image = Read(scratch.Write("a.tga", c.bytes));
+        ASSERT_EQ(image.GetPixelFormat(), BYTE_RGBA);
+        std::vector<int> got = PixelOf(image, {0, 0});
+        const std::vector<int> second = PixelOf(image, {1, 0});
+        got.insert(got.end(), second.begin(), second.end());
+        EXPECT_EQ(got, c.expected);
+    }
 }
 
 TEST(TargaFormat, BoundsOnThePixelData) {

@@ -21,6 +21,8 @@ struct TiffFixture {
     PixelFormat format;
     int tolerance;
     bool bottom_up;
+    // Unassociated alpha: the tool's straight colours times its alpha.
+    bool straight = false;
 };
 
 const TiffFixture FIXTURES[] = {
@@ -28,8 +30,9 @@ const TiffFixture FIXTURES[] = {
     {"rgb8.tif", BYTE_RGB, 0, false},
     {"rgb8_bottom.tif", BYTE_RGB, 0, true},
     {"grey16.tif", SHORT_GREY, 0, false},
-    {"rgba32.tif", FLOAT_RGBA, 1, false},
-    {"rgba_half.tif", HALF_RGBA, 0, false},
+    {"rgba32.tif", FLOAT_RGBA, 1, false, true},
+    // The product rounds to half again: up to half a step of 1/1024 below 1.
+    {"rgba_half.tif", HALF_RGBA, 32, false, true},
     {"grey8_lzw.tif", BYTE_GREY, 0, false},
     {"rgb8_zip.tif", BYTE_RGB, 0, false},
     {"rgb8_jpeg.tif", BYTE_RGB, 0, false},
@@ -42,7 +45,7 @@ TEST(TiffFormat, ReadsFilesAndStreamsAsTheToolDecodes) {
             SCOPED_TRACE(std::string(fixture.name) + (by_stream ? " from a stream" : " from its path"));
             const Image image = ReadFixture(format, fixture.name, by_stream);
             EXPECT_EQ(image.GetPixelFormat(), fixture.format);
-            EXPECT_TRUE(MatchesTool(image, fixture.name, fixture.tolerance, fixture.bottom_up));
+            EXPECT_TRUE(MatchesTool(image, fixture.name, fixture.tolerance, fixture.bottom_up, fixture.straight));
         }
 }
 
