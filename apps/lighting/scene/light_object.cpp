@@ -157,9 +157,7 @@ Vector3<float> LightObject::RolePoint(const String& role) const {
 }
 
 void LightObject::SetPlacement(const Matrix& light_to_world) {
-    Imath::M44d placement;
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column) placement[row][column] = light_to_world[row][column];
+    const Imath::M44d placement(light_to_world);
     Imath::M44d inverse;
     try {
         inverse = placement.gjInverse(true);

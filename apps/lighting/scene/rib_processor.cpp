@@ -125,10 +125,7 @@ void RibProcessor::WorldEnd() {
 }
 
 void RibProcessor::PlaceCameraSpaceLights() {
-    Imath::M44d world_to_camera;
-    const Matrix& camera = CurrentOptions().camera_transform.samples[0];
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column) world_to_camera[row][column] = camera[row][column];
+    const Imath::M44d world_to_camera(CurrentOptions().camera_transform.samples[0]);
     Imath::M44d camera_to_world;
     try {
         camera_to_world = world_to_camera.gjInverse(true);
@@ -136,11 +133,7 @@ void RibProcessor::PlaceCameraSpaceLights() {
         if (!camera_space_lights_.empty()) Nelo::Error("%s", "Light transform cannot be inverted");
     }
     for (const CameraSpaceLight& declared : camera_space_lights_) {
-        Imath::M44d light_to_camera;
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column)
-                light_to_camera[row][column] = declared.light_to_camera[row][column];
-        const Imath::M44d light_to_world = light_to_camera * camera_to_world;
+        const Imath::M44d light_to_world = Imath::M44d(declared.light_to_camera) * camera_to_world;
         Matrix placement;
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column)
