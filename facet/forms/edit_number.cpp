@@ -46,9 +46,19 @@ float ClampToRange(float value, const Range<float>& range) {
 }
 
 float ReadNumber(const QString& text) {
+    float number = 0;
+    return ReadNumber(text, number) ? number : 0.0f;
+}
+
+bool ReadNumber(const QString& text, float& number) {
+    // Qt's C locale would read a comma as a group separator ("0,5" as 5).
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const float number = text.toFloat(&ok);
-    return ok ? number : 0.0f;
+    const float read = c.toFloat(text.trimmed(), &ok);
+    if (!ok) return false;
+    number = read;
+    return true;
 }
 
 bool IsCommitKey(const QKeyEvent& event) { return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter; }
@@ -127,7 +137,7 @@ EditNumber::~EditNumber() = default;
 
 void EditNumber::ShowText(const String& text) {
     const QSignalBlocker blocker(this);
-    setText(ToQString(text));
+    setText(ToQString(text));  // also clears Qt's modified flag
 }
 
 void EditNumber::ShowValue() { ShowText(integer_ ? IntegerText(value_) : FormatNumber(format_, value_)); }
@@ -139,22 +149,37 @@ void EditNumber::Store(float value) {
 }
 
 void EditNumber::TextChanged(const QString& text) {
-    const float typed = ReadNumber(text);
+    float typed = 0;
+    const bool number = ReadNumber(text, typed) || text.trimmed().isEmpty() || text == QLatin1String("-");
     if (!continuous_) {
-        edited_.Set(*this, Differs(typed, value_));
+        edited_.Set(*this, !number || Differs(typed, value_));
         return;
     }
+    if (!number) return;
     const float clamped = ClampToRange(typed, range_);
     if (Differs(clamped, value_)) Store(clamped);
     if (Differs(clamped, typed)) ShowValue();
 }
 
-void EditNumber::Changed() {
-    const float clamped = ClampToRange(ReadNumber(text()), range_);
+bool EditNumber::Commit() {
+    // Only what the user typed is taken: the shown text may be the value
+    // rounded by the format, and must not replace it.
+    if (continuous_) return true;
+    if (!edited_.On()) {
+        ShowValue();
+        return true;
+    }
+    float typed = 0;
+    const QString shown = text();
+    if (!ReadNumber(shown, typed) && !shown.trimmed().isEmpty() && shown != QLatin1String("-")) return false;
+    const float clamped = ClampToRange(typed, range_);
     if (Differs(clamped, value_)) Store(clamped);
     ShowValue();
     edited_.Set(*this, false);
+    return true;
 }
+
+void EditNumber::Changed() { Commit(); }
 
 void EditNumber::keyPressEvent(QKeyEvent* event) {
     if (!continuous_ && IsCommitKey(*event)) Changed();
