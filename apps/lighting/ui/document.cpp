@@ -48,6 +48,12 @@ void Document::AddToSelection(Object* object) {
     emit SelectionChanged();
 }
 
+void Document::ReplaceManipulators() {
+    if (manipulators_.Dragging()) return;
+    manipulators_.Clear();
+    for (Object* object : selection_) object->CreateManipulators(manipulators_);
+}
+
 void Document::Clear() {}
 
 void Document::LoadFrom(const Location& location) {

@@ -35,6 +35,9 @@ public:
     // Appends the object (already selected or not) and lets it make its
     // manipulators.
     void AddToSelection(Object* object);
+    // The selection's manipulators made anew, where its values now place
+    // them; nothing while one is being dragged.
+    void ReplaceManipulators();
 
     // The scene is left as it is: a document is loaded once, when its window opens.
     void Clear() override;

@@ -40,6 +40,9 @@ void Inspector::UpdateFromDocument() {
     // leaves the earlier form and lets the next selection of the object try again.
     auto* form = new Facet::Dialogue::Pandora({viewport(), String()}, object);
     shown_ = object;
+    // An edit of a value that places a manipulator (a light's position)
+    // moves the manipulator with it.
+    connect(form, &Facet::Dialogue::Pandora::ResourcedChanged, document_, &Document::ReplaceManipulators);
     connect(form, &Facet::Dialogue::Pandora::ResourcedChanged, document_, &Document::EmitContentsChanged);
     // Setting the new form deletes the earlier one.
     setWidget(form);
