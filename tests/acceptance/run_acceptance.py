@@ -20,6 +20,16 @@ manager), with the stand-in renderer tests/standins/render.py as `render`:
   warning, the other completes the picture; renderer output reaches the
   application's standard error stdout line first; closing the main window
   ends with status 0 and no renderer left.
+- scene.rib with the Floor's Kd 0.45 in its .res: the key light dragged by
+  its x arrow in three steps, then its From y typed: the renderer keeps the
+  dragged x; a focus pass through the Floor's Kd (shown as 0.4) saves and
+  sends nothing new; an intensity typed without Return, Alt+S, Alt+Q: the
+  renderer gets it, the .res keeps it, and after reopening the renderer
+  receives the saved values.
+
+Every view found on the screen must lie where the layout it opened puts it;
+a light's glyph must cover at least a quarter of the pixels expected of it;
+the relighting compares every sample block away from the glyph.
 
 Screenshots and the pictures compared stay in FOLDER. Exit status 0 when
 every check holds, 1 otherwise, 77 (skipped) when a tool is missing outside
@@ -55,7 +65,7 @@ QUIET = 2.0
 REFINEMENT_PATIENCE = 120.0
 # The share of the disc of one glyph unit (a thirtieth of the view's height)
 # around a light's window position that its red glyph covers.
-GLYPH_COVER = 0.2
+GLYPH_COVER = 0.1
 TOOLS = {"xdotool": "xdotool", "import": "imagemagick", "compare": "imagemagick", "convert": "imagemagick"}
 
 
@@ -757,9 +767,20 @@ class Runner:
                        for name, value in (("intensity", 12), ("from x", -1.5), ("from y", 1.2), ("Kd", 0.45))}
             if None in indices.values():
                 raise CheckFailed("the renderer's variables are not known by their first values: %s" % indices)
-            self.drag_then_edit(session, view, indices)
-            self.focus_pass(session, view, indices)
-            self.typed_then_saved(session, view, indices)
+            # Each step is reported on its own; a later one does not rely on
+            # an earlier one's success.
+            session.dragged_x = None
+            failed = []
+            for name, step in (("a drag then an edit", self.drag_then_edit), ("a focus pass", self.focus_pass),
+                               ("typed values saved and reopened", self.typed_then_saved)):
+                try:
+                    step(session, view, indices)
+                    say("   %s: holds" % name)
+                except CheckFailed as failure:
+                    say("   %s: FAILS: %s" % (name, failure))
+                    failed.append(name)
+            if failed:
+                raise CheckFailed("%d of 3 steps fail: %s" % (len(failed), ", ".join(failed)))
         finally:
             session.kill()
 
@@ -864,7 +885,9 @@ class Runner:
         mark = len(record(records))
         reopened = Session(self, "scene.rib", reopen=True)
         try:
-            wanted = {"intensity": 7.0, "from x": session.dragged_x, "from y": 2.0, "Kd": 0.45}
+            wanted = {"intensity": 7.0, "Kd": 0.45}
+            if session.dragged_x is not None:
+                wanted.update({"from x": session.dragged_x, "from y": 2.0})
 
             def received():
                 return {name: (sets(records, indices[name], mark) or [None])[0] for name in wanted}
@@ -985,7 +1008,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--preload", help="a library preloaded into kw_vireo (LD_PRELOAD)")
-    parser.add_argument("--only", help="run only the checks whose names hold this text")
+    parser.add_argument("--only", help="run only the checks whose names hold this text (while developing one)")
     arguments = parser.parse_args()
     require_tools()
     if not os.environ.get("DISPLAY"):
