@@ -1,9 +1,12 @@
 #include "facet/forms/edit_number.h"
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <system_error>
 
 #include <QtCore/QLocale>
 #include <QtGui/QFocusEvent>
@@ -26,6 +29,16 @@ bool SkipDigits(const String& text, std::size_t& i) {
     while (i < text.size() && IsDigit(text[i])) ++i;
     return i - start <= std::size_t(MAXIMUM_DIGITS);
 }
+
+// A validator that leaves a text it cannot take as the user typed it: Qt's
+// own "fix" on Return and focus loss drops group separators ("0,5" would
+// become 5).
+template <typename Validator>
+class UnfixedValidator : public Validator {
+public:
+    using Validator::Validator;
+    void fixup(QString&) const override {}
+};
 
 bool MinimumSet(const Range<float>& range) { return range.min != FLT_MAX; }
 bool MaximumSet(const Range<float>& range) { return range.max != -FLT_MAX; }
@@ -51,12 +64,18 @@ float ReadNumber(const QString& text) {
 }
 
 bool ReadNumber(const QString& text, float& number) {
-    // Qt's C locale would read a comma as a group separator ("0,5" as 5).
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const float read = c.toFloat(text.trimmed(), &ok);
-    if (!ok) return false;
+    // Whatever the locale: Qt's C locale would take a comma for a group
+    // separator ("0,5" as 5), strtod under a German locale for the point.
+    const std::string typed = text.trimmed().toStdString();
+    const char* first = typed.data();
+    const char* last = first + typed.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') return false;
+    }
+    float read = 0;
+    const auto [end, error] = std::from_chars(first, last, read);
+    if (error != std::errc() || end != last || first == last) return false;
     number = read;
     return true;
 }
@@ -124,9 +143,9 @@ EditNumber::EditNumber(const WidgetArguments& arguments, bool continuous, float 
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     QValidator* validator = nullptr;
     if (integer_)
-        validator = new QIntValidator(this);
+        validator = new UnfixedValidator<QIntValidator>(this);
     else
-        validator = new QDoubleValidator(this);
+        validator = new UnfixedValidator<QDoubleValidator>(this);
     validator->setLocale(QLocale::c());
     setValidator(validator);
     ShowValue();

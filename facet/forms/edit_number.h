@@ -31,8 +31,9 @@ inline bool Differs(float a, float b) { return a < b || a > b; }
 // lower bound), when a maximum other than -FLT_MAX bounds from above.
 float ClampToRange(float value, const Range<float>& range);
 
-// A typed text as a number, in the C locale without group separators; a text
-// that is no number, or lies outside the float range, reads as 0.
+// A typed text as a number, with a decimal point whatever the locale and no
+// group separators; a text that is no number, or lies outside the float
+// range, reads as 0.
 float ReadNumber(const QString& text);
 // The same, false (and the number untouched) when the text is no number.
 bool ReadNumber(const QString& text, float& number);

@@ -15,6 +15,7 @@
 #include "facet/forms/edit_matrix.h"
 #include "facet/forms/edit_number.h"
 #include "facet/forms/edit_vector.h"
+#include "core/tests/scratch_directory.h"
 #include "facet/forms/tests/support/value_signals.h"
 #include "facet/qt/qt_string.h"
 
@@ -204,6 +205,28 @@ TEST(EditNumberTest, IntegerFieldsShowNineSignificantDigits) {
     EXPECT_EQ(TextOf(field), "2.50");
     field.SetValue(7);
     EXPECT_EQ(TextOf(field), "7");
+}
+
+// Typed numbers have a decimal point under any locale; a comma, a group
+// separator or anything after the number makes no number.
+TEST(EditNumberTest, ReadNumberTakesOnlyWholeNumbers) {
+    const struct {
+        const char* text;
+        bool number;
+        float value;
+    } cases[] = {
+        {"0.5", true, 0.5f}, {" 2.25 ", true, 2.25f}, {"+3", true, 3}, {"-1e3", true, -1000},
+        {".5", true, 0.5f}, {"0,5", false, 0}, {"1,000", false, 0}, {"1 000", false, 0},
+        {"2x", false, 0}, {"", false, 0}, {"-", false, 0}, {"+-3", false, 0}, {"1e99", false, 0},
+    };
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        Nelo::testing::ScopedLocale scoped(LC_ALL, locale);
+        for (const auto& c : cases) {
+            float value = -7;
+            EXPECT_EQ(ReadNumber(QString::fromUtf8(c.text), value), c.number) << c.text << " " << locale;
+            EXPECT_EQ(value, c.number ? c.value : -7.0f) << c.text << " " << locale;
+        }
+    }
 }
 
 TEST(EditNumberTest, SizeHintsCountTheTextsOfTheBounds) {
