@@ -295,6 +295,29 @@ TEST(EditVectorTest, OneCommitEmitsTheWholeVectorOnce) {
     EXPECT_EQ(editor.findChild<EditNumber*>("z"), editor.Field(2));
 }
 
+// A component the format rounds for showing keeps its digits when another
+// component is typed, in the vector and in the matrix editor.
+TEST(EditVectorTest, AnEditKeepsTheDigitsOfTheOtherComponents) {
+    EditVector vector({}, false, Vector(-0.753967f, 1.2f, -0.5f), "%.3f");
+    std::vector<Vector> vectors;
+    QObject::connect(&vector, &EditVector::ChangedValue, [&](const Vector& v) { vectors.push_back(v); });
+    EXPECT_EQ(TextOf(*vector.Field(0)), "-0.754");
+    Retype(*vector.Field(1), "2");
+    QTest::keyClick(vector.Field(1), Qt::Key_Return);
+    EXPECT_EQ(vectors, std::vector<Vector>{Vector(-0.753967f, 2, -0.5f)});
+
+    Matrix value;
+    value[3][0] = 0.12345f;
+    EditMatrix matrix({}, false, value, "%.3f");
+    std::vector<Matrix> matrices;
+    QObject::connect(&matrix, &EditMatrix::ChangedValue, [&](const Matrix& m) { matrices.push_back(m); });
+    Retype(*matrix.Field(0), "2");
+    LoseFocus(*matrix.Field(0));
+    ASSERT_EQ(matrices.size(), 1u);
+    EXPECT_EQ(matrices[0][3][0], 0.12345f);
+    EXPECT_EQ(matrices[0][0][0], 2);
+}
+
 TEST(EditMatrixTest, CommitsElementByElementInStorageOrder) {
     EditMatrix editor({}, false, Matrix(), "%.3f");
     std::vector<Matrix> emitted;
