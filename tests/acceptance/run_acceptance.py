@@ -688,7 +688,8 @@ class Runner:
         picture = session.screenshot(name)
         blue = int(references.to_byte(references.float32(kd)))
         view = view_rectangle(picture, blue, session.window_area())
-        check_view_place(view, session.window_area(), saved_layout(os.path.join(session.examples, session.scene + ".res")))
+        check_view_place(view, session.window_area(),
+                         saved_layout(os.path.join(session.examples, session.scene + ".res")))
         x, y, width, height = view
         crop = picture[y:y + height, x:x + width]
         expected = references.ramp_picture(width, height, fov, kd)
@@ -878,7 +879,8 @@ class Runner:
         if status != 0:
             raise CheckFailed("kw_vireo scene.rib ended with status %d after Alt+Q" % status)
         if not saved or saved.group(1) != "7":
-            raise CheckFailed("the intensity typed without Return was saved as %s" % (saved.group(1) if saved else None))
+            raise CheckFailed("the intensity typed without Return was saved as %s"
+                              % (saved.group(1) if saved else None))
         if 7.0 not in sent:
             raise CheckFailed("the intensity typed without Return never reached the renderer")
         # Reopened: the saved values reach the renderer.

@@ -277,7 +277,8 @@ TEST_F(DocumentFileTest, AResourceFileThatIsNotTextIsRefused) {
         EXPECT_EQ(Named(document, "key_light")->Text("intensity"), "0.5") << c.what;
     }
     // Text with tabs, carriage returns and letters beyond ASCII reads.
-    scratch_.Write("scene.rib.res", "key_light\t= { intensity = 0.75 }\r\nnote = { text = \"Licht \xc3\xbc \xe2\x82\xac\" }\n");
+    scratch_.Write("scene.rib.res",
+                   "key_light\t= { intensity = 0.75 }\r\nnote = { text = \"Licht \xc3\xbc \xe2\x82\xac\" }\n");
     EXPECT_EQ(Named(*Open(), "key_light")->Text("intensity"), "0.75");
 }
 
