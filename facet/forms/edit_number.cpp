@@ -45,6 +45,13 @@ bool MaximumSet(const Range<float>& range) { return range.max != -FLT_MAX; }
 
 String IntegerText(float value) { return Format("%.9g", double(value)); }
 
+// The typed text as a number; the texts the validator lets through on the way
+// to a number ("" and "-") read as 0. False when the text is no number.
+bool ReadTyped(const QString& text, float& typed) {
+    typed = 0;
+    return ReadNumber(text, typed) || text.trimmed().isEmpty() || text == QLatin1String("-");
+}
+
 }  // namespace
 
 float ClampToRange(float value, const Range<float>& range) {
@@ -169,7 +176,7 @@ void EditNumber::Store(float value) {
 
 void EditNumber::TextChanged(const QString& text) {
     float typed = 0;
-    const bool number = ReadNumber(text, typed) || text.trimmed().isEmpty() || text == QLatin1String("-");
+    const bool number = ReadTyped(text, typed);
     if (!continuous_) {
         edited_.Set(*this, !number || Differs(typed, value_));
         return;
@@ -189,8 +196,7 @@ bool EditNumber::Commit() {
         return true;
     }
     float typed = 0;
-    const QString shown = text();
-    if (!ReadNumber(shown, typed) && !shown.trimmed().isEmpty() && shown != QLatin1String("-")) return false;
+    if (!ReadTyped(text(), typed)) return false;
     const float clamped = ClampToRange(typed, range_);
     if (Differs(clamped, value_)) Store(clamped);
     ShowValue();
