@@ -1,7 +1,8 @@
 #include "apps/lighting/ui/document.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <fstream>
+#include <system_error>
 #include <utility>
 
 #include "apps/lighting/scene/object.h"
@@ -74,11 +75,16 @@ void RefuseNonText(const String& path) {
     if (!check.Complete()) Error("Not a resource file: %s", path.c_str());
 }
 
-// Whether the text is one number as strtod reads it, and nothing else.
+// Whether the text is one number with a decimal point, whatever the
+// locale, and nothing else.
 bool IsNumber(const String& word) {
-    char* end = nullptr;
-    std::strtod(word.c_str(), &end);
-    return !word.empty() && end == word.c_str() + word.size();
+    const char* first = word.data();
+    const char* last = first + word.size();
+    if (first != last && *first == '+') ++first;
+    if (first == last || *first == '+') return false;
+    double number = 0;
+    const auto [end, error] = std::from_chars(first, last, number);
+    return error == std::errc() && end == last;
 }
 
 // Why a restored value cannot be the parameter's value, as a typed one

@@ -341,14 +341,19 @@ TEST_F(DocumentFileTest, RestoredValuesAreCheckedAsTypedOnes) {
                       ": " + c.refusal + "\n");
         EXPECT_EQ(Named(*document, "key_light")->Text(c.parameter), c.kept);
     }
-    // Completed as a typed value is: one number for all three.
-    scratch_.Write("scene.rib.res", "key_light = { lightcolor = 0.5 from = \"4 5 6\" intensity = 2 }\n");
-    ::testing::internal::CaptureStderr();
-    auto document = Open();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(Named(*document, "key_light")->Text("lightcolor"), "0.5 0.5 0.5");
-    EXPECT_EQ(Named(*document, "key_light")->Text("from"), "4 5 6");
-    EXPECT_EQ(Named(*document, "key_light")->Text("intensity"), "2");
+    // Completed as a typed value is: one number for all three. The file's
+    // decimal points read under any locale.
+    scratch_.Write("scene.rib.res", "key_light = { lightcolor = 0.5 from = \"4 5.5 6\" intensity = 2.25 }\n");
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        Nelo::testing::ScopedLocale scoped(LC_ALL, locale);
+        ::testing::internal::CaptureStderr();
+        auto document = Open();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(Named(*document, "key_light")->Text("lightcolor"), "0.5 0.5 0.5");
+        EXPECT_EQ(Named(*document, "key_light")->Text("from"), "4 5.5 6");
+        EXPECT_EQ(Named(*document, "key_light")->Text("intensity"), "2.25");
+    }
 }
 
 // Numbers keep their decimal point whatever the locale.
