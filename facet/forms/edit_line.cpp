@@ -2,6 +2,7 @@
 
 #include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 
 #include "facet/qt/qt_string.h"
 
@@ -28,14 +29,23 @@ void EditLine::TextChanged(const QString& text) {
     Q_EMIT ChangedValue(value_);
 }
 
-void EditLine::Changed() {
+bool EditLine::Commit() {
+    if (continuous_) return true;
+    if (!edited_.On()) {
+        setModified(false);
+        return true;
+    }
     const String typed = FromQString(text());
     if (typed != value_) {
         value_ = typed;
         Q_EMIT ChangedValue(value_);
     }
     edited_.Set(*this, false);
+    setModified(false);
+    return true;
 }
+
+void EditLine::Changed() { Commit(); }
 
 void EditLine::keyPressEvent(QKeyEvent* event) {
     if (!continuous_ && IsCommitKey(*event)) Changed();
@@ -55,5 +65,12 @@ void EditLine::SetValue(const String& value) {
 }
 
 QSize EditLine::sizeHint() const { return {QLineEdit::sizeHint().width(), QLineEdit::minimumSizeHint().height()}; }
+
+bool CommitFocusedField() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* number = qobject_cast<EditNumber*>(focus)) return number->Commit();
+    if (auto* line = qobject_cast<EditLine*>(focus)) return line->Commit();
+    return true;
+}
 
 }  // namespace Nelo::Facet

@@ -21,6 +21,8 @@ public:
     const String& Value() const { return value_; }
     bool Continuous() const { return continuous_; }
     bool Edited() const { return edited_.On(); }
+    // Takes the edited text, as Return does; nothing when it was not edited.
+    bool Commit();
 
     QSize sizeHint() const override;
 
@@ -43,5 +45,11 @@ private:
     bool continuous_ = false;
     EditedMarker edited_;
 };
+
+// Commits the number or line field that has the keyboard focus, when its text
+// was edited: what a save, a quit or a closing window does first, so that a
+// value typed without Return is not lost. False when the field holds a text
+// that is no number (it keeps its marker and its old value).
+bool CommitFocusedField();
 
 }  // namespace Nelo::Facet

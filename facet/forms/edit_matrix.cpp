@@ -38,7 +38,7 @@ EditMatrix::~EditMatrix() = default;
 
 void EditMatrix::Changed() {
     Matrix typed;
-    for (int i = 0; i < 16; ++i) Element(typed, i) = ReadNumber(fields_[i]->text());
+    for (int i = 0; i < 16; ++i) Element(typed, i) = fields_[i]->Value();
     if (!AnyDiffers(typed, value_)) return;
     value_ = typed;
     Q_EMIT ChangedValue(value_);

@@ -1,9 +1,12 @@
 #include "facet/forms/edit_number.h"
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <system_error>
 
 #include <QtCore/QLocale>
 #include <QtGui/QFocusEvent>
@@ -27,10 +30,27 @@ bool SkipDigits(const String& text, std::size_t& i) {
     return i - start <= std::size_t(MAXIMUM_DIGITS);
 }
 
+// A validator that leaves a text it cannot take as the user typed it: Qt's
+// own "fix" on Return and focus loss drops group separators ("0,5" would
+// become 5).
+template <typename Validator>
+class UnfixedValidator : public Validator {
+public:
+    using Validator::Validator;
+    void fixup(QString&) const override {}
+};
+
 bool MinimumSet(const Range<float>& range) { return range.min != FLT_MAX; }
 bool MaximumSet(const Range<float>& range) { return range.max != -FLT_MAX; }
 
 String IntegerText(float value) { return Format("%.9g", double(value)); }
+
+// The typed text as a number; the texts the validator lets through on the way
+// to a number ("" and "-") read as 0. False when the text is no number.
+bool ReadTyped(const QString& text, float& typed) {
+    typed = 0;
+    return ReadNumber(text, typed) || text.trimmed().isEmpty() || text == QLatin1String("-");
+}
 
 }  // namespace
 
@@ -46,9 +66,25 @@ float ClampToRange(float value, const Range<float>& range) {
 }
 
 float ReadNumber(const QString& text) {
-    bool ok = false;
-    const float number = text.toFloat(&ok);
-    return ok ? number : 0.0f;
+    float number = 0;
+    return ReadNumber(text, number) ? number : 0.0f;
+}
+
+bool ReadNumber(const QString& text, float& number) {
+    // Whatever the locale: Qt's C locale would take a comma for a group
+    // separator ("0,5" as 5), strtod under a German locale for the point.
+    const std::string typed = text.trimmed().toStdString();
+    const char* first = typed.data();
+    const char* last = first + typed.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') return false;
+    }
+    float read = 0;
+    const auto [end, error] = std::from_chars(first, last, read);
+    if (error != std::errc() || end != last || first == last) return false;
+    number = read;
+    return true;
 }
 
 bool IsCommitKey(const QKeyEvent& event) { return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter; }
@@ -114,9 +150,9 @@ EditNumber::EditNumber(const WidgetArguments& arguments, bool continuous, float 
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     QValidator* validator = nullptr;
     if (integer_)
-        validator = new QIntValidator(this);
+        validator = new UnfixedValidator<QIntValidator>(this);
     else
-        validator = new QDoubleValidator(this);
+        validator = new UnfixedValidator<QDoubleValidator>(this);
     validator->setLocale(QLocale::c());
     setValidator(validator);
     ShowValue();
@@ -127,7 +163,7 @@ EditNumber::~EditNumber() = default;
 
 void EditNumber::ShowText(const String& text) {
     const QSignalBlocker blocker(this);
-    setText(ToQString(text));
+    setText(ToQString(text));  // also clears Qt's modified flag
 }
 
 void EditNumber::ShowValue() { ShowText(integer_ ? IntegerText(value_) : FormatNumber(format_, value_)); }
@@ -139,22 +175,36 @@ void EditNumber::Store(float value) {
 }
 
 void EditNumber::TextChanged(const QString& text) {
-    const float typed = ReadNumber(text);
+    float typed = 0;
+    const bool number = ReadTyped(text, typed);
     if (!continuous_) {
-        edited_.Set(*this, Differs(typed, value_));
+        edited_.Set(*this, !number || Differs(typed, value_));
         return;
     }
+    if (!number) return;
     const float clamped = ClampToRange(typed, range_);
     if (Differs(clamped, value_)) Store(clamped);
     if (Differs(clamped, typed)) ShowValue();
 }
 
-void EditNumber::Changed() {
-    const float clamped = ClampToRange(ReadNumber(text()), range_);
+bool EditNumber::Commit() {
+    // Only what the user typed is taken: the shown text may be the value
+    // rounded by the format, and must not replace it.
+    if (continuous_) return true;
+    if (!edited_.On()) {
+        ShowValue();
+        return true;
+    }
+    float typed = 0;
+    if (!ReadTyped(text(), typed)) return false;
+    const float clamped = ClampToRange(typed, range_);
     if (Differs(clamped, value_)) Store(clamped);
     ShowValue();
     edited_.Set(*this, false);
+    return true;
 }
+
+void EditNumber::Changed() { Commit(); }
 
 void EditNumber::keyPressEvent(QKeyEvent* event) {
     if (!continuous_ && IsCommitKey(*event)) Changed();

@@ -5,8 +5,10 @@
 // Values come in through SetValue, which shows them without a signal, and go
 // out through ChangedValue(float) then ChangedValue(int), only when an edit
 // of the user's made a real change. A continuous field takes every keystroke;
-// any other commits on Return or when it loses the focus, and shows a yellow
-// background while its text and its value disagree.
+// any other shows a yellow background while its text and its value disagree,
+// and commits that edited text on Return or when it loses the focus. A text
+// nobody edited is never read back, so a value the format rounds for showing
+// keeps all its digits.
 
 #include <QtGui/QColor>
 #include <QtWidgets/QLineEdit>
@@ -29,9 +31,12 @@ inline bool Differs(float a, float b) { return a < b || a > b; }
 // lower bound), when a maximum other than -FLT_MAX bounds from above.
 float ClampToRange(float value, const Range<float>& range);
 
-// A typed text as a number (QString's toFloat); a text that is no number, or
-// lies outside the float range, reads as 0.
+// A typed text as a number, with a decimal point whatever the locale and no
+// group separators; a text that is no number, or lies outside the float
+// range, reads as 0.
 float ReadNumber(const QString& text);
+// The same, false (and the number untouched) when the text is no number.
+bool ReadNumber(const QString& text, float& number);
 
 // Whether the key (Return or Enter) or the focus loss (any but to a popup,
 // such as the field's own context menu) commits a field that is not continuous.
@@ -76,6 +81,10 @@ public:
     bool Continuous() const { return continuous_; }
     bool Integer() const { return integer_; }
     bool Edited() const { return edited_.On(); }
+    // Takes the text the user edited, as Return does; nothing when the text
+    // was not edited. A text that is no number is not taken: the marker
+    // stays and the value with it, and the answer is false.
+    bool Commit();
 
     // The bounds typed numbers are clamped to; empty (no bounds) at first.
     // The owner writes them directly: the shown number is not checked.

@@ -35,7 +35,7 @@ void EditVector::Changed() {
     Vector typed;
     bool changed = false;
     for (int i = 0; i < 3; ++i) {
-        Component(typed, i) = ReadNumber(fields_[i]->text());
+        Component(typed, i) = fields_[i]->Value();
         changed = changed || Differs(Component(typed, i), Component(value_, i));
     }
     if (!changed) return;

@@ -22,7 +22,8 @@ public:
     EditNumber* Field(int i) const { return fields_[i]; }
 
 private Q_SLOTS:
-    // A field committed: the vector of the three fields' texts.
+    // A field committed: the vector of the three fields' values (a text
+    // nobody edited may show its value rounded).
     void Changed();
 
 public Q_SLOTS:

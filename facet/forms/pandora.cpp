@@ -151,32 +151,45 @@ Pandora::~Pandora() {
 void Pandora::Build(const String& prefix, const Resources& description, Maps& maps) {
     for (const Resource* entry : description.Entries()) {
         if (entry->key == "_edit") continue;
-        const Resources& options = *entry->GetResources();
-        if (Has(options, "_edit")) {
-            Build(prefix + entry->key + "->", options, maps);
-            continue;
+        try {
+            BuildEntry(prefix, *entry, maps);
+        } catch (Exception& failure) {
+            // Named once, by the innermost entry: its key is the whole path.
+            static const String CONTEXT = "In the form description of the parameter: ";
+            if (failure.Messages().back().rfind(CONTEXT, 0) != 0) failure.AddMessage(CONTEXT + prefix + entry->key);
+            throw;
         }
-        if (Has(options, "hidden")) continue;
-        Items* list = SectionList(Option(options, "section", ""), maps);
-        String title;
-        if (!options.GetText("title", title)) {
-            title = entry->key;
-            static const String VALUE_SUFFIX = ".value";
-            if (title.size() >= VALUE_SUFFIX.size() &&
-                title.compare(title.size() - VALUE_SUFFIX.size(), VALUE_SUFFIX.size(), VALUE_SUFFIX) == 0)
-                title.resize(title.size() - VALUE_SUFFIX.size());
-            title = TitleCase(title);
-        }
-        auto* label = new QLabel(ToQString(title), this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setBackgroundRole(QPalette::Base);
-        label->setAutoFillBackground(true);
-        QWidget* control = NewControl(Option(options, "type", "string"), options, prefix + entry->key);
-        String help;
-        if (options.GetText("help", help)) control->setToolTip(ToQString(help));
-        dynamic_cast<Dialogue::Item&>(*control).ConnectUpdate(this, "1UpdateResourced(const String &)");
-        list->push_back(std::make_unique<Line>(label, control));
     }
+}
+
+void Pandora::BuildEntry(const String& prefix, const Resource& entry, Maps& maps) {
+    const Resources* described = entry.GetResources();
+    Assert(described != nullptr, "Returning a NULL pointer");
+    const Resources& options = *described;
+    if (Has(options, "_edit")) {
+        Build(prefix + entry.key + "->", options, maps);
+        return;
+    }
+    if (Has(options, "hidden")) return;
+    Items* list = SectionList(Option(options, "section", ""), maps);
+    String title;
+    if (!options.GetText("title", title)) {
+        title = entry.key;
+        static const String VALUE_SUFFIX = ".value";
+        if (title.size() >= VALUE_SUFFIX.size() &&
+            title.compare(title.size() - VALUE_SUFFIX.size(), VALUE_SUFFIX.size(), VALUE_SUFFIX) == 0)
+            title.resize(title.size() - VALUE_SUFFIX.size());
+        title = TitleCase(title);
+    }
+    auto* label = new QLabel(ToQString(title), this);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setBackgroundRole(QPalette::Base);
+    label->setAutoFillBackground(true);
+    QWidget* control = NewControl(Option(options, "type", "string"), options, prefix + entry.key);
+    String help;
+    if (options.GetText("help", help)) control->setToolTip(ToQString(help));
+    dynamic_cast<Dialogue::Item&>(*control).ConnectUpdate(this, "1UpdateResourced(const String &)");
+    list->push_back(std::make_unique<Line>(label, control));
 }
 
 Pandora::Items* Pandora::SectionList(const String& path_text, Maps& maps) {

@@ -119,6 +119,8 @@ private:
         std::map<String, Section*> sections;
     };
     void Build(const String& prefix, const Resources& description, Maps& maps);
+    // One entry of a description; a failure names the entry's key.
+    void BuildEntry(const String& prefix, const Resource& entry, Maps& maps);
     // The list that the section path leads to, made as needed.
     Items* SectionList(const String& path, Maps& maps);
     QWidget* NewControl(const String& type, const Resources& options, const String& key);

@@ -10,6 +10,7 @@
 #include <QtGui/QScreen>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
 
 #include "core/errors.h"
@@ -192,6 +193,10 @@ void WindowBase::KeyReleaseEvent(QKeyEvent* event) {
 
 void WindowBase::EnterEvent() {
     if (keys_.empty() && modes_.empty()) return;
+    // The pointer passing over does not take the keys from a field that is
+    // being typed in.
+    const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+    if (field != nullptr && field->isModified()) return;
     widget_->activateWindow();
     widget_->setFocus(Qt::MouseFocusReason);
 }

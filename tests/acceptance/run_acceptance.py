@@ -20,6 +20,16 @@ manager), with the stand-in renderer tests/standins/render.py as `render`:
   warning, the other completes the picture; renderer output reaches the
   application's standard error stdout line first; closing the main window
   ends with status 0 and no renderer left.
+- scene.rib with the Floor's Kd 0.45 in its .res: the key light dragged by
+  its x arrow in three steps, then its From y typed: the renderer keeps the
+  dragged x; a focus pass through the Floor's Kd (shown as 0.4) saves and
+  sends nothing new; an intensity typed without Return, Alt+S, Alt+Q: the
+  renderer gets it, the .res keeps it, and after reopening the renderer
+  receives the saved values.
+
+Every view found on the screen must lie where the layout it opened puts it;
+a light's glyph must cover at least a quarter of the pixels expected of it;
+the relighting compares every sample block away from the glyph.
 
 Screenshots and the pictures compared stay in FOLDER. Exit status 0 when
 every check holds, 1 otherwise, 77 (skipped) when a tool is missing outside
@@ -28,6 +38,7 @@ CI.
 import argparse
 import ctypes
 import json
+import math
 import os
 import re
 import shutil
@@ -52,6 +63,9 @@ QUIET = 2.0
 # layouts of the pixel and robustness scenes keep their views small, so that
 # it takes well under a minute even under the sanitizers on two cores.
 REFINEMENT_PATIENCE = 120.0
+# The share of the disc of one glyph unit (a thirtieth of the view's height)
+# around a light's window position that its red glyph covers.
+GLYPH_COVER = 0.1
 TOOLS = {"xdotool": "xdotool", "import": "imagemagick", "compare": "imagemagick", "convert": "imagemagick"}
 
 
@@ -267,15 +281,21 @@ class Session:
     """kw_vireo on one example scene, in a copy of the examples folder, with
     the stand-in renderer first on PATH and its record in the session's folder."""
 
-    def __init__(self, runner, scene, standin=None, environment=None):
+    def __init__(self, runner, scene, standin=None, environment=None, res=None, reopen=False):
+        """res: the text of the scene's .res, written before the start;
+        reopen: the folder of an earlier session of the scene, as it left it."""
         self.runner = runner
         self.scene = scene
         self.folder = os.path.join(runner.output, os.path.splitext(scene)[0])
-        shutil.rmtree(self.folder, ignore_errors=True)
         self.examples = os.path.join(self.folder, "examples")
-        shutil.copytree(os.path.join(runner.tree, "examples", "lighting"), self.examples)
-        for name in ("record", "home", "tmp"):
-            os.makedirs(os.path.join(self.folder, name))
+        if not reopen:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            shutil.copytree(os.path.join(runner.tree, "examples", "lighting"), self.examples)
+            for name in ("record", "home", "tmp"):
+                os.makedirs(os.path.join(self.folder, name))
+        if res is not None:
+            with open(os.path.join(self.examples, scene + ".res"), "w") as out:
+                out.write(res)
         self.record_folder = os.path.join(self.folder, "record")
         env = dict(os.environ)
         env.update(PATH=runner.bin + ":" + env.get("PATH", "/usr/bin:/bin"), HOME=os.path.join(self.folder, "home"),
@@ -284,9 +304,9 @@ class Session:
         env.update(runner.environment)
         env.update(standin or {})
         env.update(environment or {})
-        self.log = os.path.join(self.folder, "kw_vireo.log")
+        self.log = os.path.join(self.folder, "kw_vireo_reopened.log" if reopen else "kw_vireo.log")
         # Standard error, where the renderers' output lines go, apart.
-        with open(self.log, "wb") as log, open(os.path.join(self.folder, "kw_vireo.out"), "wb") as out:
+        with open(self.log, "wb") as log, open(os.path.join(self.folder, "kw_vireo.out"), "ab") as out:
             self.process = subprocess.Popen([runner.program, scene], cwd=self.examples, env=env,
                                             stdout=out, stderr=log, start_new_session=True)
         self.window = self.wait_for_window("Vireo: " + scene)
@@ -410,6 +430,101 @@ def white_runs(row):
     return [(int(a), int(b - a)) for a, b in zip(edges[0::2], edges[1::2])]
 
 
+def input_fields(session, view, name):
+    """The input fields of the attributes panel, row by row from the top: for
+    each row of fields (white fields 30 to 120 pixels wide inside a darker
+    frame, their tops level), the screen points of their middles, left to
+    right."""
+    left, top, width, height = side_panels(session.window_area(), view)
+    picture = session.screenshot(name)
+    area = (left, top + height // 2, width, height - height // 2)
+    white, part = white_mask(picture, area)
+    dark = part.max(axis=2) < 220
+    rows = {}
+    for y in range(1, white.shape[0]):
+        for start, length in white_runs(white[y]):
+            middle = start + length // 2
+            framed = start > 0 and start + length < white.shape[1] and dark[y, start - 1] and dark[y, start + length]
+            if 30 <= length <= 120 and framed and not white[y - 1, middle]:
+                rows.setdefault(y, []).append((area[0] + middle, length))
+    # A row's fields are alike: a colour ramp's white end beside them is none.
+    found = []
+    for y, fields in sorted(rows.items()):
+        width = min(fields, key=lambda field: field[0])[1]
+        found.append([(x, area[1] + y + 4) for x, length in sorted(fields) if abs(length - width) <= 2])
+    return found
+
+
+def type_into(point, text, commit=True):
+    """Clicks into the field at the point, selects its text and types; Return
+    when commit is set."""
+    click(*point, repeat=3)
+    run("xdotool", "key", "--clearmodifiers", "ctrl+a")
+    run("xdotool", "type", "--delay", "20", text)
+    if commit:
+        run("xdotool", "key", "--clearmodifiers", "Return")
+
+
+def saved_layout(path):
+    """The main splitter's sizes and the window's size that a scene's .res
+    lays out; the built-in layout's without a .res or without "_ui"."""
+    text = ""
+    if os.path.exists(path):
+        with open(path, errors="replace") as res:
+            text = res.read()
+    if "_ui" not in text:
+        return [923, 422], (1024, 768)
+    sizes = re.search(r'\bsizes\s*=\s*"([^"]*)"', text)
+    window = re.search(r"\bwindow\s*=\s*\{[^}]*?\bwidth\s*=\s*(\d+)[^}]*?\bheight\s*=\s*(\d+)", text)
+    return [int(v) for v in sizes.group(1).split()], (int(window.group(1)), int(window.group(2)))
+
+
+def check_view_place(view, window, layout):
+    """The view found on the screen where the layout puts it: the window of
+    the layout's size, the view the first child of the main splitter, at the
+    window's left and bottom edges below the menu bar and its title bar, its
+    width the splitter's share of the window."""
+    sizes, size = layout
+    wx, wy, ww, wh = window
+    vx, vy, vw, vh = view
+    expected_width = ww * sizes[0] / float(sum(sizes))
+    problems = []
+    if (ww, wh) != size:
+        problems.append("the window is %d x %d, the layout's %d x %d" % (ww, wh, size[0], size[1]))
+    if not 0 <= vx - wx <= 12:
+        problems.append("its left edge is %d pixels into the window" % (vx - wx))
+    if not 0 <= wy + wh - (vy + vh) <= 12:
+        problems.append("its bottom edge is %d pixels above the window's" % (wy + wh - (vy + vh)))
+    if not 20 <= vy - wy <= 80:
+        problems.append("its top is %d pixels below the window's" % (vy - wy))
+    if abs(vw - expected_width) > 0.03 * ww + 12:
+        problems.append("it is %d pixels wide, the splitter's share %.0f" % (vw, expected_width))
+    if problems:
+        raise CheckFailed("the view at %d,%d, %d x %d is not where the layout puts it: %s"
+                          % (vx, vy, vw, vh, "; ".join(problems)))
+
+
+def sets(folder, index, start=0):
+    """The values of the set-variable commands of that index in the record,
+    from entry start on, in order."""
+    return [e["value"] for e in record(folder)[start:] if e["event"] == "set" and e["index"] == index]
+
+
+def index_of(folder, value):
+    """The variable whose first value was value, or None."""
+    found = {e["index"] for e in record(folder) if e["event"] == "set" and abs(e["value"] - value) < 1e-4}
+    return found.pop() if len(found) == 1 else None
+
+
+def wait_for(condition, patience=20.0):
+    deadline = time.monotonic() + patience
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return condition()
+
+
 def edit_first_field(session, view, text):
     """Types text into the first input field of the attributes panel (the
     form's first parameter: a white field 30 to 120 pixels wide inside a
@@ -492,6 +607,7 @@ class Runner:
             # Variable 10 is the key light's intensity, 12: the ramp's blue is 255.
             view = view_rectangle(picture, 255, area)
             say("   view panel at %d,%d, %d x %d" % view)
+            check_view_place(view, area, saved_layout(os.path.join(self.tree, "examples", "lighting", "scene.rib.res")))
             self.view_in_window = (view[0] - area[0], view[1] - area[1], view[2], view[3])
             check_panels(picture, area, view)
             camera, fov = references.rib_camera(os.path.join(self.tree, "examples", "lighting", "scene.rib"))
@@ -501,9 +617,12 @@ class Runner:
                 x, y = references.window_position(lights[name], camera, fov, view[2], view[3])
                 x, y = view[0] + x, view[1] + y
                 near = red_pixels_near(picture, x, y, 1.1 * unit)
-                say("   %s at %.0f,%.0f: %d red pixels within %.1f" % (name, x, y, near, 1.1 * unit))
-                if near == 0:
-                    raise CheckFailed("no red glyph pixel near the %s's window position" % name)
+                expected = GLYPH_COVER * math.pi * unit ** 2
+                say("   %s at %.0f,%.0f: %d red pixels within %.1f, %.0f expected"
+                    % (name, x, y, near, 1.1 * unit, expected))
+                if near < expected / 4:
+                    raise CheckFailed("%d red glyph pixels near the %s's window position, fewer than a quarter of %.0f"
+                                      % (near, name, expected))
             key(window, ["alt+q"])
             status = script.wait(PATIENCE / 2)
             if status != 0:
@@ -569,6 +688,8 @@ class Runner:
         picture = session.screenshot(name)
         blue = int(references.to_byte(references.float32(kd)))
         view = view_rectangle(picture, blue, session.window_area())
+        check_view_place(view, session.window_area(),
+                         saved_layout(os.path.join(session.examples, session.scene + ".res")))
         x, y, width, height = view
         crop = picture[y:y + height, x:x + width]
         expected = references.ramp_picture(width, height, fov, kd)
@@ -594,6 +715,7 @@ class Runner:
             else:
                 view = layers_view(picture, window)
             say("   view panel at %d,%d, %d x %d" % view)
+            check_view_place(view, window, saved_layout(os.path.join(session.examples, "layers.rib.res")))
             self.check_samples(picture, view, camera, fov, light, 3.0)
             select_row(session, view, 1)  # the camera, then the key light
             edit_first_field(session, view, "4.5")
@@ -609,14 +731,180 @@ class Runner:
         glyph = references.window_position(light, camera, fov, width, height)
         crop = picture[y0:y0 + height, x0:x0 + width]
         worst = 0
-        for block, shown, expected in references.relit_differences(crop, width, height, intensity, glyph,
-                                                                   2 * height / 30.0):
+        radius = 2 * height / 30.0
+        # Every block but those under the glyph is compared: one that falls
+        # outside the view found is a fault of the view, not a block less.
+        planned = sum(1 for bx, by in references.SAMPLE_BLOCKS
+                      if math.dist(references.block_centre(bx, by, width, height), glyph) >= radius)
+        compared = references.relit_differences(crop, width, height, intensity, glyph, radius)
+        say("   intensity %g: %d of %d planned sample blocks compared" % (intensity, len(compared), planned))
+        if len(compared) < planned or planned < len(references.SAMPLE_BLOCKS) // 2:
+            raise CheckFailed("%d sample blocks compared at intensity %g, %d planned of %d"
+                              % (len(compared), intensity, planned, len(references.SAMPLE_BLOCKS)))
+        for block, shown, expected in compared:
             difference = int(numpy.abs(shown.astype(int) - expected.astype(int)).max())
             worst = max(worst, difference)
             if difference > 2:
                 raise CheckFailed("block %s at intensity %g shows %s, the reference %s"
                                   % (block, intensity, list(shown), list(expected)))
         say("   intensity %g: largest difference %d" % (intensity, worst))
+
+    def forms(self):
+        """scene.rib with the Floor's Kd 0.45 in its .res: the key light
+        dragged by its x arrow in three steps, then its From y typed: the
+        renderer keeps the dragged x. A focus pass through the Floor's Kd
+        (shown 0.4) changes nothing. An intensity typed without Return, Alt+S,
+        Alt+Q: saved, and what the renderer gets after reopening."""
+        res = "Floor = { Kd = 0.45 }\n"
+        session = Session(self, "scene.rib", res=res)
+        records = session.record_folder
+        try:
+            wait_until_quiet(records, session.process, patience=15)
+            window = session.window_area()
+            picture = session.screenshot("forms")
+            view = view_rectangle(picture, 255, window)
+            check_view_place(view, window, saved_layout(os.path.join(session.examples, "scene.rib.res")))
+            indices = {name: index_of(records, value)
+                       for name, value in (("intensity", 12), ("from x", -1.5), ("from y", 1.2), ("Kd", 0.45))}
+            if None in indices.values():
+                raise CheckFailed("the renderer's variables are not known by their first values: %s" % indices)
+            # Each step is reported on its own; a later one does not rely on
+            # an earlier one's success.
+            session.dragged_x = None
+            failed = []
+            for name, step in (("a drag then an edit", self.drag_then_edit), ("a focus pass", self.focus_pass),
+                               ("typed values saved and reopened", self.typed_then_saved)):
+                try:
+                    step(session, view, indices)
+                    say("   %s: holds" % name)
+                except CheckFailed as failure:
+                    say("   %s: FAILS: %s" % (name, failure))
+                    failed.append(name)
+            if failed:
+                raise CheckFailed("%d of 3 steps fail: %s" % (len(failed), ", ".join(failed)))
+        finally:
+            session.kill()
+
+    def drag_then_edit(self, session, view, indices):
+        records = session.record_folder
+        camera, fov = references.rib_camera(os.path.join(session.examples, "scene.rib"))
+        start = references.rib_lights(os.path.join(session.examples, "scene.rib"))["Key Light"]
+        x0, y0, width, height = view
+        light = references.window_position(start, camera, fov, width, height)
+        click_x, click_y = x0 + light[0], y0 + light[1]
+        run("xdotool", "mousemove", "--sync", str(int(click_x)), str(int(click_y)), "click", "3")
+        time.sleep(1)
+        # The x arrow's end: as many window pixels from the light as a tenth
+        # of the view's height (80 at most) would span across the screen.
+        depth = float((numpy.append(numpy.array(start), 1.0) @ camera)[2])
+        across = 2 * depth * math.tan(math.radians(references.horizontal_fov(fov)) / 2) / width
+        size = min(0.1 * height, 80) * across
+        tip = references.window_position([start[0] + size, start[1], start[2]], camera, fov, width, height)
+        direction = numpy.array(tip) - numpy.array(light)
+        direction /= numpy.linalg.norm(direction)
+        press = numpy.array([x0 + tip[0], y0 + tip[1]])
+        mark = len(record(records))
+        run("xdotool", "mousemove", "--sync", str(int(press[0])), str(int(press[1])), "mousedown", "1")
+        dragged = []
+        for step in range(1, 4):
+            to = press + direction * 85 * step / 3
+            run("xdotool", "mousemove", "--sync", str(int(to[0])), str(int(to[1])))
+            if not wait_for(lambda: len(sets(records, indices["from x"], mark)) > len(dragged), 10):
+                run("xdotool", "mouseup", "1")
+                raise CheckFailed("step %d of the drag of the key light's x arrow sent no new x" % step)
+            dragged = sets(records, indices["from x"], mark)
+        run("xdotool", "mouseup", "1")
+        time.sleep(0.5)
+        x = dragged[-1]
+        say("   the key light's x dragged from %g to %g in three steps" % (start[0], x))
+        if abs(x - start[0]) < 0.1:
+            raise CheckFailed("the drag moved the key light's x only to %g" % x)
+        rows = input_fields(session, view, "dragged")
+        vectors = [row for row in rows if len(row) == 3]
+        if not vectors:
+            raise CheckFailed("no From field of three numbers in the attributes panel")
+        mark = len(record(records))
+        type_into(vectors[0][1], "2")
+        if not wait_for(lambda: 2.0 in sets(records, indices["from y"], mark), 10):
+            raise CheckFailed("From y typed as 2 did not reach the renderer")
+        time.sleep(1)
+        xs = sets(records, indices["from x"], mark)
+        say("   From y typed as 2: the renderer's x %s" % (xs[-1] if xs else "unchanged"))
+        if xs and abs(xs[-1] - x) > 1e-3:
+            raise CheckFailed("typing From y sent x %g, not the dragged %g" % (xs[-1], x))
+        session.dragged_x = x
+
+    def focus_pass(self, session, view, indices):
+        records = session.record_folder
+        select_row(session, view, FLOOR_ROW)
+        rows = input_fields(session, view, "floor")
+        # Kd, then the fields of the tint's colour editor, two a row.
+        pairs = [row for row in rows if len(row) == 2]
+        if not rows or not pairs:
+            raise CheckFailed("no Kd and tint fields in the Floor's form")
+        mark = len(record(records))
+        click(*rows[0][0])
+        time.sleep(0.3)
+        click(*pairs[0][0])
+        time.sleep(0.3)
+        key(session.window, ["alt+s"])
+        time.sleep(1)
+        with open(os.path.join(session.examples, "scene.rib.res")) as res:
+            saved = re.search(r"\bFloor\s*=\s*\{[^}]*?\bKd\s*=\s*\"?([^\s\"]+)", res.read())
+        sent = sets(records, indices["Kd"], mark)
+        say("   a focus pass through Kd: saved %s, sent %s" % (saved.group(1) if saved else None, sent))
+        if not saved or abs(float(saved.group(1)) - 0.45) > 1e-6:
+            raise CheckFailed("the focus pass saved the Floor's Kd as %s" % (saved.group(1) if saved else None))
+        if sent:
+            raise CheckFailed("the focus pass sent the Floor's Kd %s" % sent)
+
+    def typed_then_saved(self, session, view, indices):
+        records = session.record_folder
+        select_row(session, view, KEY_LIGHT_ROW)
+        rows = input_fields(session, view, "key_light")
+        if not rows:
+            raise CheckFailed("no field in the key light's form")
+        mark = len(record(records))
+        type_into(rows[0][0], "7", commit=False)
+        time.sleep(0.3)
+        key(session.window, ["alt+s"])
+        time.sleep(1)
+        status = session.end()
+        sent = sets(records, indices["intensity"], mark)
+        with open(os.path.join(session.examples, "scene.rib.res")) as res:
+            text = res.read()
+        saved = re.search(r"\bintensity\s*=\s*\"?([^\s\"]+)", text)
+        say("   7 typed without Return, Alt+S, Alt+Q: saved %s, sent %s, status %d"
+            % (saved.group(1) if saved else None, sent, status))
+        if status != 0:
+            raise CheckFailed("kw_vireo scene.rib ended with status %d after Alt+Q" % status)
+        if not saved or saved.group(1) != "7":
+            raise CheckFailed("the intensity typed without Return was saved as %s"
+                              % (saved.group(1) if saved else None))
+        if 7.0 not in sent:
+            raise CheckFailed("the intensity typed without Return never reached the renderer")
+        # Reopened: the saved values reach the renderer.
+        mark = len(record(records))
+        reopened = Session(self, "scene.rib", reopen=True)
+        try:
+            wanted = {"intensity": 7.0, "Kd": 0.45}
+            if session.dragged_x is not None:
+                wanted.update({"from x": session.dragged_x, "from y": 2.0})
+
+            def received():
+                return {name: (sets(records, indices[name], mark) or [None])[0] for name in wanted}
+
+            wait_for(lambda: None not in received().values(), PATIENCE)
+            got = received()
+            say("   reopened, the renderer receives %s" % ", ".join("%s %s" % item for item in got.items()))
+            wrong = [name for name, value in wanted.items() if got[name] is None or abs(got[name] - value) > 1e-3]
+            if wrong:
+                raise CheckFailed("after reopening the renderer receives %s, not %s"
+                                  % ({n: got[n] for n in wrong}, {n: wanted[n] for n in wrong}))
+            if reopened.end() != 0:
+                raise CheckFailed("the reopened kw_vireo ended with status %d" % reopened.process.returncode)
+        finally:
+            reopened.kill()
 
     def robustness(self):
         session = Session(self, "robust.rib", standin={"STANDIN_HOSTS": "1", "STANDIN_STDOUT": "stand-in stdout",
@@ -657,6 +945,11 @@ class Runner:
         finally:
             session.kill()
 
+
+# The rows of scene.rib's objects list: its camera first, then its objects
+# in the order of the RIB (the lights, the renderer, the surfaces).
+KEY_LIGHT_ROW = 1
+FLOOR_ROW = 5
 
 # The background hues of the three kinds of panel, shown in their title bars.
 PANEL_HUES = {"view": 0.525, "objects": 0.5888889, "attributes": 0.75}
@@ -717,6 +1010,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--preload", help="a library preloaded into kw_vireo (LD_PRELOAD)")
+    parser.add_argument("--only", help="run only the checks whose names hold this text (while developing one)")
     arguments = parser.parse_args()
     require_tools()
     if not os.environ.get("DISPLAY"):
@@ -724,12 +1018,16 @@ def main():
         return 1
     runner = Runner(arguments)
     started = time.monotonic()
-    runner.check("the run command's lighting step", runner.lighting_step)
-    runner.check("refinement, pixel for pixel, and editing", runner.pixels)
-    runner.check("relighting", runner.relighting)
-    runner.check("robustness", runner.robustness)
-    say("%d of 4 checks hold, in %.0f s; screenshots in %s"
-        % (4 - len(runner.failures), time.monotonic() - started, runner.output))
+    checks = [("the run command's lighting step", runner.lighting_step),
+              ("refinement, pixel for pixel, and editing", runner.pixels),
+              ("relighting", runner.relighting),
+              ("robustness", runner.robustness),
+              ("forms: a drag then an edit, a focus pass, typed values saved and reopened", runner.forms)]
+    checks = [(name, check) for name, check in checks if not arguments.only or arguments.only in name]
+    for name, check in checks:
+        runner.check(name, check)
+    say("%d of %d checks hold, in %.0f s; screenshots in %s"
+        % (len(checks) - len(runner.failures), len(checks), time.monotonic() - started, runner.output))
     return 1 if runner.failures else 0
 
 

@@ -189,6 +189,7 @@ void LightObject::ChangeMatrix(const String&, const Matrix& m) {
         const float w = m[3][3] + m[2][3];
         SetText(to->second, written((m[3][0] + m[2][0]) / w, (m[3][1] + m[2][1]) / w, (m[3][2] + m[2][2]) / w));
     }
+    NotifyChanged();
 }
 
 void LightObject::DrawOverlay(DrawState& state) {

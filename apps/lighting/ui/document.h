@@ -35,12 +35,19 @@ public:
     // Appends the object (already selected or not) and lets it make its
     // manipulators.
     void AddToSelection(Object* object);
+    // The selection's manipulators made anew, where its values now place
+    // them; nothing while one is being dragged.
+    void ReplaceManipulators();
 
     // The scene is left as it is: a document is loaded once, when its window opens.
     void Clear() override;
     // Reads the RIB file into the scene, merges the values of the resource
     // file beside it (a missing one is no error) and takes the window's
-    // layout from its "_ui" entry, or the built-in layout without one.
+    // layout from its "_ui" entry, or the built-in layout without one. A
+    // resource file that is not text is refused with "Not a resource file: "
+    // and its path; one that names no object and no layout is warned about
+    // and moved aside (".bad") by the first save; a value that could not be
+    // typed into its parameter's control is warned about and left out.
     void LoadFrom(const Location& location) override;
     // Writes the resource file: every object's values and, under "_ui", the
     // document's resources. The RIB file is never written.
@@ -60,7 +67,10 @@ public slots:
     void EmitContentsChanged();
 
 private:
+    void RestoreValues(Resources& saved, const String& file);
+
     Scene scene_;
+    bool set_aside_ = false;  // the resource file goes aside before the next save
     ManipulatorSystem manipulators_;
     std::vector<Object*> selection_;
 };

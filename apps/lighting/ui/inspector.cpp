@@ -4,6 +4,7 @@
 
 #include "apps/lighting/scene/object.h"
 #include "apps/lighting/ui/document.h"
+#include "core/errors.h"
 #include "facet/forms/pandora.h"
 #include "facet/qt/qt_string.h"
 
@@ -38,8 +39,17 @@ void Inspector::UpdateFromDocument() {
     if (object == shown_) return;
     // Taken as shown once its form is built: a description the form refuses
     // leaves the earlier form and lets the next selection of the object try again.
-    auto* form = new Facet::Dialogue::Pandora({viewport(), String()}, object);
+    Facet::Dialogue::Pandora* form = nullptr;
+    try {
+        form = new Facet::Dialogue::Pandora({viewport(), String()}, object);
+    } catch (Exception& failure) {
+        failure.AddMessage("In the form of the object: " + object->name);
+        throw;
+    }
     shown_ = object;
+    // An edit of a value that places a manipulator (a light's position)
+    // moves the manipulator with it.
+    connect(form, &Facet::Dialogue::Pandora::ResourcedChanged, document_, &Document::ReplaceManipulators);
     connect(form, &Facet::Dialogue::Pandora::ResourcedChanged, document_, &Document::EmitContentsChanged);
     // Setting the new form deletes the earlier one.
     setWidget(form);

@@ -32,6 +32,7 @@ void ManipulatorSystem::Press(const QMouseEvent& event) {
             handle_ = Manipulator::CENTRE_HANDLE;
         }
     }
+    dragging_ = active_ != nullptr;
     if (active_) active_->Press(state, handle_, point.x, point.y);
 }
 
@@ -43,12 +44,14 @@ void ManipulatorSystem::Drag(const QMouseEvent& event) {
 
 void ManipulatorSystem::Release(const QMouseEvent& event) {
     if (!active_) return;
+    dragging_ = false;
     const Vector2<float> point = Point(event);
     active_->Release(state, handle_, point.x, point.y);
 }
 
 void ManipulatorSystem::Clear() {
     active_ = nullptr;
+    dragging_ = false;
     manipulators_.clear();
 }
 

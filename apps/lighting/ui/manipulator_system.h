@@ -44,6 +44,8 @@ public:
     Vector2<float> Point(const QMouseEvent& event) const;
 
     Manipulator* Active() const { return active_; }
+    // From a press that a manipulator took until its release.
+    bool Dragging() const { return dragging_; }
     int Handle() const { return handle_; }
     const std::vector<std::unique_ptr<Manipulator>>& Manipulators() const { return manipulators_; }
 
@@ -53,6 +55,7 @@ public:
 private:
     Manipulator* active_ = nullptr;
     int handle_ = -1;
+    bool dragging_ = false;
     std::vector<std::unique_ptr<Manipulator>> manipulators_;
 };
 

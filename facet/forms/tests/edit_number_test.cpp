@@ -15,6 +15,7 @@
 #include "facet/forms/edit_matrix.h"
 #include "facet/forms/edit_number.h"
 #include "facet/forms/edit_vector.h"
+#include "core/tests/scratch_directory.h"
 #include "facet/forms/tests/support/value_signals.h"
 #include "facet/qt/qt_string.h"
 
@@ -206,6 +207,28 @@ TEST(EditNumberTest, IntegerFieldsShowNineSignificantDigits) {
     EXPECT_EQ(TextOf(field), "7");
 }
 
+// Typed numbers have a decimal point under any locale; a comma, a group
+// separator or anything after the number makes no number.
+TEST(EditNumberTest, ReadNumberTakesOnlyWholeNumbers) {
+    const struct {
+        const char* text;
+        bool number;
+        float value;
+    } cases[] = {
+        {"0.5", true, 0.5f}, {" 2.25 ", true, 2.25f}, {"+3", true, 3}, {"-1e3", true, -1000},
+        {".5", true, 0.5f}, {"0,5", false, 0}, {"1,000", false, 0}, {"1 000", false, 0},
+        {"2x", false, 0}, {"", false, 0}, {"-", false, 0}, {"+-3", false, 0}, {"1e99", false, 0},
+    };
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        Nelo::testing::ScopedLocale scoped(LC_ALL, locale);
+        for (const auto& c : cases) {
+            float value = -7;
+            EXPECT_EQ(ReadNumber(QString::fromUtf8(c.text), value), c.number) << c.text << " " << locale;
+            EXPECT_EQ(value, c.number ? c.value : -7.0f) << c.text << " " << locale;
+        }
+    }
+}
+
 TEST(EditNumberTest, SizeHintsCountTheTextsOfTheBounds) {
     const struct {
         bool integer;
@@ -270,6 +293,29 @@ TEST(EditVectorTest, OneCommitEmitsTheWholeVectorOnce) {
     EXPECT_EQ(emitted.size(), 1u);
     EXPECT_EQ(TextOf(*editor.Field(2)), "9.000");
     EXPECT_EQ(editor.findChild<EditNumber*>("z"), editor.Field(2));
+}
+
+// A component the format rounds for showing keeps its digits when another
+// component is typed, in the vector and in the matrix editor.
+TEST(EditVectorTest, AnEditKeepsTheDigitsOfTheOtherComponents) {
+    EditVector vector({}, false, Vector(-0.753967f, 1.2f, -0.5f), "%.3f");
+    std::vector<Vector> vectors;
+    QObject::connect(&vector, &EditVector::ChangedValue, [&](const Vector& v) { vectors.push_back(v); });
+    EXPECT_EQ(TextOf(*vector.Field(0)), "-0.754");
+    Retype(*vector.Field(1), "2");
+    QTest::keyClick(vector.Field(1), Qt::Key_Return);
+    EXPECT_EQ(vectors, std::vector<Vector>{Vector(-0.753967f, 2, -0.5f)});
+
+    Matrix value;
+    value[3][0] = 0.12345f;
+    EditMatrix matrix({}, false, value, "%.3f");
+    std::vector<Matrix> matrices;
+    QObject::connect(&matrix, &EditMatrix::ChangedValue, [&](const Matrix& m) { matrices.push_back(m); });
+    Retype(*matrix.Field(0), "2");
+    LoseFocus(*matrix.Field(0));
+    ASSERT_EQ(matrices.size(), 1u);
+    EXPECT_EQ(matrices[0][3][0], 0.12345f);
+    EXPECT_EQ(matrices[0][0][0], 2);
 }
 
 TEST(EditMatrixTest, CommitsElementByElementInStorageOrder) {

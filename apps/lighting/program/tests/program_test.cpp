@@ -60,6 +60,8 @@ TEST_F(ProgramTest, CommandLinesAndScenesThatEndTheProgramWithStatus1) {
         {"a missing light shader", {"@"}, testing::SceneRib("", "spot"), "",
          {"Fatal exception: ", "Could not find shader: spot"}},
         {"a malformed resource file", {"@"}, testing::SceneRib(), "key = {\n", {"Fatal exception: ", "scene.rib.res"}},
+        {"a resource file that is not text", {"@"}, testing::SceneRib(), "\x89PNG\r\n\x1a\nIHDR\x01\x02",
+         {"Fatal exception: Not a resource file: ", "scene.rib.res"}},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.what);

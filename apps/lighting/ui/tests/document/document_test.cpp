@@ -261,6 +261,112 @@ TEST_F(DocumentFileTest, ABadResourceFileStopsTheLoadAndStaysUntouched) {
     EXPECT_EQ(Failure([&] { Document().SaveTo(Location()); }), "Assert failed: data_system!=NULL");
 }
 
+// A resource file that is not text (random bytes, an image, a control
+// character) is refused by name before anything is read, and left as it was.
+TEST_F(DocumentFileTest, AResourceFileThatIsNotTextIsRefused) {
+    CopyScene("lights.rib");
+    std::string noise;
+    unsigned state = 12345;
+    for (int i = 0; i < 4096; ++i) noise += char((state = state * 1103515245u + 12345u) >> 16);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"random bytes", noise},
+        {"an image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"invalid UTF-8", "key_light = { intensity = \"\xc3\x28\" }\n"},
+        {"an overlong form", "key_light = { intensity = \"\xc0\xaf\" }\n"},
+        {"a cut sequence at the end", "key_light = { intensity = 1 }\n\xe2\x82"},
+        {"a control character", "key_light = { intensity = 0.75 }\x01\n"},
+    };
+    for (const auto& c : cases) {
+        scratch_.Write("scene.rib.res", c.text);
+        Document document;
+        EXPECT_EQ(Failure([&] { document.Load(At(ScenePath())); }), "Not a resource file: " + ResourcePath())
+            << c.what;
+        EXPECT_EQ(ReadWhole(ResourcePath()), c.text) << c.what;
+        EXPECT_EQ(Named(document, "key_light")->Text("intensity"), "0.5") << c.what;
+    }
+    // Text with tabs, carriage returns and letters beyond ASCII reads.
+    scratch_.Write("scene.rib.res",
+                   "key_light\t= { intensity = 0.75 }\r\nnote = { text = \"Licht \xc3\xbc \xe2\x82\xac\" }\n");
+    EXPECT_EQ(Named(*Open(), "key_light")->Text("intensity"), "0.75");
+}
+
+// A resource file that names no object of the scene and no layout (another
+// scene's, another program's) opens with one warning, and the first save
+// moves it aside before writing.
+TEST_F(DocumentFileTest, AResourceFileOfNoObjectGoesAsideAtTheFirstSave) {
+    CopyScene("lights.rib");
+    const std::string foreign = "{ \"version\" = 2 }\nother_light = { intensity = 9 }\n";
+    scratch_.Write("scene.rib.res", foreign);
+    ::testing::internal::CaptureStderr();
+    auto document = Open();
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings, "Warning: " + ResourcePath() + " names no object of the scene: it will be moved to " +
+                            ResourcePath() + ".bad when the scene is saved\n");
+    EXPECT_EQ(Named(*document, "key_light")->Text("intensity"), "0.5");
+    document->SaveTo(At(ScenePath()));
+    EXPECT_EQ(ReadWhole(ResourcePath() + ".bad"), foreign);
+    EXPECT_NE(ReadWhole(ResourcePath()).find("key_light"), std::string::npos);
+    // Once: the next save replaces the file it wrote.
+    document->SaveTo(At(ScenePath()));
+    EXPECT_EQ(ReadWhole(ResourcePath() + ".bad"), foreign);
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"scene.rib", "scene.rib.res", "scene.rib.res.bad"}));
+    // A file that names an object, or holds only the layout, stays in place.
+    for (const char* text : {"key_light = { }\n", "_ui = { }\n", ""}) {
+        fs::remove(ResourcePath() + ".bad");
+        scratch_.Write("scene.rib.res", text);
+        ::testing::internal::CaptureStderr();
+        auto named = Open();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << text;
+        named->SaveTo(At(ScenePath()));
+        EXPECT_FALSE(fs::exists(ResourcePath() + ".bad")) << text;
+    }
+}
+
+// Restored values pass the checks and the completion of typed values; one
+// that fails is reported once, naming the object, the parameter and the
+// file, and the object keeps its scene value.
+TEST_F(DocumentFileTest, RestoredValuesAreCheckedAsTypedOnes) {
+    CopyScene("lights.rib");
+    const struct {
+        const char* values;
+        const char* parameter;
+        const char* kept;
+        const char* refusal;
+    } refused[] = {
+        {"from = \"1 2\"", "from", "1 2 3", "\"1 2\" is not a value of this parameter"},
+        {"from = { x = 1 }", "from", "1 2 3", "not a text"},
+        {"intensity = \"0,5\"", "intensity", "0.5", "\"0,5\" is not a number"},
+        {"intensity = \"1 2\"", "intensity", "0.5", "\"1 2\" is not a value of this parameter"},
+        {"lightcolor = \"red\"", "lightcolor", "1 1 1", "\"red\" is not a number"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.values);
+        scratch_.Write("scene.rib.res", std::string("key_light = { ") + c.values + " }\n");
+        ::testing::internal::CaptureStderr();
+        auto document = Open();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("Warning: Ignored the value of ") + c.parameter + " of key_light in " + ResourcePath() +
+                      ": " + c.refusal + "\n");
+        EXPECT_EQ(Named(*document, "key_light")->Text(c.parameter), c.kept);
+    }
+    // Completed as a typed value is: one number for all three. The file's
+    // decimal points read under any locale.
+    scratch_.Write("scene.rib.res", "key_light = { lightcolor = 0.5 from = \"4 5.5 6\" intensity = 2.25 }\n");
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        Nelo::testing::ScopedLocale scoped(LC_ALL, locale);
+        ::testing::internal::CaptureStderr();
+        auto document = Open();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(Named(*document, "key_light")->Text("lightcolor"), "0.5 0.5 0.5");
+        EXPECT_EQ(Named(*document, "key_light")->Text("from"), "4 5.5 6");
+        EXPECT_EQ(Named(*document, "key_light")->Text("intensity"), "2.25");
+    }
+}
+
 // Numbers keep their decimal point whatever the locale.
 TEST_F(DocumentFileTest, TheResourceFileHasDecimalPointsUnderAnyLocale) {
     Nelo::testing::ScopedLocale german(LC_ALL, "de_DE.UTF-8");

@@ -175,5 +175,38 @@ TEST_F(PanelsTest, AnObjectTheFormRefusesLeavesTheEarlierFormAndIsTriedAgain) {
     EXPECT_EQ(inspector.Form(), form.data());
 }
 
+// A refused description names the object and the parameter it came from,
+// also inside a nested description.
+TEST_F(PanelsTest, ARefusedDescriptionNamesItsObjectAndParameter) {
+    struct Refused : Object {
+        explicit Refused(const char* description) : text(description) { name = "rim_light"; }
+        Resources* EditResources() const override { return new Resources(text, true); }
+        String text;
+    };
+    const struct {
+        const char* description;
+        const char* parameter;
+    } cases[] = {
+        {"shadows={type=check} intensity=1", "intensity"},
+        {"shadow={_edit=\"\" blur={type=float} samples=4}", "shadow->samples"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        Inspector inspector({}, document.get());
+        auto* refused = new Refused(c.description);
+        document->GetScene().objects.Append(refused);
+        document->ClearSelection();
+        document->AddToSelection(refused);
+        std::string messages;
+        try {
+            inspector.UpdateFromDocument();
+        } catch (const Exception& failure) {
+            for (const String& message : failure.Messages()) messages += message + "|";
+        }
+        EXPECT_EQ(messages, std::string("Returning a NULL pointer|In the form description of the parameter: ") +
+                                c.parameter + "|In the form of the object: rim_light|");
+    }
+}
+
 }  // namespace panels_test
 }  // namespace Nelo::Kestrel

@@ -1,6 +1,6 @@
 // The view panel under the X server's own pointer (xdotool): a right click
 // selects a light, which the screen then shows with its manipulator, and a
-// left drag away from the arrows moves it.
+// left drag away from the arrows moves it, with its form following.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,13 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
+#include "apps/lighting/ui/inspector.h"
 #include "apps/lighting/ui/tests/view/view_testing.h"
+#include "facet/forms/edit_number.h"
+#include "facet/forms/edit_vector.h"
+#include "facet/forms/form_item.h"
+#include "facet/forms/pandora.h"
+#include "facet/qt/qt_string.h"
 
 namespace Nelo::Kestrel {
 namespace {
@@ -64,6 +70,66 @@ TEST_F(ViewWindowInputTest, ARightClickSelectsALightAndALeftDragMovesIt) {
     drag += QStringList{"mouseup", "1"};
     ASSERT_TRUE(Input(drag));
     ExpectFrom(*light, V3(30 * PIXEL, 20 * PIXEL, -DEPTH));
+}
+
+// The x component of the light's "from", as its form field shows it.
+String ShownFromX(const LightObject& light) {
+    const String from = light.Text("from");
+    float x = 0;
+    return std::sscanf(from.c_str(), "%f", &x) == 1 ? Facet::FormatNumber("%.3f", x) : String();
+}
+
+// A drag in three steps while the attributes form of the light is open: the
+// form follows each step, the manipulator being dragged stays the same and
+// the keys stay with the view. A number typed into the form afterwards
+// keeps the dragged position and places the manipulator there.
+TEST_F(ViewWindowInputTest, TheFormFollowsADragAndAnEditKeepsIt) {
+    LightObject* light = AddLight("0 0 -10");
+    ShowView(60, 60);
+    Inspector inspector({}, document_.get());
+    QObject::connect(document_.get(), &Document::SelectionChanged, &inspector, &Inspector::UpdateFromDocument);
+    inspector.resize(400, 500);
+    ASSERT_TRUE(Nelo::testing::ShowAt(inspector, 500, 60));
+    ASSERT_TRUE(Input(At(CENTRE) + QStringList{"click", "3"}));
+    ASSERT_EQ(document_->Selection(), std::vector<Object*>{light});
+    ASSERT_NE(inspector.Form(), nullptr);
+    Facet::EditVector* from = nullptr;
+    for (auto* vector : inspector.Form()->findChildren<Facet::EditVector*>())
+        if (dynamic_cast<Facet::Dialogue::Item*>(vector)->Key() == "from") from = vector;
+    ASSERT_NE(from, nullptr);
+    Facet::EditNumber& x = *from->Field(0);
+    Facet::EditNumber& y = *from->Field(1);
+    ASSERT_EQ(document_->Manipulators().Manipulators().size(), 1u);
+    const Manipulator* dragged = document_->Manipulators().Manipulators().front().get();
+
+    const QPointF start(90, 139);
+    ASSERT_TRUE(Input(At(start) + QStringList{"mousedown", "1"}));
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(Input(At(start + QPointF(10 * step, 0))));
+        ExpectFrom(*light, V3(10 * step * PIXEL, 0, -DEPTH));
+        EXPECT_EQ(Facet::FromQString(x.text()), ShownFromX(*light));
+        ASSERT_EQ(document_->Manipulators().Manipulators().size(), 1u);
+        EXPECT_EQ(document_->Manipulators().Manipulators().front().get(), dragged);
+        EXPECT_TRUE(view_->hasFocus());
+    }
+    ASSERT_TRUE(Input(QStringList{"mouseup", "1"}));
+    const float dragged_x = x.Value();
+    EXPECT_NEAR(dragged_x, 30 * PIXEL, 1e-3f);
+
+    ASSERT_TRUE(Nelo::testing::PointInto(y, {y.width() / 2, y.height() / 2}));
+    ASSERT_TRUE(Input(QStringList{"click", "1"}));
+    ASSERT_TRUE(Nelo::testing::WaitUntil([&] { return y.hasFocus(); }));
+    ASSERT_TRUE(Input(QStringList{"key", "ctrl+a", "type", "2"}));
+    ASSERT_TRUE(Input(QStringList{"key", "Return"}));
+    ExpectFrom(*light, V3(dragged_x, 2, -DEPTH));
+    ASSERT_EQ(document_->Manipulators().Manipulators().size(), 1u);
+    const auto* placed =
+        dynamic_cast<const MatrixManipulator*>(document_->Manipulators().Manipulators().front().get());
+    ASSERT_NE(placed, nullptr);
+    EXPECT_NEAR(placed->Value()[3][0], dragged_x, 1e-5f);
+    EXPECT_NEAR(placed->Value()[3][1], 2, 1e-5f);
+    Nelo::testing::PointAway();
 }
 
 }  // namespace view_window_input_test
