@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "apps/lighting/ui/draw_state.h"
+#include "apps/lighting/drawing/draw_state.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/file_system.h"

@@ -1,7 +1,7 @@
 #include "apps/lighting/ui/document.h"
 
 #include "apps/lighting/scene/object.h"
-#include "apps/lighting/scene/rib_processor.h"
+#include "apps/lighting/import/rib_processor.h"
 #include "core/errors.h"
 #include "facet/app/user_files.h"
 

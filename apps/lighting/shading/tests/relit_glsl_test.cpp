@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "apps/lighting/scene/edit_resources.h"
-#include "apps/lighting/scene/flat_object.h"
-#include "apps/lighting/scene/geo_cache_object.h"
+#include "apps/lighting/shading/flat_object.h"
+#include "apps/lighting/shading/geo_cache_object.h"
 #include "apps/lighting/scene/shader_object.h"
 #include "apps/lighting/scene/tests/cache_testing.h"
 #include "apps/lighting/shading/surface_shader.h"
-#include "apps/lighting/ui/draw_state.h"
+#include "apps/lighting/drawing/draw_state.h"
 #include "core/tests/scratch_directory.h"
 #include "gl/tests/support/gl_fixture.h"
 #include "image/image.h"

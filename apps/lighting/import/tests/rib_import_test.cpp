@@ -2,7 +2,7 @@
 // lights and surfaces, the renderer object from a command line with its
 // variables, and every failure naming its file.
 
-#include "apps/lighting/scene/rib_processor.h"
+#include "apps/lighting/import/rib_processor.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include "apps/lighting/render/tcp_socket.h"
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/scene/camera_object.h"
-#include "apps/lighting/scene/flat_object.h"
+#include "apps/lighting/shading/flat_object.h"
 #include "apps/lighting/scene/geo_cache.h"
-#include "apps/lighting/scene/geo_cache_object.h"
+#include "apps/lighting/shading/geo_cache_object.h"
 #include "apps/lighting/scene/tests/cache_testing.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/scene.h"
@@ -32,7 +32,7 @@
 namespace Nelo::Kestrel {
 namespace rib_import_test {
 
-const std::string DATA = NELO_TEST_DATA;
+const std::string DATA = NELO_LIGHT_SHADERS;
 
 class RibImportTest : public testing::RulesHomeTest {
 protected:
