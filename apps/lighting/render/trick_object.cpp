@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "apps/lighting/scene/number_text.h"
-#include "apps/lighting/ui/draw_state.h"
+#include "apps/lighting/drawing/draw_state.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/file_system.h"

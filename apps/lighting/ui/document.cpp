@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "apps/lighting/scene/object.h"
-#include "apps/lighting/scene/rib_processor.h"
+#include "apps/lighting/import/rib_processor.h"
 #include "core/errors.h"
 #include "core/file_stream.h"
 #include "core/file_system.h"

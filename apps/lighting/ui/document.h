@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apps/lighting/scene/scene.h"
-#include "apps/lighting/ui/manipulator_system.h"
+#include "apps/lighting/drawing/manipulator_system.h"
 #include "facet/document/document.h"
 
 namespace Nelo::Kestrel {

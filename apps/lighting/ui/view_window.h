@@ -6,7 +6,7 @@
 // snapshots come from the camera window.
 
 #include "apps/lighting/render/trick_object.h"
-#include "apps/lighting/ui/draw_state.h"
+#include "apps/lighting/drawing/draw_state.h"
 #include "core/owned.h"
 #include "core/string.h"
 #include "facet/camera/camera_window.h"

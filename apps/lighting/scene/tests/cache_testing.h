@@ -17,7 +17,7 @@ inline bool HasPython() { return std::system("command -v python3 >/dev/null 2>&1
 // The fixture of that variant in the scratch folder; the empty text when
 // the script failed.
 inline std::string MakeCache(const Nelo::testing::ScratchDirectory& scratch, const std::string& variant) {
-    const std::string script = std::string(NELO_TEST_DATA) + "/../make_cache.py";
+    const std::string script = std::string(NELO_SCENE_TESTS) + "/make_cache.py";
     const std::string path = scratch / (variant + ".cache");
     const std::string command = "python3 '" + script + "' '" + path + "' " + variant;
     return std::system(command.c_str()) == 0 ? path : std::string();

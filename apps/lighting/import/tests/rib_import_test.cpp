@@ -2,7 +2,7 @@
 // lights and surfaces, the renderer object from a command line with its
 // variables, and every failure naming its file.
 
-#include "apps/lighting/scene/rib_processor.h"
+#include "apps/lighting/import/rib_processor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@
 #include "apps/lighting/render/tcp_socket.h"
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/scene/camera_object.h"
-#include "apps/lighting/scene/flat_object.h"
+#include "apps/lighting/shading/flat_object.h"
 #include "apps/lighting/scene/geo_cache.h"
-#include "apps/lighting/scene/geo_cache_object.h"
+#include "apps/lighting/shading/geo_cache_object.h"
 #include "apps/lighting/scene/tests/cache_testing.h"
 #include "apps/lighting/scene/tests/fifo_watchdog.h"
 #include "apps/lighting/scene/light_object.h"
@@ -38,7 +38,7 @@ namespace rib_import_test {
 
 using V3 = Vector3<float>;
 
-const std::string DATA = NELO_TEST_DATA;
+const std::string DATA = NELO_LIGHT_SHADERS;
 
 class RibImportTest : public testing::RulesHomeTest {
 protected:

@@ -11,7 +11,7 @@
 
 #include "apps/lighting/scene/geo_cache.h"
 #include "apps/lighting/scene/image_object.h"
-#include "apps/lighting/scene/relit_drawing.h"
+#include "apps/lighting/shading/relit_drawing.h"
 #include "apps/lighting/shading/mapping.h"
 #include "core/owned.h"
 

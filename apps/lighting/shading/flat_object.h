@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "apps/lighting/scene/image_object.h"
-#include "apps/lighting/scene/relit_drawing.h"
+#include "apps/lighting/shading/relit_drawing.h"
 #include "apps/lighting/shading/mapping.h"
 #include "core/owned.h"
 #include "core/string.h"

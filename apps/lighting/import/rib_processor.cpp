@@ -1,4 +1,4 @@
-#include "apps/lighting/scene/rib_processor.h"
+#include "apps/lighting/import/rib_processor.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,9 +10,9 @@
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/render/trick_parser.h"
 #include "apps/lighting/scene/camera_object.h"
-#include "apps/lighting/scene/flat_object.h"
+#include "apps/lighting/shading/flat_object.h"
 #include "apps/lighting/scene/geo_cache.h"
-#include "apps/lighting/scene/geo_cache_object.h"
+#include "apps/lighting/shading/geo_cache_object.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/scene.h"
 #include "apps/lighting/scene/shader_object.h"

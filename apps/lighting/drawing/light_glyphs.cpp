@@ -1,4 +1,4 @@
-#include "apps/lighting/ui/light_glyphs.h"
+#include "apps/lighting/drawing/light_glyphs.h"
 
 #include "core/matrix.h"
 #include "gl/standard_shapes.h"

@@ -2,7 +2,7 @@
 // releases, driven by Qt mouse events and seen through manipulators that
 // write down every call they receive.
 
-#include "apps/lighting/ui/manipulator_system.h"
+#include "apps/lighting/drawing/manipulator_system.h"
 
 #include <memory>
 #include <string>
@@ -11,7 +11,7 @@
 #include <QtGui/QMouseEvent>
 #include <gtest/gtest.h>
 
-#include "apps/lighting/ui/tests/recording_manipulator.h"
+#include "apps/lighting/drawing/tests/recording_manipulator.h"
 #include "core/matrix.h"
 #include "gl/matrix_builders.h"
 

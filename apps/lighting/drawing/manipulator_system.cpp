@@ -1,4 +1,4 @@
-#include "apps/lighting/ui/manipulator_system.h"
+#include "apps/lighting/drawing/manipulator_system.h"
 
 #include <QtGui/QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "apps/lighting/scene/flat_object.h"
+#include "apps/lighting/shading/flat_object.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/shader_object.h"
 #include "apps/lighting/shading/surface_shader.h"
-#include "apps/lighting/ui/draw_state.h"
+#include "apps/lighting/drawing/draw_state.h"
 #include "base/resources.h"
 #include "core/box.h"
 #include "core/errors.h"

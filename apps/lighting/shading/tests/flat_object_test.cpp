@@ -3,7 +3,7 @@
 // shader cannot be made or a layer cannot be read. GL is there for the
 // textures and the feedback of the drawn rectangle.
 
-#include "apps/lighting/scene/flat_object.h"
+#include "apps/lighting/shading/flat_object.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "apps/lighting/scene/edit_resources.h"
-#include "apps/lighting/scene/geo_cache_object.h"
+#include "apps/lighting/shading/geo_cache_object.h"
 #include "apps/lighting/scene/shader_object.h"
 #include "apps/lighting/shading/surface_shader.h"
 #include "apps/lighting/shading/tests/surface_testing.h"
-#include "apps/lighting/ui/draw_state.h"
+#include "apps/lighting/drawing/draw_state.h"
 #include "core/tests/scratch_directory.h"
 #include "gl/cg_program.h"
 #include "gl/gl_texture.h"

@@ -1,4 +1,4 @@
-#include "apps/lighting/scene/relit_drawing.h"
+#include "apps/lighting/shading/relit_drawing.h"
 
 #include "apps/lighting/shading/surface_shader.h"
 #include "core/errors.h"

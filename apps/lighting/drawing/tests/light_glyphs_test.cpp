@@ -1,14 +1,14 @@
 // The light glyphs drawn into a pbuffer: their materials, their shapes where
 // the unit glyph space puts them, and the GL state they leave.
 
-#include "apps/lighting/ui/light_glyphs.h"
+#include "apps/lighting/drawing/light_glyphs.h"
 
 #include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "apps/lighting/ui/tests/glyph_view.h"
+#include "apps/lighting/drawing/tests/glyph_view.h"
 #include "gl/tests/support/gl_journal.h"
 
 namespace Nelo::Kestrel {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "apps/lighting/scene/edit_resources.h"
-#include "apps/lighting/scene/flat_object.h"
-#include "apps/lighting/scene/geo_cache_object.h"
+#include "apps/lighting/shading/flat_object.h"
+#include "apps/lighting/shading/geo_cache_object.h"
 #include "apps/lighting/scene/shader_object.h"
 #include "apps/lighting/scene/tests/cache_testing.h"
 #include "apps/lighting/shading/surface_shader.h"
-#include "apps/lighting/ui/draw_state.h"
+#include "apps/lighting/drawing/draw_state.h"
 #include "core/tests/outside_tools.h"
 #include "core/tests/scratch_directory.h"
 #include "gl/tests/support/gl_fixture.h"
@@ -306,7 +306,7 @@ TEST_F(RelitGlslTest, LightsBehindTheSurfaceAddNoHighlights) {
     rib.Append(new RibParameter{"lightcolor", "1 0.9 0.8"});
     rib.Append(new RibParameter{"from", "0 0 0"});
     rib.Append(new RibParameter{"to", Format("%g %g %g", dx, dy, dz)});
-    LightObject light(std::string(NELO_TEST_DATA) + "/distantlight.sl", "1", rib);
+    LightObject light(std::string(NELO_LIGHT_SHADERS) + "/distantlight.sl", "1", rib);
     FlatObject object;
     object.name = "picture";
     object.AddLayer(scratch_ / "normals.exr");
@@ -356,7 +356,7 @@ TEST_F(RelitGlslTest, SurfacesWithTheNamesOfGlobalsDrawTheirOwn) {
     up.Save(scratch_ / "up.png", nullptr, nullptr);
     RibParameterList rib;
     rib.Append(new RibParameter{"to", "0 0 -1"});
-    LightObject light(std::string(NELO_TEST_DATA) + "/distantlight.sl", "1", rib);
+    LightObject light(std::string(NELO_LIGHT_SHADERS) + "/distantlight.sl", "1", rib);
     FlatObject lit;
     lit.name = "lit";
     lit.AddLayer(scratch_ / "up.png");
