@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -177,15 +178,13 @@ bool System::PeerAllowed(const TcpSocket& socket) {
 
 void System::AcceptHosts() {
     for (;;) {
-        std::unique_ptr<TcpSocket> socket;
-        try {
-            socket = listener_.Accept();
-        } catch (const Exception& failure) {
-            // Out of descriptors, say: the pending connection waits for a
-            // later update, and the hosts there are go on working.
-            String text;
-            for (const String& message : failure.Messages()) text += (text.empty() ? "" : ": ") + message;
-            WarnOnce(text);
+        // Out of descriptors, say: the pending connection waits for a later
+        // update, and the hosts there are go on working. Told without an
+        // exception, which could need a descriptor of its own.
+        int error = 0;
+        std::unique_ptr<TcpSocket> socket = listener_.Accept(error);
+        if (error != 0) {
+            WarnOnce(Format("No TCP IP accept: %s", std::strerror(error)));
             return;
         }
         if (!socket) return;
