@@ -34,8 +34,10 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Logs every complete line waiting on standard output, then every one on
-    // standard error; never blocks. A line without its newline waits.
+    // Logs the complete lines waiting on standard output, then those on
+    // standard error, at most MAX_POLL_BYTES of output and a few
+    // milliseconds per call; never blocks. A line without its newline waits
+    // for it, unless it grows past MAX_LINE or the child closes its end.
     void Poll();
 
 private:
