@@ -9,6 +9,7 @@
 
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/render/trick_parser.h"
+#include "apps/lighting/render/trick_variables.h"
 #include "apps/lighting/scene/camera_object.h"
 #include "apps/lighting/shading/flat_object.h"
 #include "apps/lighting/scene/geo_cache.h"
@@ -27,9 +28,6 @@
 namespace Nelo::Kestrel {
 
 namespace {
-
-// The variable table grows to the largest offset: a file cannot ask for more.
-constexpr long MAX_VARIABLE_OFFSET = 65536;
 
 // Names the file in a failure whose messages do not already name it.
 void AddPath(Exception& failure, const String& label, const String& path) {

@@ -154,6 +154,7 @@ void Host::StartRequest(View* view, int level, const Vector2<int>& index, const 
     box_ = box;
     connection_->RequestTile(level, view->Size(), box, view->Buffer()->GetLevel(level).scale, view->GetCamera());
     generation_ = view->Generation();
+    request_time_ = std::chrono::steady_clock::now();
 }
 
 bool Host::RequestCurrent() const {
@@ -168,6 +169,7 @@ bool Host::Poll() {
     }
     std::unique_ptr<Image> reply = connection_->Receive();
     if (!reply) return false;
+    answered_ = true;
     if (RequestCurrent()) {
         if (generation_ > view_->AcceptedGeneration()) view_->SetAcceptedGeneration(generation_);
         view_->Buffer()->Insert(level_, box_, *reply);

@@ -8,6 +8,7 @@
 // at most one tile at a time.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -76,6 +77,7 @@ public:
     // The peer has closed its end of the stream.
     bool Closed() const { return socket_->Closed(); }
     const String& Description() const { return socket_->Description(); }
+    int Descriptor() const { return socket_->Descriptor(); }
 
 private:
     std::unique_ptr<TcpSocket> socket_;
@@ -101,12 +103,20 @@ public:
     // renderer sends bytes nobody asked for.
     bool Poll();
     void ForgetView(View* view);
+    // Raises when the renderer has sent bytes while it was asked nothing;
+    // notices its orderly close. Nothing happens while a reply is awaited.
+    void CheckIdle() { connection_->CheckIdle(); }
+    // Whether the renderer has completed any reply on this connection.
+    bool Answered() const { return answered_; }
+    // When the request in flight was sent.
+    std::chrono::steady_clock::time_point RequestTime() const { return request_time_; }
     // The renderer has closed the connection.
     bool Closed() const { return connection_->Closed(); }
     // The tile in flight becomes outstanding again when its request still
     // counts; for a host that is being given up.
     void ReturnTile();
     const String& Description() const { return connection_->Description(); }
+    int Descriptor() const { return connection_->Descriptor(); }
 
 private:
     // The view, its generation and the level still match the request.
@@ -120,6 +130,8 @@ private:
     std::unique_ptr<Connection> connection_;
     std::vector<float> sent_values_;
     std::vector<bool> sent_;  // whether sent_values_ holds a value sent at all
+    bool answered_ = false;
+    std::chrono::steady_clock::time_point request_time_{};
 };
 
 }  // namespace Nelo::Trick

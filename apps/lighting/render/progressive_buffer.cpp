@@ -280,33 +280,70 @@ void ProgressiveBuffer::ScanOrder() {
 
 void ProgressiveBuffer::Draw() {
     if (levels_.empty()) return;
-    const Level& level = GetLevel(0);
-    const float side = level.scale * float(tile_size_);
-    ForEachTile(level, [&](const Vector2<int>& i, const Tile&) {
-        DrawTile(0, i, Box2f(float(i.x) * side, float(i.y) * side, float(i.x + 1) * side, float(i.y + 1) * side));
-    });
-}
-
-void ProgressiveBuffer::DrawTile(int l, const Vector2<int>& index, const Box2f& screen) {
-    Level& level = GetLevel(l);
-    const float q = float(tile_size_ / level.factor);
-    level.texture.Enable(true);
-    GlDrawTexturedBox(screen, Box2f(float(index.x) * q + 0.5f, float(index.y) * q + 0.5f,
-                                    float(index.x + 1) * q + 0.5f, float(index.y + 1) * q + 0.5f));
-    level.texture.Disable();
-    if (l + 1 >= LevelCount()) return;
-    const Level& next = GetLevel(l + 1);
-    const int stamp = level.tiles[index].stamp;
-    const Vector2<float> low = screen.min;
-    const Vector2<float> extent = screen.Size();
-    for (int cy = 0; cy < 2; ++cy)
-        for (int cx = 0; cx < 2; ++cx) {
-            const Vector2<int> child(2 * index.x + cx, 2 * index.y + cy);
-            if (!next.HasTile(child) || next.tiles[child].stamp <= stamp) continue;
-            DrawTile(l + 1, child,
-                     Box2f(low.x + extent.x * float(cx) / 2, low.y + extent.y * float(cy) / 2,
-                           low.x + extent.x * float(cx + 1) / 2, low.y + extent.y * float(cy + 1) / 2));
+    // The quadtree of shown tiles, level by level: every coarsest tile, and
+    // below a shown tile each child that is newer than it, on its quarter.
+    // A tile whose four children all show is covered by them exactly and
+    // is not drawn; the others of a level go in one batch under one enable
+    // of its texture. Children always come after their parents, so the
+    // pixels are those of drawing the tree tile by tile.
+    struct Shown {
+        Vector2<int> index;
+        Box2f screen;
+    };
+    std::vector<Shown> shown, next;
+    {
+        const Level& level = GetLevel(0);
+        const float side = level.scale * float(tile_size_);
+        ForEachTile(level, [&](const Vector2<int>& i, const Tile&) {
+            shown.push_back({i, Box2f(float(i.x) * side, float(i.y) * side, float(i.x + 1) * side, float(i.y + 1) * side)});
+        });
+    }
+    std::vector<Shown> drawn;
+    for (int l = 0; l < LevelCount() && !shown.empty(); ++l) {
+        Level& level = GetLevel(l);
+        const Level* finer = l + 1 < LevelCount() ? &GetLevel(l + 1) : nullptr;
+        next.clear();
+        drawn.clear();
+        for (const Shown& tile : shown) {
+            int children = 0;
+            if (finer) {
+                const int stamp = level.tiles[tile.index].stamp;
+                const Vector2<float> low = tile.screen.min;
+                const Vector2<float> extent = tile.screen.Size();
+                for (int cy = 0; cy < 2; ++cy)
+                    for (int cx = 0; cx < 2; ++cx) {
+                        const Vector2<int> child(2 * tile.index.x + cx, 2 * tile.index.y + cy);
+                        if (!finer->HasTile(child) || finer->tiles[child].stamp <= stamp) continue;
+                        next.push_back({child, Box2f(low.x + extent.x * float(cx) / 2, low.y + extent.y * float(cy) / 2,
+                                                     low.x + extent.x * float(cx + 1) / 2,
+                                                     low.y + extent.y * float(cy + 1) / 2)});
+                        ++children;
+                    }
+            }
+            if (children < 4) drawn.push_back(tile);
         }
+        if (!drawn.empty()) {
+            const float q = float(tile_size_ / level.factor);
+            level.texture.Enable(true);
+            glBegin(GL_QUADS);
+            for (const Shown& tile : drawn) {
+                const Box2f& b = tile.screen;
+                const Box2f t(float(tile.index.x) * q + 0.5f, float(tile.index.y) * q + 0.5f,
+                              float(tile.index.x + 1) * q + 0.5f, float(tile.index.y + 1) * q + 0.5f);
+                glTexCoord2f(t.min.x, t.min.y);
+                glVertex2f(b.min.x, b.min.y);
+                glTexCoord2f(t.max.x, t.min.y);
+                glVertex2f(b.max.x, b.min.y);
+                glTexCoord2f(t.max.x, t.max.y);
+                glVertex2f(b.max.x, b.max.y);
+                glTexCoord2f(t.min.x, t.max.y);
+                glVertex2f(b.min.x, b.max.y);
+            }
+            glEnd();
+            level.texture.Disable();
+        }
+        shown.swap(next);
+    }
 }
 
 void ProgressiveBuffer::DrawOutline(int l, const Vector2<int>& index) {

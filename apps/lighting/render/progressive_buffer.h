@@ -102,7 +102,6 @@ public:
     int TileSize() const { return tile_size_; }
 
 private:
-    void DrawTile(int level, const Vector2<int>& index, const Box2f& screen);
     // The tiles a box covers, at least one on each axis, within the array.
     Box2i CoveredTiles(const Level& level, const Box2i& box) const;
     void MarkChildren(int level, const Box2i& covered);

@@ -2,6 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/colour.h"
 #include "core/errors.h"
@@ -13,12 +22,42 @@ namespace Nelo::Trick {
 namespace {
 
 int next_port = System::FIRST_PORT;
+std::chrono::milliseconds first_reply_limit = System::FIRST_REPLY_LIMIT;
+
+using Clock = std::chrono::steady_clock;
 
 int TakePort() { return next_port++; }
 
 // The renderers are our own children: nothing from another machine may
 // read the camera or paint into the views.
 constexpr const char* LOOPBACK = "127.0.0.1";
+
+// The user owning the other end of a TCP connection on this machine, from
+// the kernel's table of TCP sockets (the peer credentials of a socket are
+// only kept for local sockets); -1 when the connection is not found there.
+long PeerUid(int descriptor) {
+    sockaddr_in peer = {}, self = {};
+    socklen_t peer_length = sizeof peer, self_length = sizeof self;
+    if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 ||
+        getsockname(descriptor, reinterpret_cast<sockaddr*>(&self), &self_length) != 0 || peer.sin_family != AF_INET)
+        return -1;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column titles
+    while (std::getline(table, line)) {
+        // "sl: local rem st tx:rx tr:when retransmits uid ...", addresses as
+        // the 32-bit value the socket holds, ports as numbers, in hex.
+        unsigned local_address = 0, local_port = 0, remote_address = 0, remote_port = 0;
+        unsigned long uid = 0;
+        if (std::sscanf(line.c_str(), " %*u: %8X:%4X %8X:%4X %*x %*x:%*x %*x:%*x %*x %lu", &local_address, &local_port,
+                        &remote_address, &remote_port, &uid) != 5)
+            continue;
+        if (local_address == peer.sin_addr.s_addr && local_port == ntohs(peer.sin_port) &&
+            remote_address == self.sin_addr.s_addr && remote_port == ntohs(self.sin_port))
+            return long(uid);
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -98,7 +137,10 @@ void View::Draw() {
 
 void System::SetNextPort(int port) { next_port = port; }
 
-System::System() : port_(TakePort()), listener_(LOOPBACK, port_, true) {
+void System::SetFirstReplyLimit(std::chrono::milliseconds limit) { first_reply_limit = limit; }
+
+System::System()
+    : port_(TakePort()), listener_(LOOPBACK, port_, true), first_reply_limit_(first_reply_limit) {
     listener_.SetNonBlocking();
     changed_ = true;
 }
@@ -126,11 +168,40 @@ void System::RemoveView(View* view) {
 
 void System::AddRenderer(std::unique_ptr<Renderer> renderer) { renderers_.push_back(std::move(renderer)); }
 
+bool System::PeerAllowed(const TcpSocket& socket) {
+    const long uid = PeerUid(socket.Descriptor());
+    if (uid == long(getuid()) || uid == 0) return true;
+    WarnOnce("Renderer connection refused (" + socket.Description() + "): " +
+             (uid < 0 ? String("its user is unknown") : Format("user %ld is neither this program's nor root", uid)));
+    return false;
+}
+
 void System::AcceptHosts() {
-    while (std::unique_ptr<TcpSocket> socket = listener_.Accept()) {
+    for (;;) {
+        // Out of descriptors, say: the pending connection waits for a later
+        // update, and the hosts there are go on working. Told without an
+        // exception, which could need a descriptor of its own.
+        int error = 0;
+        std::unique_ptr<TcpSocket> socket = listener_.Accept(error);
+        if (error != 0) {
+            WarnOnce(Format("No TCP IP accept: %s", std::strerror(error)));
+            return;
+        }
+        if (!socket) return;
+        if (hosts_.size() >= MAX_HOSTS) {
+            if (!bound_warned_)
+                Warning("Renderer connections past %zu refused (%s)", MAX_HOSTS, socket->Description().c_str());
+            bound_warned_ = true;
+            continue;
+        }
+        if (!PeerAllowed(*socket)) continue;
         socket->SetNonBlocking();
         hosts_.push_back(std::make_unique<Host>(std::move(socket)));
     }
+}
+
+void System::WarnOnce(const String& text) {
+    if (warned_.insert(text).second) Warning("%s", text.c_str());
 }
 
 void System::DropHost(std::size_t index, const Exception* failure) {
@@ -142,6 +213,11 @@ void System::DropHost(std::size_t index, const Exception* failure) {
     }
     host.ReturnTile();
     hosts_.erase(hosts_.begin() + std::ptrdiff_t(index));
+}
+
+void System::GiveUp(std::size_t index, const String& cause) {
+    const Exception failure(cause);
+    DropHost(index, &failure);
 }
 
 bool System::Dispatch() {
@@ -165,15 +241,23 @@ bool System::Dispatch() {
     bool sent = false;
     for (const Owned& entry : work) {
         for (auto host = idle(); host != hosts_.end(); host = idle()) {
-            entry.item.tile->requested = true;
+            const std::size_t index = std::size_t(host - hosts_.begin());
             try {
+                // Bytes that came before anything was asked are no reply:
+                // the host goes before its request could make them one.
+                (*host)->CheckIdle();
+                if ((*host)->Closed()) {
+                    DropHost(index, nullptr);
+                    continue;
+                }
+                entry.item.tile->requested = true;
                 (*host)->SyncVariables(variables_);
                 (*host)->StartRequest(entry.view, entry.item.level, entry.item.index, entry.item.box);
                 sent = true;
                 break;
             } catch (const Exception& failure) {
                 entry.item.tile->requested = false;
-                DropHost(std::size_t(host - hosts_.begin()), &failure);
+                DropHost(index, &failure);
             }
         }
         if (idle() == hosts_.end()) break;
@@ -189,9 +273,7 @@ bool System::Ready() const {
     return true;
 }
 
-bool System::Update() {
-    for (View* view : views_) view->Rebuild();
-
+bool System::PollHosts() {
     bool arrived = false;
     for (std::size_t i = 0; i < hosts_.size();) {
         try {
@@ -207,19 +289,64 @@ bool System::Update() {
         }
         ++i;
     }
+    return arrived;
+}
 
-    // A change that comes while a coarsest level is outstanding waits for it.
-    if (Ready()) {
-        if (changed_)
-            for (View* view : views_) view->SetRestart();
-        changed_ = false;
-        for (View* view : views_)
-            if (view->RestartPending()) view->Restart();
+void System::GiveUpSilentHosts() {
+    // Whatever connected first may be no renderer at all: a connection that
+    // has never answered may not keep a tile from one that waits. One that
+    // has answered before is only slow, and keeps its tile.
+    const auto now = Clock::now();
+    for (std::size_t i = 0; i < hosts_.size();) {
+        const Host& host = *hosts_[i];
+        const bool overdue = host.Busy() && !host.Answered() && now - host.RequestTime() > first_reply_limit_;
+        const bool other_idle = std::any_of(hosts_.begin(), hosts_.end(),
+                                            [&](const auto& other) { return other.get() != &host && !other->Busy(); });
+        if (overdue && other_idle) {
+            GiveUp(i, Format("no first reply within %lld ms", static_cast<long long>(first_reply_limit_.count())));
+            continue;
+        }
+        ++i;
     }
+}
 
+void System::RestartWhenReady() {
+    // A change that comes while a coarsest level is outstanding waits for it.
+    if (!Ready()) return;
+    if (changed_)
+        for (View* view : views_) view->SetRestart();
+    changed_ = false;
+    for (View* view : views_)
+        if (view->RestartPending()) view->Restart();
+}
+
+bool System::AwaitReplies(Clock::time_point deadline) const {
+    std::vector<pollfd> sockets;
+    for (const auto& host : hosts_)
+        if (host->Busy()) sockets.push_back({host->Descriptor(), POLLIN, 0});
+    if (sockets.empty()) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    return poll(sockets.data(), sockets.size(), int(left)) > 0;
+}
+
+bool System::Update() {
+    const auto deadline = Clock::now() + UPDATE_BUDGET;
+    for (View* view : views_) view->Rebuild();
+    bool arrived = PollHosts();
+    GiveUpSilentHosts();
+    RestartWhenReady();
     AcceptHosts();
     for (View* view : views_) view->Rebuild();
-    const bool sent = Dispatch();
+    bool sent = Dispatch();
+    // A renderer that answered at once is likely to answer the next tile as
+    // fast: keep collecting and handing out while its replies come.
+    if (arrived)
+        while (Clock::now() < deadline && AwaitReplies(deadline)) {
+            arrived = PollHosts() || arrived;
+            RestartWhenReady();
+            sent = Dispatch() || sent;
+        }
     for (const auto& renderer : renderers_) renderer->Poll();
     return arrived || sent;
 }

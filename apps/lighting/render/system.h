@@ -7,7 +7,9 @@
 // parameters changed, accepts new renderers and gives the most urgent
 // outstanding tiles to idle hosts.
 
+#include <chrono>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "apps/lighting/render/host.h"
@@ -75,6 +77,18 @@ public:
     static constexpr int FIRST_PORT = 7178;
     // For tests: the port the next system takes, counting on from there.
     static void SetNextPort(int port);
+    // A connection that has never completed a reply is given up when its
+    // first one takes longer than this while another renderer waits idle;
+    // long enough for a renderer to read its scene and render a tile.
+    static constexpr std::chrono::seconds FIRST_REPLY_LIMIT{20};
+    // For tests: the first-reply limit of the systems made from now on.
+    static void SetFirstReplyLimit(std::chrono::milliseconds limit);
+    // Far more renderers than a scene starts; connections past it are refused.
+    static constexpr std::size_t MAX_HOSTS = 64;
+    // How long one update may go on collecting replies and handing out
+    // tiles while they keep coming, so that a fast renderer is not held to
+    // one tile per tick and the interface still answers between ticks.
+    static constexpr std::chrono::milliseconds UPDATE_BUDGET{5};
 
     // Listens on the next port of 127.0.0.1; a port that is taken raises.
     System();
@@ -108,7 +122,21 @@ private:
     // The host fails: its messages as one warning (none for a renderer that
     // only closed its end), its tile outstanding again, the host gone.
     void DropHost(std::size_t index, const Exception* failure);
+    void GiveUp(std::size_t index, const String& cause);
+    // The first time this text comes.
+    void WarnOnce(const String& text);
     bool Ready() const;
+    // Polls every host, dropping the failed and closed ones; true when a
+    // reply was completed.
+    bool PollHosts();
+    // Hosts that never answered and keep their first tile too long.
+    void GiveUpSilentHosts();
+    void RestartWhenReady();
+    // Waits until a busy host's socket has bytes, at most until the
+    // deadline; false when none came.
+    bool AwaitReplies(std::chrono::steady_clock::time_point deadline) const;
+    // Whether a connecting peer may render for us: our own user or root.
+    bool PeerAllowed(const TcpSocket& socket);
 
     int port_;
     TcpSocket listener_;
@@ -117,6 +145,9 @@ private:
     std::vector<std::unique_ptr<Renderer>> renderers_;
     std::vector<float> variables_;
     bool changed_ = false;
+    std::chrono::milliseconds first_reply_limit_;
+    std::set<String> warned_;  // accept failures and refusals already warned about
+    bool bound_warned_ = false;
 };
 
 }  // namespace Nelo::Trick

@@ -131,10 +131,21 @@ int TcpSocket::Read(void* buffer, int size) {
 }
 
 std::unique_ptr<TcpSocket> TcpSocket::Accept() {
+    int error = 0;
+    std::unique_ptr<TcpSocket> accepted = Accept(error);
+    if (error != 0) {
+        errno = error;
+        SystemError("%s", "No TCP IP accept");
+    }
+    return accepted;
+}
+
+std::unique_ptr<TcpSocket> TcpSocket::Accept(int& error) {
+    error = 0;
     int descriptor = accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC);
     if (descriptor < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return nullptr;
-        SystemError("%s", "No TCP IP accept");
+        if (errno != EAGAIN && errno != EWOULDBLOCK) error = errno;
+        return nullptr;
     }
     auto accepted = std::make_unique<TcpSocket>(descriptor);
     accepted->description_ = "accepted " + description_;

@@ -40,6 +40,9 @@ public:
     // One pending connection, owned by the caller; null when none is pending
     // on a non-blocking listener.
     std::unique_ptr<TcpSocket> Accept();
+    // The same without raising: a failure leaves its errno in error (0 when
+    // nothing was pending).
+    std::unique_ptr<TcpSocket> Accept(int& error);
 
     // True once a read has found the peer's orderly close; the stream then
     // brings nothing more.

@@ -138,6 +138,10 @@ int TrickParser::AllocateVariables(const String& path, Object* owner, const RibP
         owner->AddParameter(entry->type, entry->name, value, "");
         auto variable = std::make_unique<TrickObject::Variable>();
         variable->offset = entry->offset + next_offset_;
+        if (variable->offset > MAX_VARIABLE_OFFSET)
+            Nelo::Error("%s", Nelo::Format("Renderer variable offset out of range: %d (in %s)", variable->offset,
+                                     path.c_str())
+                                  .c_str());
         variable->triple = entry->type != "float";
         variable->owner = owner;
         variable->name = entry->name;

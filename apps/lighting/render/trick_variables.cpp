@@ -20,14 +20,14 @@ String Before(const String& text, const String& marker) {
     return text.substr(0, text.find(marker));
 }
 
-// The leading decimal digits; none give 0. Offsets beyond any real shader
-// stop growing instead of overflowing.
+// The leading decimal digits; none give 0. Offsets past the table's last
+// slot stop growing one past it instead of overflowing.
 int LeadingInteger(const String& text) {
     long value = 0;
     for (char c : text) {
         if (!std::isdigit(static_cast<unsigned char>(c))) break;
         value = value * 10 + (c - '0');
-        if (value > 1000000) value = 1000000;
+        if (value > MAX_VARIABLE_OFFSET) value = MAX_VARIABLE_OFFSET + 1;
     }
     return static_cast<int>(value);
 }
@@ -42,7 +42,10 @@ TrickVariableList::TrickVariableList(const String& path) {
         String declaration = After(line, "uniform ");
         entry->type = Trimmed(Before(declaration, " "));
         entry->name = Trimmed(Before(After(declaration, " "), "="));
-        entry->offset = LeadingInteger(Trimmed(Before(After(line, "kw_vireo_offset+"), ")")));
+        const String offset = Trimmed(Before(After(line, "kw_vireo_offset+"), ")"));
+        entry->offset = LeadingInteger(offset);
+        if (entry->offset > MAX_VARIABLE_OFFSET)
+            Error("%s", ("Renderer variable offset out of range: " + offset + " (in " + path + ")").c_str());
         entry->default_text = Trimmed(After(line, "DEFAULT"));
         if (entry->type == "float")
             entry->size = 1;

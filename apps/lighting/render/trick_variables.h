@@ -10,6 +10,10 @@
 
 namespace Nelo::Kestrel {
 
+// The largest slot of the renderer's variable table, whichever file names
+// it: the table is sent whole to every renderer, so no file may ask for more.
+constexpr int MAX_VARIABLE_OFFSET = 65536;
+
 class TrickVariableList {
 public:
     struct Entry {
@@ -21,7 +25,8 @@ public:
     };
 
     // Reads the source; a file that cannot be read raises as LoadLines does,
-    // a type other than the five "Unknown trick parameter type: " + type.
+    // a type other than the five "Unknown trick parameter type: " + type,
+    // an offset past MAX_VARIABLE_OFFSET an error naming the file.
     explicit TrickVariableList(const String& path);
     ~TrickVariableList();
     TrickVariableList(const TrickVariableList&) = delete;

@@ -4,6 +4,7 @@
 #include "apps/lighting/render/progressive_buffer.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <QtCore/QJsonArray>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/lighting/render/tests/link_fixture.h"
+#include "gl/primitives.h"
 #include "gl/tests/support/gl_fixture.h"
 
 // After GoogleTest, which has names that Xlib's macros would replace.
@@ -272,6 +274,111 @@ TEST_F(ProgressiveBufferTest, AParentArrivingAfterItsChildrenHidesThem) {
     draw();
     EXPECT_EQ(PixelAt(16, 16), (Colour3{255, 255, 0}));
     EXPECT_EQ(PixelAt(48, 48), (Colour3{0, 0, 255}));
+}
+
+// The picture drawn tile by tile down the quadtree: every coarsest tile,
+// then over it each child newer than it on its quarter, and so on.
+void DrawTreeTileByTile(ProgressiveBuffer& buffer, int l, const Vector2<int>& index, const Box2f& screen) {
+    ProgressiveBuffer::Level& level = buffer.GetLevel(l);
+    const float q = float(buffer.TileSize() / level.factor);
+    level.texture.Enable(true);
+    GlDrawTexturedBox(screen, Box2f(float(index.x) * q + 0.5f, float(index.y) * q + 0.5f,
+                                    float(index.x + 1) * q + 0.5f, float(index.y + 1) * q + 0.5f));
+    level.texture.Disable();
+    if (l + 1 >= buffer.LevelCount()) return;
+    const ProgressiveBuffer::Level& next = buffer.GetLevel(l + 1);
+    const Vector2<float> low = screen.min, extent = screen.Size();
+    for (int cy = 0; cy < 2; ++cy)
+        for (int cx = 0; cx < 2; ++cx) {
+            const Vector2<int> child(2 * index.x + cx, 2 * index.y + cy);
+            if (!next.HasTile(child) || next.tiles[child].stamp <= level.tiles[index].stamp) continue;
+            DrawTreeTileByTile(buffer, l + 1, child,
+                               Box2f(low.x + extent.x * float(cx) / 2, low.y + extent.y * float(cy) / 2,
+                                     low.x + extent.x * float(cx + 1) / 2, low.y + extent.y * float(cy + 1) / 2));
+        }
+}
+
+void DrawTreeTileByTile(ProgressiveBuffer& buffer) {
+    const ProgressiveBuffer::Level& level = buffer.GetLevel(0);
+    const float side = level.scale * float(buffer.TileSize());
+    const Vector2<int> n = level.tiles.Extents();
+    for (int y = 0; y < n.y; ++y)
+        for (int x = 0; x < n.x; ++x)
+            DrawTreeTileByTile(buffer, 0, Vector2<int>(x, y),
+                               Box2f(float(x) * side, float(y) * side, float(x + 1) * side, float(y + 1) * side));
+}
+
+// A tile of its own colours: a gradient that differs from tile to tile.
+Image Patterned(const Vector2<int>& size, int seed) {
+    Image image(size, BYTE4);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            unsigned char* p = image.PixelAddress(Vector2<int>(x, y));
+            p[0] = static_cast<unsigned char>(seed * 37 + x * 3);
+            p[1] = static_cast<unsigned char>(seed * 11 + y * 5);
+            p[2] = static_cast<unsigned char>(seed * 73 + x + y);
+            p[3] = 255;
+        }
+    return image;
+}
+
+TEST_F(ProgressiveBufferTest, DrawingShowsTheSamePixelsAsTheTreeTileByTile) {
+    const Vector2<int> view(320, 240);
+    auto pbuffer = ApplicationPbuffer(view.x, view.y);
+    pbuffer->MakeCurrent();
+    {
+        ProgressiveBuffer buffer(Vector2<int>(view.x + 1, view.y + 1), 4, 64, 3);
+        glViewport(0, 0, view.x, view.y);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, view.x, 0, view.y, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glColor4f(1, 1, 1, 1);
+        auto pixels = [&](const std::function<void()>& draw) {
+            glClearColor(0.2f, 0.3f, 0.4f, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            draw();
+            glFinish();
+            std::vector<unsigned char> rgba(std::size_t(view.x) * std::size_t(view.y) * 4);
+            glReadPixels(0, 0, view.x, view.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            return rgba;
+        };
+        auto compare = [&](const char* state) {
+            SCOPED_TRACE(state);
+            const auto expected = pixels([&] { DrawTreeTileByTile(buffer); });
+            const auto drawn = pixels([&] { buffer.Draw(); });
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < drawn.size(); i += 4)
+                differing += std::memcmp(&drawn[i], &expected[i], 3) != 0;
+            EXPECT_EQ(differing, 0u);
+        };
+        int seed = 0;
+        auto arrive = [&](int l, const Vector2<int>& index) {
+            const ProgressiveBuffer::Level& level = buffer.GetLevel(l);
+            const Box2i box = level.TileBox(index, 64);
+            buffer.Insert(l, box, Patterned(box.Size(), ++seed));
+        };
+        // Every tile of every level, coarsest first: the refined picture.
+        for (int l = 0; l < buffer.LevelCount(); ++l) {
+            const Vector2<int> n = buffer.GetLevel(l).tiles.Extents();
+            for (int y = 0; y < n.y; ++y)
+                for (int x = 0; x < n.x; ++x) arrive(l, Vector2<int>(x, y));
+        }
+        compare("refined");
+        // A restart under way: the coarsest tiles anew, then some of the
+        // next levels, so that old children show beside hidden ones.
+        buffer.Reset();
+        for (int l = 0; l < 3; ++l) {
+            const Vector2<int> n = buffer.GetLevel(l).tiles.Extents();
+            for (int y = 0; y < n.y; ++y)
+                for (int x = 0; x < n.x; ++x)
+                    if (l == 0 || (x + 2 * y + l) % 3 != 0) arrive(l, Vector2<int>(x, y));
+        }
+        compare("restarting");
+    }
+    buffer_->MakeCurrent();
 }
 
 }  // namespace progressive_buffer_test

@@ -1,9 +1,11 @@
 #include "apps/lighting/render/renderer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <QtCore/QJsonArray>
 
@@ -110,6 +112,68 @@ TEST_F(RendererTest, OutputOfARendererThatHasEndedIsStillLogged) {
     CapturedErrorLog log;
     Renderer renderer("render --bogus " + folder_.Rib());
     EXPECT_EQ(PollUntilLogged(renderer, log), "standin: unrecognized arguments: --bogus\n");
+}
+
+// A child of ours given as a Python program.
+std::vector<String> PythonChild(const char* program) { return {"/usr/bin/python3", "-c", program}; }
+
+// The resident memory of this process, in bytes.
+std::size_t ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Runs of one character as count x character, for readable failures.
+std::string Runs(const std::string& text) {
+    std::string runs;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i;
+        while (j < text.size() && text[j] == text[i]) ++j;
+        runs += j - i > 1 ? std::to_string(j - i) + "x" + text[i] + " " : std::string(1, text[i]);
+        i = j;
+    }
+    return runs;
+}
+
+// The log breaks its own long lines: compare texts without line ends.
+std::string Joined(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    return text;
+}
+
+TEST(RendererOutputTest, OverlongLineIsCutWithAMark) {
+    CapturedErrorLog log;
+    Renderer renderer(PythonChild("import sys, time\n"
+                                  "sys.stdout.write('A' * 100000 + '\\nshort\\n' + 'B' * 70000)\n"
+                                  "sys.stdout.flush()\n"
+                                  "time.sleep(60)\n"));
+    const std::string expected = std::string(Renderer::MAX_LINE, 'A') + Renderer::CUT_MARK + "\nshort\n" +
+                                 std::string(Renderer::MAX_LINE, 'B') + Renderer::CUT_MARK + "\n";
+    for (auto deadline = testing::Clock::now() + testing::STANDIN_PATIENCE;
+         Joined(log.Text()).size() < Joined(expected).size() && testing::Clock::now() < deadline; Nap())
+        renderer.Poll();
+    EXPECT_TRUE(Joined(log.Text()) == Joined(expected)) << Runs(log.Text());
+}
+
+// A child that writes without newlines as fast as it can, polled as the
+// application does: what it writes is read and dropped, memory stays flat.
+TEST(RendererOutputTest, OutputWithoutNewlinesKeepsMemoryFlat) {
+    CapturedErrorLog log;
+    Renderer renderer(PythonChild("import sys\n"
+                                  "block = b'x' * 65536\n"
+                                  "while True:\n"
+                                  "    sys.stdout.buffer.write(block)\n"
+                                  "    sys.stdout.buffer.flush()\n"));
+    for (int i = 0; i < 20; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10))) renderer.Poll();
+    const std::size_t before = ResidentBytes();
+    for (int i = 0; i < 200; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10))) renderer.Poll();
+    const std::size_t after = ResidentBytes();
+    EXPECT_LT(after, before + (std::size_t(32) << 20)) << before << " -> " << after;
+    // One cut line: the first 64 KiB and the mark.
+    EXPECT_TRUE(Joined(log.Text()) == std::string(Renderer::MAX_LINE, 'x') + Renderer::CUT_MARK) << Runs(log.Text());
 }
 
 // The stand-in would wait a minute for messages: the destructor ends it, and

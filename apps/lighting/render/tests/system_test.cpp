@@ -4,8 +4,17 @@
 #include "apps/lighting/render/system.h"
 
 #include <cfloat>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QtCore/QJsonObject>
 #include <gtest/gtest.h>
@@ -38,8 +47,9 @@ protected:
     }
 
     // Updates until the condition holds; false when it does not in time.
-    static bool UpdateUntil(Trick::System& system, const std::function<bool()>& done) {
-        for (auto deadline = Clock::now() + std::chrono::seconds(120); Clock::now() < deadline;) {
+    static bool UpdateUntil(Trick::System& system, const std::function<bool()>& done,
+                            std::chrono::seconds patience = std::chrono::seconds(120)) {
+        for (auto deadline = Clock::now() + patience; Clock::now() < deadline;) {
             if (done()) return true;
             if (!system.Update()) testing::Nap();
         }
@@ -63,8 +73,49 @@ protected:
         return run.output;
     }
 
+    // A client of our own on the system's port.
+    std::unique_ptr<TcpSocket> Stranger() const {
+        auto socket = std::make_unique<TcpSocket>("127.0.0.1", port_, false);
+        socket->SetNonBlocking();
+        return socket;
+    }
+
+    static int Count(const std::string& text, const std::string& part) {
+        int count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+        return count;
+    }
+
     int port_ = 0;
     testing::StandInFolder folder_;
+};
+
+// The standard error stream while it lives; released whatever happens.
+class CapturedStderr {
+public:
+    CapturedStderr() { ::testing::internal::CaptureStderr(); }
+    ~CapturedStderr() { Text(); }
+    CapturedStderr(const CapturedStderr&) = delete;
+    CapturedStderr& operator=(const CapturedStderr&) = delete;
+    // Everything written so far; the capture ends.
+    const std::string& Text() {
+        if (!taken_) text_ = ::testing::internal::GetCapturedStderr();
+        taken_ = true;
+        return text_;
+    }
+
+private:
+    bool taken_ = false;
+    std::string text_;
+};
+
+// Systems made while it lives give up a silent first reply after a second.
+class ShortFirstReplyLimit {
+public:
+    ShortFirstReplyLimit() { Trick::System::SetFirstReplyLimit(std::chrono::seconds(1)); }
+    ~ShortFirstReplyLimit() { Trick::System::SetFirstReplyLimit(Trick::System::FIRST_REPLY_LIMIT); }
+    ShortFirstReplyLimit(const ShortFirstReplyLimit&) = delete;
+    ShortFirstReplyLimit& operator=(const ShortFirstReplyLimit&) = delete;
 };
 
 TEST_F(SystemTest, VariablesGrowAndCompareNaNAsEqual) {
@@ -290,6 +341,183 @@ TEST_F(SystemTest, FailingHostIsGivenUpAndAnotherTakesItsTile) {
         }
         port_ = testing::FreePort();
     }
+}
+
+TEST_F(SystemTest, SilentStrangerConnectedFirstLosesItsTile) {
+    const ShortFirstReplyLimit limit;
+    CapturedStderr captured;
+    Trick::System system;
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
+    // Any local program may connect before the renderer does; this one takes
+    // the coarsest tile and never answers.
+    auto stranger = Stranger();
+    system.Update();
+    ASSERT_EQ(system.Hosts().size(), 1u) << captured.Text();
+    ASSERT_TRUE(system.Hosts()[0]->Busy());
+    system.AddRenderer(StandIn({}));
+    const bool finished = UpdateUntil(system, [&] { return Finished(system, view); }, std::chrono::seconds(30));
+    const std::string text = captured.Text();
+    ASSERT_TRUE(finished) << text;
+    EXPECT_EQ(system.Hosts().size(), 1u);
+    EXPECT_EQ(Count(text, "Warning: Renderer connection given up"), 1) << text;
+    EXPECT_NE(text.find("no first reply within 1000 ms"), std::string::npos) << text;
+}
+
+TEST_F(SystemTest, RendererThatHasAnsweredIsNeverGivenUpForBeingSlow) {
+    const ShortFirstReplyLimit limit;
+    CapturedStderr captured;
+    Trick::System system;
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
+    // A renderer of our own answers its first tile at once and then takes
+    // its time over the second.
+    auto slow = Stranger();
+    system.Update();
+    const std::string request = testing::ReadExactly(*slow, Trick::TileRequest::SIZE);
+    ASSERT_EQ(request.size(), std::size_t(Trick::TileRequest::SIZE));
+    std::int32_t width = 0, height = 0;
+    std::memcpy(&width, request.data() + 68, 4);
+    std::memcpy(&height, request.data() + 72, 4);
+    testing::Send(*slow, std::string(std::size_t(width) * std::size_t(height) * 4, '\x40'));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts()[0]->Answered() && system.Hosts()[0]->Busy(); }));
+    system.AddRenderer(StandIn({}));
+    // Everything else is done by the stand-in, which then waits idle.
+    ASSERT_TRUE(UpdateUntil(system, [&] {
+        return Unfinished(*view.Buffer()) == 1 && system.Hosts().size() == 2 && !system.Hosts()[1]->Busy();
+    }));
+    for (auto end = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < end; testing::Nap()) system.Update();
+    const std::string text = captured.Text();
+    ASSERT_EQ(system.Hosts().size(), 2u);
+    EXPECT_TRUE(system.Hosts()[0]->Busy());
+    EXPECT_EQ(text.find("given up"), std::string::npos) << text;
+}
+
+TEST_F(SystemTest, BytesSentBeforeARequestGiveTheConnectionUp) {
+    // Bytes already waiting when the first request would go out: a flood that
+    // would pass for the coarsest tile, and a greeting that would stall it.
+    for (const std::size_t count : {std::size_t(5), std::size_t(1) << 20}) {
+        SCOPED_TRACE(count);
+        Trick::System::SetNextPort(port_ = testing::FreePort());
+        CapturedStderr captured;
+        Trick::System system;
+        Trick::View view(&system);
+        auto stranger = std::make_unique<TcpSocket>("127.0.0.1", port_, false);
+        const std::string bytes = count == 5 ? std::string("HELLO") : std::string(count, '\xff');
+        // Whatever the kernel takes before anyone reads.
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = send(stranger->Descriptor(), bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT);
+            if (n <= 0) break;
+            sent += std::size_t(n);
+        }
+        system.Update();
+        const std::string text = captured.Text();
+        EXPECT_TRUE(system.Hosts().empty());
+        EXPECT_EQ(Count(text, "Warning: Renderer connection given up"), 1) << text;
+        EXPECT_NE(text.find("Unexpected bytes"), std::string::npos) << text;
+        // No request reached it, and nothing of it reached the picture.
+        stranger->SetNonBlocking();
+        char byte;
+        int got = 0;
+        testing::FailureOf([&] { got = stranger->Read(&byte, 1); });  // a reset as well
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(view.Buffer()->InsertionCounter(), 0);
+        system.AddRenderer(StandIn({}));
+        EXPECT_TRUE(UpdateUntil(system, [&] { return view.Buffer()->InsertionCounter() >= 3; }));
+    }
+}
+
+// The lowest descriptor number that is free: a limit there lets nothing
+// more be opened.
+int LowestFreeDescriptor() {
+    int descriptor = 0;
+    while (fcntl(descriptor, F_GETFD) != -1) ++descriptor;
+    return descriptor;
+}
+
+TEST_F(SystemTest, AcceptFailureIsWarnedOnceAndTheLinkGoesOn) {
+    const ShortFirstReplyLimit limit;
+    Trick::System system;
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
+    system.AddRenderer(StandIn({}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == 1 && view.Buffer()->InsertionCounter() > 0; }));
+    CapturedStderr captured;
+    // Connections waiting beyond what the descriptor limit lets us accept.
+    std::vector<std::unique_ptr<TcpSocket>> waiting;
+    for (int i = 0; i < 40; ++i) waiting.push_back(Stranger());
+    rlimit previous = {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &previous), 0);
+    rlimit low = previous;
+    low.rlim_cur = rlim_t(LowestFreeDescriptor());
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::string failure;
+    bool finished = false;
+    try {
+        finished = UpdateUntil(system, [&] { return Finished(system, view); }, std::chrono::seconds(60));
+    } catch (const Exception& e) {
+        failure = e.Message();
+    }
+    setrlimit(RLIMIT_NOFILE, &previous);
+    const std::string text = captured.Text();
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(Count(text, "No TCP IP accept: Too many open files"), 1) << text;
+}
+
+TEST_F(SystemTest, ConnectionsPastTheBoundAreRefused) {
+    CapturedStderr captured;
+    Trick::System system;
+    std::vector<std::unique_ptr<TcpSocket>> clients;
+    for (std::size_t i = 0; i < Trick::System::MAX_HOSTS + 6; ++i) clients.push_back(Stranger());
+    system.Update();
+    system.Update();
+    const std::string text = captured.Text();
+    EXPECT_EQ(system.Hosts().size(), Trick::System::MAX_HOSTS);
+    EXPECT_EQ(Count(text, "Warning: Renderer connections past"), 1) << text;
+    // The refused ones are closed.
+    int closed = 0;
+    char byte;
+    for (auto& client : clients) {
+        client->Read(&byte, 1);
+        closed += client->Closed();
+    }
+    EXPECT_EQ(closed, 6);
+}
+
+TEST_F(SystemTest, ConnectionOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can connect as another user";
+    CapturedStderr captured;
+    Trick::System system;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Nobody's uid; a connection that stays open until we are killed.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(std::uint16_t(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
+        if (write(ready[1], "c", 1) != 1) _exit(4);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool connected = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    system.Update();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string text = captured.Text();
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(system.Hosts().empty());
+    EXPECT_EQ(Count(text, "Warning: Renderer connection refused"), 1) << text;
+    EXPECT_NE(text.find("user 65534 is neither"), std::string::npos) << text;
 }
 
 }  // namespace system_test

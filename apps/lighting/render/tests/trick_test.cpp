@@ -101,6 +101,17 @@ TEST(TrickVariableList, ReadsEveryVariableLine) {
         const std::string type = std::string(line).rfind("uniform", 0) == 0 ? "string" : "";
         EXPECT_EQ(MessageOf([&] { TrickVariableList list(bad); }), "Unknown trick parameter type: " + type);
     }
+    // The table's last slot is the limit the variables files have as well.
+    const std::string last = scratch.Write(
+        "last.sl", Format("uniform float f=float kw_vireo_variable(kw_vireo_offset+%d);\n", Kestrel::MAX_VARIABLE_OFFSET));
+    EXPECT_EQ(TrickVariableList(last).extent, Kestrel::MAX_VARIABLE_OFFSET + 1);
+    for (const std::string& offset : {std::to_string(Kestrel::MAX_VARIABLE_OFFSET + 1), std::string("999999"),
+                                     std::string("99999999999999999999")}) {
+        const std::string far = scratch.Write("far.sl", "uniform float f=float kw_vireo_variable(kw_vireo_offset+" +
+                                                            offset + "); // DEFAULT 1\n");
+        EXPECT_EQ(MessageOf([&] { TrickVariableList list(far); }),
+                  "Renderer variable offset out of range: " + offset + " (in " + far + ")");
+    }
     EXPECT_EQ(MessageOf([&] { TrickVariableList list(scratch / "missing.sl"); })
                   .rfind("Could not load file (" + scratch / "missing.sl" + ")", 0),
               0u);
