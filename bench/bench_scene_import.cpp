@@ -13,7 +13,7 @@
 #include <string>
 
 #include "apps/lighting/scene/edit_resources.h"
-#include "apps/lighting/scene/rib_processor.h"
+#include "apps/lighting/import/rib_processor.h"
 #include "apps/lighting/scene/scene.h"
 
 namespace {
