@@ -22,10 +22,13 @@
 #include "apps/lighting/render/renderer.h"
 #include "apps/lighting/render/system.h"
 #include "apps/lighting/render/tcp_socket.h"
+#include "bench/render_bench.h"
 #include "gl/gl_buffer.h"
 #include "gl/gl_display.h"
 
 namespace {
+
+using Nelo::bench::FreePort;
 
 using Nelo::Box2i;
 using Nelo::Image;
@@ -68,12 +71,6 @@ void BM_Insert(benchmark::State& state) {
     state.SetLabel(std::to_string(box.Size().x) + " x " + std::to_string(box.Size().y) + " samples");
 }
 BENCHMARK(BM_Insert)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
-
-// A free loopback port, taken by the next system.
-int FreePort() {
-    Nelo::TcpSocket probe("127.0.0.1", 0, true);
-    return probe.Port();
-}
 
 // One Dispatch with one idle host while every view has the 320 supersampled
 // tiles below its fully arrived full-resolution level outstanding; between
@@ -120,16 +117,11 @@ BENCHMARK(BM_Dispatch)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 // The whole refinement of the default view; tiles per second.
 void BM_FullRefinement(benchmark::State& state) {
     GlTarget();
-    char folder_template[] = "/tmp/bench_render_link.XXXXXX";
-    const char* folder = mkdtemp(folder_template);
-    if (!folder) {
+    std::string folder;
+    const std::string rib = Nelo::bench::EmptyScene("bench_render_link", folder);
+    if (rib.empty()) {
         state.SkipWithError("no scratch folder");
         return;
-    }
-    const std::string rib = std::string(folder) + "/scene.rib";
-    if (FILE* file = std::fopen(rib.c_str(), "w")) {
-        std::fputs("WorldBegin\nWorldEnd\n", file);
-        std::fclose(file);
     }
     long long tiles = 0;
     for (auto _ : state) {
@@ -159,7 +151,7 @@ void BM_FullRefinement(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * FULL_REFINEMENT_BYTES);
     std::remove((std::string(folder) + "/render.rib").c_str());
     std::remove(rib.c_str());
-    rmdir(folder);
+    rmdir(folder.c_str());
 }
 BENCHMARK(BM_FullRefinement)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

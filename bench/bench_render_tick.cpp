@@ -23,12 +23,15 @@
 #include "apps/lighting/render/renderer.h"
 #include "apps/lighting/render/system.h"
 #include "apps/lighting/render/tcp_socket.h"
+#include "bench/render_bench.h"
 #include "gl/gl_buffer.h"
 #include "gl/gl_display.h"
 #include "gl/gl_texture.h"
 #include "gl/primitives.h"
 
 namespace {
+
+using Nelo::bench::FreePort;
 
 using Nelo::Box2f;
 using Nelo::Box2i;
@@ -64,11 +67,6 @@ Target& GlTarget() {
     return target;
 }
 
-int FreePort() {
-    Nelo::TcpSocket probe("127.0.0.1", 0, true);
-    return probe.Port();
-}
-
 Image Patterned(const Vector2<int>& size, int seed) {
     Image image(size, BYTE4);
     for (int y = 0; y < size.y; ++y)
@@ -86,16 +84,11 @@ Image Patterned(const Vector2<int>& size, int seed) {
 // host; seconds until nothing is outstanding.
 void BM_RefinementInTicks(benchmark::State& state) {
     GlTarget();
-    char folder_template[] = "/tmp/bench_render_tick.XXXXXX";
-    const char* folder = mkdtemp(folder_template);
-    if (!folder) {
+    std::string folder;
+    const std::string rib = Nelo::bench::EmptyScene("bench_render_tick", folder);
+    if (rib.empty()) {
         state.SkipWithError("no scratch folder");
         return;
-    }
-    const std::string rib = std::string(folder) + "/scene.rib";
-    if (FILE* file = std::fopen(rib.c_str(), "w")) {
-        std::fputs("WorldBegin\nWorldEnd\n", file);
-        std::fclose(file);
     }
     long long tiles = 0, ticks = 0, repaints = 0;
     for (auto _ : state) {
@@ -142,7 +135,7 @@ void BM_RefinementInTicks(benchmark::State& state) {
     state.counters["repaints"] = double(repaints) / double(state.iterations());
     std::remove((std::string(folder) + "/render.rib").c_str());
     std::remove(rib.c_str());
-    rmdir(folder);
+    rmdir(folder.c_str());
 }
 BENCHMARK(BM_RefinementInTicks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
