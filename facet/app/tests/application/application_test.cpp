@@ -239,7 +239,7 @@ TEST(FacetApplicationTest, ASlotThatRaisesOnARealClickLeavesTheProgramRunning) {
     for (const ExceptionCase& c : exception_cases) {
         current = &c;
         const int before = clicks;
-        const QtFramesSkipped skipped;
+        [[maybe_unused]] const QtFramesSkipped skipped;
         ::testing::internal::CaptureStderr();
         const bool clicked = testing::Xdotool(
             {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
