@@ -237,8 +237,9 @@ bool Resources::GetInt(const String& key, int& out) const {
 
 void Resources::SetFloat(const String& key, float value) { SetText(key, FloatText(value)); }
 
-float FloatFromText(const String& text) {
-    const double value = strtod_l(text.c_str(), nullptr, CLocale());
+float FloatFromText(const String& text) { return FloatFromDouble(strtod_l(text.c_str(), nullptr, CLocale())); }
+
+float FloatFromDouble(double value) {
     // A double beyond the float range has no defined conversion: it becomes
     // an infinity, as the processor's rounding would make it.
     if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
@@ -247,6 +248,30 @@ float FloatFromText(const String& text) {
                              static_cast<float>(value > 0 ? 1 : -1));
     return static_cast<float>(value);
 }
+
+namespace {
+
+template <typename Number>
+bool ReadWholeNumber(std::string_view text, Number& value) {
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    // from_chars takes a minus sign only, so a plus sign is passed over
+    // here, but not one followed by a minus.
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') return false;
+    }
+    Number read = 0;
+    const auto [end, error] = std::from_chars(first, last, read);
+    if (first == last || error != std::errc() || end != last) return false;
+    value = read;
+    return true;
+}
+
+}  // namespace
+
+bool WholeNumberFromText(std::string_view text, float& value) { return ReadWholeNumber(text, value); }
+bool WholeNumberFromText(std::string_view text, double& value) { return ReadWholeNumber(text, value); }
 
 String FloatText(float value) {
     char digits[32];

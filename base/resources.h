@@ -3,6 +3,7 @@
 // entries with an index by key. Keys may be paths of names joined by "->".
 
 #include <map>
+#include <string_view>
 
 #include "base/mime_object.h"
 #include "core/owned.h"
@@ -107,6 +108,14 @@ private:
 // with a decimal point, which read back to the same float.
 float FloatFromText(const String& text);
 String FloatText(float value);
+// A double rounded to float as FloatFromText rounds the number it reads.
+float FloatFromDouble(double value);
+// Whether the whole text is one number as the "C" locale writes numbers (a
+// leading plus sign allowed, no blanks around it), whatever the process
+// locale; the number is put in value only when it is. A number out of the
+// type's range is none.
+bool WholeNumberFromText(std::string_view text, float& value);
+bool WholeNumberFromText(std::string_view text, double& value);
 
 // Reads a tree body in the structured text form; the tree is cleared first.
 InputStream& ReadResources(InputStream& in, Resources& tree);

@@ -1,18 +1,17 @@
 #include "facet/forms/edit_number.h"
 
 #include <cfloat>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <system_error>
 
 #include <QtCore/QLocale>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QValidator>
 
+#include "base/resources.h"
 #include "facet/qt/qt_string.h"
 
 namespace Nelo::Facet {
@@ -73,18 +72,7 @@ float ReadNumber(const QString& text) {
 bool ReadNumber(const QString& text, float& number) {
     // Whatever the locale: Qt's C locale would take a comma for a group
     // separator ("0,5" as 5), strtod under a German locale for the point.
-    const std::string typed = text.trimmed().toStdString();
-    const char* first = typed.data();
-    const char* last = first + typed.size();
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && *first == '-') return false;
-    }
-    float read = 0;
-    const auto [end, error] = std::from_chars(first, last, read);
-    if (error != std::errc() || end != last || first == last) return false;
-    number = read;
-    return true;
+    return WholeNumberFromText(text.trimmed().toStdString(), number);
 }
 
 bool IsCommitKey(const QKeyEvent& event) { return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter; }

@@ -1,8 +1,8 @@
 #include "apps/lighting/scene/camera_object.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "base/resources.h"
 #include "core/errors.h"
 
 namespace Nelo::Kestrel {
@@ -28,12 +28,8 @@ String Shown(const String& text) {
 // the RIB reader reads numbers; false for anything else (a string, several
 // numbers, a number out of range).
 bool ReadNumber(const String& text, float& value) {
-    const char* begin = text.data();
-    const char* const end = begin + text.size();
-    if (begin != end && *begin == '+') ++begin;
     double number = 0;
-    const auto [stop, error] = std::from_chars(begin, end, number);
-    if (error != std::errc() || stop != end || !std::isfinite(number)) return false;
+    if (!WholeNumberFromText(text, number) || !std::isfinite(number)) return false;
     value = static_cast<float>(number);
     return true;
 }

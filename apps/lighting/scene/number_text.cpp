@@ -13,9 +13,9 @@ int ReadFloats(const String& text, float* values, int count) {
     const char* position = text.c_str();
     for (int read = 0; read < count; ++read) {
         char* end = nullptr;
-        strtod_l(position, &end, c_locale);
+        const double value = strtod_l(position, &end, c_locale);
         if (end == position) return read;
-        values[read] = FloatFromText(String(position, static_cast<std::size_t>(end - position)));
+        values[read] = FloatFromDouble(value);
         position = end;
     }
     return count;

@@ -13,7 +13,7 @@ namespace Nelo::Kestrel {
 // Reads up to count numbers apart by blanks, as "%f" reads them: returns how
 // many were read before the end or the first text that is no number. A
 // number beyond the float range becomes the largest float or an infinity,
-// as FloatFromText rounds it.
+// as FloatFromDouble rounds it.
 int ReadFloats(const String& text, float* values, int count);
 
 // The numbers as "%.9g" writes them, with a decimal point, apart by single

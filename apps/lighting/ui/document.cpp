@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
-#include <system_error>
 #include <utility>
 
 #include "apps/lighting/scene/object.h"
 #include "apps/lighting/import/rib_processor.h"
+#include "base/resources.h"
 #include "core/errors.h"
 #include "core/file_stream.h"
 #include "core/file_system.h"
@@ -77,18 +76,6 @@ void RefuseNonText(const String& path) {
     if (!check.Complete()) Error("Not a resource file: %s", path.c_str());
 }
 
-// Whether the text is one number with a decimal point, whatever the
-// locale, and nothing else.
-bool IsNumber(const String& word) {
-    const char* first = word.data();
-    const char* last = first + word.size();
-    if (first != last && *first == '+') ++first;
-    if (first == last || *first == '+') return false;
-    double number = 0;
-    const auto [end, error] = std::from_chars(first, last, number);
-    return error == std::errc() && end == last;
-}
-
 // Why a restored value cannot be the parameter's value, as a typed one
 // could not; empty when it can. Numbers are checked by the parameter's
 // control: one number for a slider or number field, one (for all three) or
@@ -102,7 +89,7 @@ String RefusalOf(const Object& object, const Resource& value, const String& key)
     if (!single && !triple) return String();
     const Strings words = Split(value.Text(), " \t\r\n");
     for (const String* word : words)
-        if (!word || !IsNumber(*word)) return "\"" + value.Text() + "\" is not a number";
+        if (double number = 0; !word || !WholeNumberFromText(*word, number)) return "\"" + value.Text() + "\" is not a number";
     const std::size_t count = words.Number();
     if (single ? count != 1 : count != 1 && count < 3)
         return "\"" + value.Text() + "\" is not a value of this parameter";
