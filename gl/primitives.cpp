@@ -32,9 +32,9 @@ void BoxCorners(const Box& box) {
     glVertex2f(float(box.min.x), float(box.max.y));
 }
 
+// The four corners of a textured quad, inside glBegin(GL_QUADS).
 template <typename Box>
-void TexturedBox(const Box& box, const Box2f& texture) {
-    glBegin(GL_QUADS);
+void TexturedCorners(const Box& box, const Box2f& texture) {
     glTexCoord2f(texture.min.x, texture.min.y);
     glVertex2f(float(box.min.x), float(box.min.y));
     glTexCoord2f(texture.max.x, texture.min.y);
@@ -43,6 +43,12 @@ void TexturedBox(const Box& box, const Box2f& texture) {
     glVertex2f(float(box.max.x), float(box.max.y));
     glTexCoord2f(texture.min.x, texture.max.y);
     glVertex2f(float(box.min.x), float(box.max.y));
+}
+
+template <typename Box>
+void TexturedBox(const Box& box, const Box2f& texture) {
+    glBegin(GL_QUADS);
+    TexturedCorners(box, texture);
     glEnd();
 }
 
@@ -201,6 +207,13 @@ void GlDrawBox(const Box2f& box, bool outline) {
 
 void GlDrawTexturedBox(const Box2f& box, const Box2f& texture_box) { TexturedBox(box, texture_box); }
 void GlDrawTexturedBox(const Box2i& box, const Box2f& texture_box) { TexturedBox(box, texture_box); }
+
+void GlDrawTexturedBoxes(const std::vector<GlTexturedBox>& boxes) {
+    if (boxes.empty()) return;
+    glBegin(GL_QUADS);
+    for (const GlTexturedBox& box : boxes) TexturedCorners(box.box, box.texture_box);
+    glEnd();
+}
 
 void GlDrawRoundedBox(const Box2f& box, const Vector2<float>& radius, int n) {
     const RoundedOutline outline = Rounded(box, radius, n);

@@ -6,6 +6,8 @@
 // Angles 2 pi i / n are taken in double and rounded to float before the sine
 // and cosine.
 
+#include <vector>
+
 #include "core/box.h"
 #include "core/colour.h"
 #include "core/vector.h"
@@ -64,6 +66,12 @@ void GlDrawBox(const Box2f& box, bool outline);
 // Each corner takes the texture box's matching corner.
 void GlDrawTexturedBox(const Box2f& box, const Box2f& texture_box);
 void GlDrawTexturedBox(const Box2i& box, const Box2f& texture_box);
+// Many textured boxes in one batch, each drawn as GlDrawTexturedBox draws it.
+struct GlTexturedBox {
+    Box2f box;
+    Box2f texture_box;
+};
+void GlDrawTexturedBoxes(const std::vector<GlTexturedBox>& boxes);
 
 // Boxes with quarter-ellipse corners of n points each (n below 2 draws as 2);
 // the radii are clamped to half the box. The outline is a GL_LINE_LOOP, the

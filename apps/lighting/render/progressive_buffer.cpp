@@ -298,10 +298,11 @@ void ProgressiveBuffer::Draw() {
             shown.push_back({i, Box2f(float(i.x) * side, float(i.y) * side, float(i.x + 1) * side, float(i.y + 1) * side)});
         });
     }
-    std::vector<Shown> drawn;
+    std::vector<GlTexturedBox> drawn;
     for (int l = 0; l < LevelCount() && !shown.empty(); ++l) {
         Level& level = GetLevel(l);
         const Level* finer = l + 1 < LevelCount() ? &GetLevel(l + 1) : nullptr;
+        const float q = float(tile_size_ / level.factor);
         next.clear();
         drawn.clear();
         for (const Shown& tile : shown) {
@@ -320,26 +321,14 @@ void ProgressiveBuffer::Draw() {
                         ++children;
                     }
             }
-            if (children < 4) drawn.push_back(tile);
+            if (children < 4)
+                drawn.push_back({tile.screen, Box2f(float(tile.index.x) * q + 0.5f, float(tile.index.y) * q + 0.5f,
+                                                    float(tile.index.x + 1) * q + 0.5f,
+                                                    float(tile.index.y + 1) * q + 0.5f)});
         }
         if (!drawn.empty()) {
-            const float q = float(tile_size_ / level.factor);
             level.texture.Enable(true);
-            glBegin(GL_QUADS);
-            for (const Shown& tile : drawn) {
-                const Box2f& b = tile.screen;
-                const Box2f t(float(tile.index.x) * q + 0.5f, float(tile.index.y) * q + 0.5f,
-                              float(tile.index.x + 1) * q + 0.5f, float(tile.index.y + 1) * q + 0.5f);
-                glTexCoord2f(t.min.x, t.min.y);
-                glVertex2f(b.min.x, b.min.y);
-                glTexCoord2f(t.max.x, t.min.y);
-                glVertex2f(b.max.x, b.min.y);
-                glTexCoord2f(t.max.x, t.max.y);
-                glVertex2f(b.max.x, b.max.y);
-                glTexCoord2f(t.min.x, t.max.y);
-                glVertex2f(b.min.x, b.max.y);
-            }
-            glEnd();
+            GlDrawTexturedBoxes(drawn);
             level.texture.Disable();
         }
         shown.swap(next);
