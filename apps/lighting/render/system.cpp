@@ -300,9 +300,8 @@ void System::GiveUpSilentHosts() {
     for (std::size_t i = 0; i < hosts_.size();) {
         const Host& host = *hosts_[i];
         const bool overdue = host.Busy() && !host.Answered() && now - host.RequestTime() > first_reply_limit_;
-        const bool other_idle = std::any_of(hosts_.begin(), hosts_.end(),
-                                            [&](const auto& other) { return other.get() != &host && !other->Busy(); });
-        if (overdue && other_idle) {
+        if (overdue && std::any_of(hosts_.begin(), hosts_.end(),
+                                   [&](const auto& other) { return other.get() != &host && !other->Busy(); })) {
             GiveUp(i, Format("no first reply within %lld ms", static_cast<long long>(first_reply_limit_.count())));
             continue;
         }

@@ -8,6 +8,7 @@
 #include "apps/lighting/drawing/draw_state.h"
 #include "base/resources.h"
 #include "core/errors.h"
+#include "core/file_replacement.h"
 #include "core/file_system.h"
 #include "core/text_file.h"
 
@@ -98,16 +99,9 @@ String TrickObject::RibFileName() const {
 
 void TrickObject::StartRendererOnRib(const String& text) {
     const String path = RibFileName();
-    // Made exclusively (mode 0600) beside the target, so that the rename
-    // replaces whatever stood there, a link included, without following it.
-    const String temporary = TemporaryFilename(path);
-    try {
-        SaveString(temporary, text);
-        if (!Rename(temporary, path)) SystemError("Could not rename %s to %s", temporary.c_str(), path.c_str());
-    } catch (...) {
-        Remove(temporary);
-        throw;
-    }
+    // Written beside the target (mode 0600) and renamed over whatever stood
+    // there, a link included, without following it.
+    ReplaceFile(path, [&](const String& written) { SaveString(written, text); }, SavedMode::PRIVATE);
     StartRenderer(std::vector<String>{"render", path});
 }
 
