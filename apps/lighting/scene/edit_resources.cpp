@@ -1,6 +1,7 @@
 #include "apps/lighting/scene/edit_resources.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -136,9 +137,9 @@ struct EditRules::Compiled {
     static constexpr std::size_t NO_RULE = static_cast<std::size_t>(-1);
 
     std::vector<Rule> rules;  // the last line first
-    // The messages of the first pattern that is not valid; the list then
-    // holds no rules and every use raises them.
-    std::vector<String> failure;
+    // The failure of the first pattern that is not valid; the list then
+    // holds no rules and every use raises it.
+    std::optional<Exception> failure;
     // The index of each key's rule, or NO_RULE, once a key has been looked up.
     mutable std::unordered_map<std::string, std::size_t> matches;
 };
@@ -158,9 +159,9 @@ std::shared_ptr<const EditRules::Compiled> Compile(const RuleLineList& list) {
         auto expression = std::make_unique<QRegExp>(Facet::ToQString(pattern), Qt::CaseSensitive, QRegExp::Wildcard);
         if (!expression->isValid()) {
             compiled->rules.clear();
-            compiled->failure = {Format("Regular expression not valid (%s): %s",
-                                        Facet::FromQString(expression->errorString()).c_str(), pattern.c_str()),
-                                 "In " + origin};
+            compiled->failure.emplace(Format("Regular expression not valid (%s): %s",
+                                             Facet::FromQString(expression->errorString()).c_str(), pattern.c_str()));
+            compiled->failure->AddMessage("In " + origin);
             break;
         }
         compiled->rules.push_back(
@@ -177,11 +178,7 @@ EditRules::EditRules() {
     RuleLineList& cached = CachedRuleLines();
     if (!cached.compiled) cached.compiled = Compile(list);
     const Compiled& compiled = *cached.compiled;
-    if (!compiled.failure.empty()) {
-        Exception failure(compiled.failure.front());
-        for (std::size_t i = 1; i < compiled.failure.size(); ++i) failure.AddMessage(compiled.failure[i]);
-        throw failure;
-    }
+    if (compiled.failure) throw *compiled.failure;
     compiled_ = cached.compiled;
 }
 

@@ -1,6 +1,7 @@
 #include "apps/lighting/shading/flat_object.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "base/resources.h"
 #include "core/box.h"
 #include "core/errors.h"
+#include "core/file_stream.h"
 #include "gl/cg_program.h"
 #include "gl/gl_checks.h"
 #include "gl/gl_image.h"
@@ -48,12 +50,6 @@ FlatObject::Layer::FileStamp StampOf(const String& path) {
     return stamp;
 }
 
-String MessagesOf(const Exception& exception) {
-    String messages;
-    for (const String& message : exception.Messages()) messages += (messages.empty() ? "" : ": ") + message;
-    return messages;
-}
-
 // A file whose channel names are known and hold no colour channel reads as
 // black: say so, naming the channels it has.
 void WarnWithoutColour(const String& path, const Image& image) {
@@ -74,9 +70,10 @@ void WarnWithoutColour(const String& path, const Image& image) {
 // Decodes the layer's file once, within the largest rectangle texture and
 // the pixel budget, and makes its texture from the decoded image.
 void LoadLayer(FlatObject::Layer& layer) {
-    struct stat status {};
-    if (stat(layer.path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-        Error("Could not read layer %s: not a regular file", layer.path.c_str());
+    // The image readers open the path themselves: a FIFO would hold the draw.
+    RefusingIrregularFileAs("Could not read layer " + layer.path + ": not a regular file", [&] {
+        if (const int descriptor = OpenRegularFile(layer.path); descriptor >= 0) close(descriptor);
+    });
     GLint largest = 0;
     glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &largest);
     Resources options;
@@ -147,12 +144,12 @@ void FlatObject::DrawLayers(DrawState& state) {
             // A failure is remembered with the file as it was; the same file
             // would fail the same way.
             const Layer::FileStamp stamp = StampOf(layer->path);
-            if (!layer->failure.empty() && stamp == layer->failed_file) Error("%s", layer->failure.c_str());
+            if (layer->failure && stamp == layer->failed_file) throw *layer->failure;
             try {
                 LoadLayer(*layer);
-                layer->failure.clear();
+                layer->failure.reset();
             } catch (const Exception& exception) {
-                layer->failure = MessagesOf(exception);
+                layer->failure = exception;
                 layer->failed_file = stamp;
                 throw;
             }

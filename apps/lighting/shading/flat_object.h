@@ -4,11 +4,13 @@
 // colours), drawn as one screen-filling rectangle through the surface shader
 // generated in image mode, in the background pass of every render.
 
+#include <optional>
 #include <vector>
 
 #include "apps/lighting/scene/image_object.h"
 #include "apps/lighting/shading/relit_drawing.h"
 #include "apps/lighting/shading/mapping.h"
+#include "core/errors.h"
 #include "core/owned.h"
 #include "core/string.h"
 
@@ -47,8 +49,8 @@ public:
         // the texture is made from the image.
         OwnedPointer<Image> image;
         OwnedPointer<GlTexture> texture;
-        // The messages of the last failed load and the file as it was then.
-        String failure;
+        // The last failed load, raised again while the file is as it was then.
+        std::optional<Exception> failure;
         FileStamp failed_file;
     };
 
