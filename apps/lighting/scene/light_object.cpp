@@ -164,16 +164,15 @@ void LightObject::SetPlacement(const Matrix& light_to_world) {
     } catch (const std::exception&) {
         Error("%s", "Light transform cannot be inverted");
     }
-    placement_ = light_to_world;
-    placement_in_double_ = placement;
+    placement_ = placement;
     inverse_placement_ = inverse;
 }
 
 Matrix LightObject::LightFrame() const {
     if (!manipulate_roles.contains(LIGHT_FROM)) return IDENTITY_MATRIX;
-    const Vector3<float> from = Carried(RolePoint(LIGHT_FROM), placement_in_double_);
+    const Vector3<float> from = Carried(RolePoint(LIGHT_FROM), placement_);
     if (!manipulate_roles.contains(LIGHT_TO)) return PositionMatrix(from);
-    return FrameMatrixPoint(from, Carried(RolePoint(LIGHT_TO), placement_in_double_));
+    return FrameMatrixPoint(from, Carried(RolePoint(LIGHT_TO), placement_));
 }
 
 void LightObject::ChangeMatrix(const String&, const Matrix& m) {
@@ -245,7 +244,7 @@ void LightObject::SetCgParameters(CgProgram& program) const {
             String value;
             Vector3<float> triple = GetText(formal->name, value) ? ReadTriple(value) : Vector3<float>(0, 0, 0);
             // The relit preview lights from where the renderer does.
-            if (type == "point") triple = Carried(triple, placement_in_double_);
+            if (type == "point") triple = Carried(triple, placement_);
             const float values[3] = {triple.x, triple.y, triple.z};
             program.SetParameter3fv(uniform, values);
         }

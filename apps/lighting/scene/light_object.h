@@ -46,7 +46,6 @@ public:
     // set. A matrix that cannot be inverted raises "Light transform cannot be
     // inverted".
     void SetPlacement(const Matrix& light_to_world);
-    const Matrix& Placement() const { return placement_; }
     // Uploads every uniform float, color and point formal as the uniform
     // "___light_" + handle + "_" + formal; points in world space.
     void SetCgParameters(CgProgram& program) const;
@@ -75,10 +74,9 @@ private:
     // parameter has no text.
     Vector3<float> RolePoint(const String& role) const;
 
-    Matrix placement_ = IDENTITY_MATRIX;
     // Kept in double precision, so that a text written back reads as the
     // point that was dragged.
-    Imath::M44d placement_in_double_;
+    Imath::M44d placement_;
     Imath::M44d inverse_placement_;
 };
 
