@@ -93,6 +93,14 @@ protected:
         return *surface_;
     }
 
+    // The object "picture" with one layer, the file at path, read as Cs.
+    void ReadAsColour(FlatObject& object, const std::string& path) {
+        object.name = "picture";
+        object.AddLayer(path);
+        object.mapping.Add("Cs", "0", "rgb", 1);
+        object.surface = &Surface("surface s() { Ci = Cs; }");
+    }
+
     static DrawState State(int pass, float width = 64, float height = 32) {
         DrawState state;
         state.pass = pass;
@@ -217,11 +225,8 @@ TEST_F(FlatObjectTest, AFailedGenerationIsWarnedOnceAndNotRetried) {
 // drawn; it is read again on the next draw and draws once it is there.
 TEST_F(FlatObjectTest, AFailedLoadIsWarnedOnceAndRetried) {
     FlatObject object;
-    object.name = "picture";
     const std::string path = scratch_ / "late.png";
-    object.AddLayer(path);
-    object.mapping.Add("Cs", "0", "rgb", 1);
-    object.surface = &Surface("surface s() { Ci = Cs; }");
+    ReadAsColour(object, path);
     DrawState state = State(DrawState::BACKGROUND_PASS);
     ::testing::internal::CaptureStderr();
     object.Draw(state);
@@ -257,10 +262,7 @@ TEST_F(FlatObjectTest, ALayerLargerThanATextureIsRefusedBeforeDecoding) {
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_LT(status.st_size, 2000);
     FlatObject object;
-    object.name = "picture";
-    object.AddLayer(path);
-    object.mapping.Add("Cs", "0", "rgb", 1);
-    object.surface = &Surface("surface s() { Ci = Cs; }");
+    ReadAsColour(object, path);
     DrawState state = State(DrawState::BACKGROUND_PASS);
 
     const bool peak_known = ResetPeakMemory();
@@ -297,9 +299,7 @@ TEST_F(FlatObjectTest, ALayerLargerThanATextureIsRefusedBeforeDecoding) {
 // its size and format, and both stay with the layer.
 TEST_F(FlatObjectTest, ALayerIsDecodedOnceIntoItsImageAndTexture) {
     FlatObject object;
-    object.AddLayer(Layer("colours.png"));
-    object.mapping.Add("Cs", "0", "rgb", 1);
-    object.surface = &Surface("surface s() { Ci = Cs; }");
+    ReadAsColour(object, Layer("colours.png"));
     DrawState state = State(DrawState::BACKGROUND_PASS);
     object.Draw(state);
     object.Draw(state);
@@ -325,10 +325,7 @@ TEST_F(FlatObjectTest, ALayerIsDecodedOnceIntoItsImageAndTexture) {
 TEST_F(FlatObjectTest, AFailedLoadWaitsForTheFileToChange) {
     const std::string path = TallLayer("layer.exr");
     FlatObject object;
-    object.name = "picture";
-    object.AddLayer(path);
-    object.mapping.Add("Cs", "0", "rgb", 1);
-    object.surface = &Surface("surface s() { Ci = Cs; }");
+    ReadAsColour(object, path);
     DrawState state = State(DrawState::BACKGROUND_PASS);
     ::testing::internal::CaptureStderr();
     object.Draw(state);
@@ -371,10 +368,7 @@ TEST_F(FlatObjectTest, AFifoIsNoLayer) {
     const std::string path = scratch_ / "fifo.png";
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     FlatObject object;
-    object.name = "picture";
-    object.AddLayer(path);
-    object.mapping.Add("Cs", "0", "rgb", 1);
-    object.surface = &Surface("surface s() { Ci = Cs; }");
+    ReadAsColour(object, path);
     DrawState state = State(DrawState::BACKGROUND_PASS);
     ::testing::internal::CaptureStderr();
     object.Draw(state);
@@ -390,10 +384,7 @@ TEST_F(FlatObjectTest, AFifoIsNoLayer) {
 TEST_F(FlatObjectTest, ALayerWithoutColourChannelsIsWarnedOnce) {
     const std::string path = ChannelLayer("normals.exr", {"N.R", "N.G", "N.B"});
     FlatObject object;
-    object.name = "picture";
-    object.AddLayer(path);
-    object.mapping.Add("Cs", "0", "rgb", 1);
-    object.surface = &Surface("surface s() { Ci = Cs; }");
+    ReadAsColour(object, path);
     DrawState state = State(DrawState::BACKGROUND_PASS);
     ::testing::internal::CaptureStderr();
     object.Draw(state);

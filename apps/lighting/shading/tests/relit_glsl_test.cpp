@@ -56,6 +56,17 @@ protected:
         return *surface_;
     }
 
+    // The object "picture" reading N and P from the normals and positions
+    // layers of the scratch folder, lit by the light.
+    void LitByLayers(FlatObject& object, LightObject& light) {
+        object.name = "picture";
+        object.AddLayer(scratch_ / "normals.exr");
+        object.AddLayer(scratch_ / "positions.png");
+        object.mapping.Add("N", "0", "rgb", 1);
+        object.mapping.Add("P", "1", "rgb", 1);
+        object.lights.push_back(&light);
+    }
+
     // The red, green and blue bytes at the fixture triangle's centre.
     std::array<int, 3> TriangleCentre() const {
         GLint viewport[4];
@@ -251,12 +262,7 @@ TEST_F(RelitGlslTest, ImageLayersRelightAsTheReferenceDoes) {
                                     "{ illuminate(from) Cl = intensity * lightcolor / (L . L); }\n"),
                       "1", rib);
     FlatObject object;
-    object.name = "picture";
-    object.AddLayer(scratch_ / "normals.exr");
-    object.AddLayer(scratch_ / "positions.png");
-    object.mapping.Add("N", "0", "rgb", 1);
-    object.mapping.Add("P", "1", "rgb", 1);
-    object.lights.push_back(&light);
+    LitByLayers(object, light);
     object.surface = &Surface("surface s(float Kd = 0.8;) { Ci = Kd * diffuse(); }");
 
     EXPECT_LE(WorstDifference(DrawView(object), expected), 1);
@@ -308,12 +314,7 @@ TEST_F(RelitGlslTest, LightsBehindTheSurfaceAddNoHighlights) {
     rib.Append(new RibParameter{"to", Format("%g %g %g", dx, dy, dz)});
     LightObject light(std::string(NELO_LIGHT_SHADERS) + "/distantlight.sl", "1", rib);
     FlatObject object;
-    object.name = "picture";
-    object.AddLayer(scratch_ / "normals.exr");
-    object.AddLayer(scratch_ / "positions.png");
-    object.mapping.Add("N", "0", "rgb", 1);
-    object.mapping.Add("P", "1", "rgb", 1);
-    object.lights.push_back(&light);
+    LitByLayers(object, light);
     object.surface = &Surface(
         "surface plastic(float Kd = 0.5; float Ks = 0.8; float roughness = 0.2;)\n"
         "{ Ci = Kd * diffuse() + Ks * specular(N, -I, roughness); }");
