@@ -5,7 +5,6 @@
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfRgbaFile.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/file_stream.h"
 #include "imageformats/pixel_budget.h"
 
 namespace Nelo {
@@ -109,12 +109,15 @@ constexpr struct {
 // strings of a string vector (read whole) and the pixels of a preview (its
 // first 8 bytes read) fill it exactly. Other types are read at the size the
 // file gives.
+// The little-endian 32-bit number at that place of an attribute's value.
+std::int32_t IntAt(const std::string& value, std::size_t at) {
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(value[at + i])) << (8 * i);
+    return static_cast<std::int32_t>(n);
+}
+
 bool ValueHolds(const std::string& type, std::uint32_t size, const std::string& value) {
-    const auto number = [&](std::size_t at) {
-        std::uint32_t n = 0;
-        for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(value[at + i])) << (8 * i);
-        return n;
-    };
+    const auto number = [&](std::size_t at) { return static_cast<std::uint32_t>(IntAt(value, at)); };
     if (type == "chlist") {
         std::size_t at = 0;
         for (;;) {
@@ -154,12 +157,6 @@ struct PixelLayout {
     std::string channels;
     bool channels_seen = false;
 };
-
-std::int32_t IntAt(const std::string& value, std::size_t at) {
-    std::uint32_t n = 0;
-    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(value[at + i])) << (8 * i);
-    return static_cast<std::int32_t>(n);
-}
 
 // The most bytes of pixels one stored byte decodes to under each of the
 // library's compressions, generously: RLE packets of 2 bytes give at most
@@ -203,12 +200,12 @@ void CheckDataWindow(const PixelLayout& layout, long long file_length, const Str
 // file that is not OpenEXR, or whose header is cut short, is left to the
 // library's own errors. Only a regular file is read (a FIFO would block).
 void CheckHeaderSizes(const String& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = OpenRegularFile(path);
     if (descriptor < 0) return;
     struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(descriptor, &status) != 0) {
         close(descriptor);
-        Error("%s is not a regular file", path.c_str());
+        return;
     }
     HeaderBytes bytes(descriptor, static_cast<long long>(status.st_size));
     std::uint32_t magic = 0, version = 0;
