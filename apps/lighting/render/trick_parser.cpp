@@ -139,9 +139,7 @@ int TrickParser::AllocateVariables(const String& path, Object* owner, const RibP
         auto variable = std::make_unique<TrickObject::Variable>();
         variable->offset = entry->offset + next_offset_;
         if (variable->offset > MAX_VARIABLE_OFFSET)
-            Nelo::Error("%s", Nelo::Format("Renderer variable offset out of range: %d (in %s)", variable->offset,
-                                     path.c_str())
-                                  .c_str());
+            Nelo::Error("Renderer variable offset out of range: %d (in %s)", variable->offset, path.c_str());
         variable->triple = entry->type != "float";
         variable->owner = owner;
         variable->name = entry->name;
