@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "apps/lighting/scene/edit_resources.h"
 #include "apps/lighting/import/rib_processor.h"
+#include "apps/lighting/scene/edit_resources.h"
 #include "apps/lighting/scene/scene.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include "facet/help/mime_source_factory.h"
 #include "facet/panels/panel.h"
 #include "facet/panels/panel_system.h"
+#include "facet/qt/qt_string.h"
 #include "facet/window/action.h"
 #include "facet/window/action_list.h"
-#include "facet/qt/qt_string.h"
 
 namespace Nelo::Kestrel {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "apps/lighting/scene/number_text.h"
 #include "apps/lighting/drawing/draw_state.h"
+#include "apps/lighting/scene/number_text.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/file_replacement.h"

@@ -4,11 +4,11 @@
 #include <limits>
 #include <stdexcept>
 
-#include "apps/lighting/scene/edit_resources.h"
-#include "apps/lighting/scene/number_text.h"
 #include "apps/lighting/drawing/draw_state.h"
 #include "apps/lighting/drawing/light_glyphs.h"
 #include "apps/lighting/drawing/manipulator_system.h"
+#include "apps/lighting/scene/edit_resources.h"
+#include "apps/lighting/scene/number_text.h"
 #include "core/errors.h"
 #include "facet/camera/manipulator.h"
 #include "gl/cg_program.h"

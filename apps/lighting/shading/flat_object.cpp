@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "apps/lighting/drawing/draw_state.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/shader_object.h"
 #include "apps/lighting/shading/surface_shader.h"
-#include "apps/lighting/drawing/draw_state.h"
 #include "base/resources.h"
 #include "core/box.h"
 #include "core/errors.h"

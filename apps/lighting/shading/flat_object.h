@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "apps/lighting/scene/image_object.h"
-#include "apps/lighting/shading/relit_drawing.h"
 #include "apps/lighting/shading/mapping.h"
+#include "apps/lighting/shading/relit_drawing.h"
 #include "core/errors.h"
 #include "core/owned.h"
 #include "core/string.h"

@@ -1,9 +1,9 @@
 #include "apps/lighting/shading/geo_cache_object.h"
 
+#include "apps/lighting/drawing/draw_state.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/shader_object.h"
 #include "apps/lighting/shading/surface_shader.h"
-#include "apps/lighting/drawing/draw_state.h"
 #include "gl/cg_program.h"
 #include "language/rsl/system.h"
 

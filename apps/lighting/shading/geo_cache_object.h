@@ -11,8 +11,8 @@
 
 #include "apps/lighting/scene/geo_cache.h"
 #include "apps/lighting/scene/image_object.h"
-#include "apps/lighting/shading/relit_drawing.h"
 #include "apps/lighting/shading/mapping.h"
+#include "apps/lighting/shading/relit_drawing.h"
 #include "core/owned.h"
 
 namespace Nelo::Kestrel {

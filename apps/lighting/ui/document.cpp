@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "apps/lighting/scene/object.h"
 #include "apps/lighting/import/rib_processor.h"
+#include "apps/lighting/scene/object.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/file_stream.h"

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "apps/lighting/scene/scene.h"
 #include "apps/lighting/drawing/manipulator_system.h"
+#include "apps/lighting/scene/scene.h"
 #include "facet/document/document.h"
 
 namespace Nelo::Kestrel {

@@ -4,10 +4,10 @@
 
 #include <QtGui/QMouseEvent>
 
+#include "apps/lighting/drawing/manipulator_system.h"
 #include "apps/lighting/scene/camera_object.h"
 #include "apps/lighting/scene/scene.h"
 #include "apps/lighting/ui/document.h"
-#include "apps/lighting/drawing/manipulator_system.h"
 #include "core/errors.h"
 #include "facet/camera/camera_controller.h"
 #include "facet/camera/manipulator.h"

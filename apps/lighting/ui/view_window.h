@@ -5,8 +5,8 @@
 // key "r" toggles their mode; camera navigation with Alt, key help and
 // snapshots come from the camera window.
 
-#include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/drawing/draw_state.h"
+#include "apps/lighting/render/trick_object.h"
 #include "core/owned.h"
 #include "core/string.h"
 #include "facet/camera/camera_window.h"

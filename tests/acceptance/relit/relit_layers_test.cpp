@@ -13,11 +13,11 @@
 
 #include <GL/gl.h>
 
-#include "apps/lighting/shading/flat_object.h"
-#include "apps/lighting/scene/light_object.h"
-#include "apps/lighting/import/rib_processor.h"
-#include "apps/lighting/scene/scene.h"
 #include "apps/lighting/drawing/draw_state.h"
+#include "apps/lighting/import/rib_processor.h"
+#include "apps/lighting/scene/light_object.h"
+#include "apps/lighting/scene/scene.h"
+#include "apps/lighting/shading/flat_object.h"
 #include "core/tests/scratch_directory.h"
 #include "gl/tests/support/gl_fixture.h"
 

@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "apps/lighting/import/rib_processor.h"
 #include "apps/lighting/render/tcp_socket.h"
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/scene/camera_object.h"
-#include "apps/lighting/shading/flat_object.h"
 #include "apps/lighting/scene/light_object.h"
-#include "apps/lighting/import/rib_processor.h"
 #include "apps/lighting/scene/scene.h"
 #include "apps/lighting/scene/shader_object.h"
+#include "apps/lighting/shading/flat_object.h"
 #include "core/tests/scratch_directory.h"
 #include "core/text_file.h"
 

@@ -15,12 +15,12 @@
 #include <QtCore/QJsonArray>
 #include <gtest/gtest.h>
 
+#include "apps/lighting/drawing/draw_state.h"
+#include "apps/lighting/import/rib_processor.h"
 #include "apps/lighting/render/tests/golden.h"
 #include "apps/lighting/render/tests/link_fixture.h"
 #include "apps/lighting/render/trick_object.h"
-#include "apps/lighting/import/rib_processor.h"
 #include "apps/lighting/scene/scene.h"
-#include "apps/lighting/drawing/draw_state.h"
 #include "gl/tests/support/gl_fixture.h"
 
 namespace Nelo {

@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "apps/lighting/drawing/draw_state.h"
 #include "apps/lighting/scene/edit_resources.h"
-#include "apps/lighting/shading/geo_cache_object.h"
 #include "apps/lighting/scene/shader_object.h"
+#include "apps/lighting/shading/geo_cache_object.h"
 #include "apps/lighting/shading/surface_shader.h"
 #include "apps/lighting/shading/tests/surface_testing.h"
-#include "apps/lighting/drawing/draw_state.h"
 #include "core/tests/scratch_directory.h"
 #include "gl/cg_program.h"
 #include "gl/gl_texture.h"

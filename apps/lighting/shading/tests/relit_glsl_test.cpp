@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "apps/lighting/drawing/draw_state.h"
 #include "apps/lighting/scene/edit_resources.h"
-#include "apps/lighting/shading/flat_object.h"
-#include "apps/lighting/shading/geo_cache_object.h"
+#include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/shader_object.h"
 #include "apps/lighting/scene/tests/cache_testing.h"
+#include "apps/lighting/shading/flat_object.h"
+#include "apps/lighting/shading/geo_cache_object.h"
 #include "apps/lighting/shading/surface_shader.h"
-#include "apps/lighting/drawing/draw_state.h"
 #include "core/tests/outside_tools.h"
 #include "core/tests/scratch_directory.h"
 #include "gl/tests/support/gl_fixture.h"
 #include "image/image.h"
-#include "rib/rib_parameter_list.h"
-#include "apps/lighting/scene/light_object.h"
 #include "platform/cg/cg_testing.h"
+#include "rib/rib_parameter_list.h"
 
 #include <GL/gl.h>
 #include <OpenEXR/ImfRgbaFile.h>

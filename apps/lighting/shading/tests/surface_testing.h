@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "apps/lighting/scene/light_object.h"
-#include "platform/cg/cg_testing.h"
 #include "core/tests/scratch_directory.h"
 #include "language/rsl/language.h"
 #include "language/rsl/system.h"
+#include "platform/cg/cg_testing.h"
 #include "rib/rib_parameter_list.h"
 
 namespace Nelo::Kestrel::testing {

@@ -9,11 +9,11 @@
 #include <OpenEXR/IexMathExc.h>
 #include <gtest/gtest.h>
 
+#include "apps/lighting/drawing/draw_state.h"
+#include "apps/lighting/drawing/tests/glyph_view.h"
 #include "apps/lighting/scene/edit_resources.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/tests/lights/light_testing.h"
-#include "apps/lighting/drawing/draw_state.h"
-#include "apps/lighting/drawing/tests/glyph_view.h"
 #include "core/tests/scratch_directory.h"
 #include "gl/matrix_builders.h"
 #include "gl/tests/support/gl_journal.h"

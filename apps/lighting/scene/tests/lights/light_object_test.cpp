@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/lighting/drawing/manipulator_system.h"
 #include "apps/lighting/scene/tests/lights/light_testing.h"
 #include "apps/lighting/scene/tests/rules_home.h"
-#include "apps/lighting/drawing/manipulator_system.h"
 #include "core/errors.h"
 #include "core/tests/outside_tools.h"
 #include "core/tests/scratch_directory.h"

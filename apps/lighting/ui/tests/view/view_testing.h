@@ -16,14 +16,14 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 
+#include "apps/lighting/drawing/draw_state.h"
+#include "apps/lighting/drawing/manipulator_system.h"
+#include "apps/lighting/drawing/tests/recording_manipulator.h"
 #include "apps/lighting/scene/edit_resources.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/object.h"
 #include "apps/lighting/scene/scene.h"
 #include "apps/lighting/ui/document.h"
-#include "apps/lighting/drawing/draw_state.h"
-#include "apps/lighting/drawing/manipulator_system.h"
-#include "apps/lighting/drawing/tests/recording_manipulator.h"
 #include "apps/lighting/ui/view_window.h"
 #include "core/tests/scratch_directory.h"
 #include "facet/camera/manipulator.h"
