@@ -144,29 +144,33 @@ TEST_F(TrickLinkTest, ImportedSceneDrivesTheRenderer) {
     const int coarsest = Events("tile", 0).front()["level"].toInt();
 
     // An edit goes out before the next tile request and refinement starts over.
+    // The stand-in records a request when it reads it, so the one request a
+    // host may have on its way at the edit can still show up after it.
     ASSERT_TRUE(RunUntil(*trick, {&first}, [&] { return Events("tile", 0).size() >= 3; }));
     Kestrel::Object* key = scene->Find("key");
     key->SetParameter("intensity", "3");
     const std::size_t before = folder_.Record().size();
+    const auto set_then_tile = [&](const std::vector<QJsonObject>& record) {
+        std::size_t set = record.size();
+        for (std::size_t i = before; i < record.size(); ++i) {
+            const QString event = record[i]["event"].toString();
+            if (event == QLatin1String("set") && record[i]["index"].toInt() == 10 && set == record.size()) set = i;
+            if (event == QLatin1String("tile") && set < i) return std::pair{set, i};
+        }
+        return std::pair{record.size(), record.size()};
+    };
     ASSERT_TRUE(RunUntil(*trick, {&first}, [&] {
         const auto record = folder_.Record();
-        for (std::size_t i = before; i < record.size(); ++i)
-            if (record[i]["event"].toString() == QLatin1String("tile")) return true;
-        return false;
+        return set_then_tile(record).second < record.size();
     }));
     const auto record = folder_.Record();
-    bool sent = false;
-    for (std::size_t i = before; i < record.size(); ++i) {
-        if (record[i]["event"].toString() == QLatin1String("set") && record[i]["index"].toInt() == 10) {
-            EXPECT_EQ(record[i]["value"].toDouble(), 3.0);
-            sent = true;
-        }
-        if (record[i]["event"].toString() == QLatin1String("tile")) {
-            EXPECT_TRUE(sent);
-            EXPECT_EQ(record[i]["level"].toInt(), coarsest);
-            break;
-        }
-    }
+    const auto [set, tile] = set_then_tile(record);
+    EXPECT_EQ(record[set]["value"].toDouble(), 3.0);
+    EXPECT_EQ(record[tile]["level"].toInt(), coarsest);
+    int in_flight = 0;
+    for (std::size_t i = before; i < set; ++i)
+        if (record[i]["event"].toString() == QLatin1String("tile")) ++in_flight;
+    EXPECT_LE(in_flight, 1);
 
     // A second view panel gets a view of its own over the same renderer.
     ASSERT_TRUE(RunUntil(*trick, {&first, &second}, [&] {
