@@ -62,6 +62,7 @@ void EditLine::SetValue(const String& value) {
     value_ = value;
     const QSignalBlocker blocker(this);
     setText(ToQString(value_));
+    edited_.Set(*this, false);
 }
 
 QSize EditLine::sizeHint() const { return {QLineEdit::sizeHint().width(), QLineEdit::minimumSizeHint().height()}; }

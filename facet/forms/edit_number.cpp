@@ -208,6 +208,7 @@ void EditNumber::SetValue(float value) {
     if (!Differs(value, value_)) return;
     value_ = value;
     ShowText(FormatNumber(format_, value));
+    edited_.Set(*this, false);  // the text shows the value again
 }
 
 void EditNumber::SetValue(int value) {
@@ -215,6 +216,7 @@ void EditNumber::SetValue(int value) {
     if (!Differs(number, value_)) return;
     value_ = number;
     ShowText(IntegerText(number));
+    edited_.Set(*this, false);
 }
 
 void EditNumber::TextLengths(int& minimum, int& preferred) const {

@@ -187,11 +187,35 @@ TEST(EditNumberTest, SetValueIsSilentAndKeepsTheTextWhenTheValueStays) {
     EXPECT_TRUE(field.Edited());
     field.SetValue(7.0f);  // not clamped
     EXPECT_EQ(TextOf(field), "7.000");
-    EXPECT_TRUE(field.Edited());  // until the next keystroke or commit
+    EXPECT_FALSE(field.Edited());  // the text shows the value again
     field.SetValue(3);
     EXPECT_EQ(TextOf(field), "3");
     EXPECT_EQ(field.Value(), 3);
     EXPECT_TRUE(emitted.log.empty());
+}
+
+// A value set while the user has typed (a drag of the light the form shows)
+// replaces the typed text; the commit that follows must not take the text the
+// format rounded for the user's number.
+TEST(EditNumberTest, AValueSetOverTypedTextIsKeptWholeByTheNextCommit) {
+    for (const bool by_return : {false, true}) {
+        SCOPED_TRACE(by_return);
+        EditNumber field({}, false, 0.5f, false, "%.3f");
+        const QColor base = field.palette().color(QPalette::Base);
+        Emitted emitted(field);
+        Retype(field, "0.7");
+        ASSERT_TRUE(field.Edited());
+        field.SetValue(0.123456f);
+        EXPECT_EQ(TextOf(field), "0.123");
+        EXPECT_FALSE(field.Edited());
+        EXPECT_EQ(field.palette().color(QPalette::Base), base);
+        if (by_return)
+            QTest::keyClick(&field, Qt::Key_Return);
+        else
+            LoseFocus(field);
+        EXPECT_EQ(field.Value(), 0.123456f);
+        EXPECT_TRUE(emitted.log.empty());
+    }
 }
 
 TEST(EditNumberTest, IntegerFieldsShowNineSignificantDigits) {
@@ -269,6 +293,13 @@ TEST(EditLineTest, CommitsOnReturnOrFocusLossAndSetsSilently) {
     EXPECT_EQ(emitted.size(), 1u);
     line.SetValue("fill");
     EXPECT_EQ(TextOf(line), "fill");
+    EXPECT_EQ(emitted.size(), 1u);
+    // A value set over typed text shows it, unmarked.
+    Retype(line, "rim");
+    line.SetValue("back");
+    EXPECT_EQ(TextOf(line), "back");
+    EXPECT_FALSE(line.Edited());
+    QTest::keyClick(&line, Qt::Key_Return);
     EXPECT_EQ(emitted.size(), 1u);
 
     EditLine continuous({}, true, "a");
