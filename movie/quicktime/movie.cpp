@@ -321,7 +321,15 @@ void Movie::Write(const String& path) {
         stream.Close();
     };
     try {
-        ReplaceFile(path, write);
+        FileReplacement replacement(path);
+        // Written in place, the file would lose its media data before they
+        // are copied from it.
+        if (over_source && replacement.InPlace())
+            Error("Cannot write the movie over the file it was read from: its folder takes no new file to write it "
+                  "beside itself: %s",
+                  path.c_str());
+        write(replacement.Path());
+        replacement.Commit();
     } catch (Exception& failure) {
         // The stream's messages name the new file beside the movie.
         failure.AddMessage("Could not write movie: " + path);

@@ -35,7 +35,9 @@ public:
     // lengthens the durations of the headers.
     void AddSample(const void* data, int length);
     // Writes the whole movie through a FileReplacement: a failed write
-    // leaves the file it would replace as it was. A movie that would pass
+    // leaves the file it would replace as it was. A read movie is not
+    // written over its own file in place (its folder takes no new file):
+    // that raises before anything is written. A movie that would pass
     // the large-file limit is written with 64-bit chunk offsets ("co64") and
     // the 64-bit media data size; the tree is left as it was. A failed write
     // or close raises, naming the file.

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -519,6 +523,67 @@ TEST_F(QuickTimeMovieFileTest, AReadMovieWrittenBackKeepsItsSamples) {
     std::string expected;
     for (int i = 0; i < 36; ++i) expected += static_cast<char>(i);
     EXPECT_EQ(samples(again), expected + bytes);
+}
+
+// Runs the action in a child that cannot create files in a folder without
+// write permission: as the superuser, the child becomes "nobody" (the
+// superuser may create anywhere). Gives what the action returned.
+std::string InChildWithoutCreate(const std::function<std::string()>& action) {
+    int pipes[2];
+    if (pipe(pipes) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipes[0]);
+        std::string result;
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            result = "could not become nobody";
+        else
+            result = action();
+        const ssize_t written = write(pipes[1], result.data(), result.size());
+        _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    close(pipes[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    close(pipes[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return result;
+}
+
+// A read movie copies its media data from its file when written: over its
+// own file in a folder that takes no new file, it would have to write the
+// file in place, losing the media data before copying them. The write is
+// refused and the file stays as it was.
+TEST_F(QuickTimeMovieFileTest, AMovieIsNotWrittenInPlaceOverItsOwnFile) {
+    chmod(scratch_.Path().c_str(), 0755);
+    const std::string folder = scratch_ / "closed";
+    std::filesystem::create_directory(folder);
+    TrackMovie movie(2, 2, 25.0f);
+    for (int i = 0; i < 3; ++i) movie.Add(12, 12 * i);
+    const std::string path = folder + "/m.mov";
+    movie.Write(path);
+    const std::string old = FileBytes(path);
+    chmod(path.c_str(), 0666);
+    chmod(folder.c_str(), 0555);
+
+    const std::string result = InChildWithoutCreate([&] {
+        std::string messages;
+        try {
+            Movie read(path);
+            read.Write(path);
+            messages = "(no exception)";
+        } catch (const Exception& failure) {
+            for (const String& message : failure.Messages()) messages += message + "\n";
+        }
+        return messages;
+    });
+    EXPECT_EQ(result,
+              "Cannot write the movie over the file it was read from: its folder takes no new file to write it "
+              "beside itself: " + path + "\nCould not write movie: " + path + "\n");
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 // A write that fails (the file size limit here) leaves the movie it would
