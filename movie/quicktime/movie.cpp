@@ -143,7 +143,7 @@ Movie::Movie() {
     BindTopLevel();
 }
 
-Movie::Movie(const String& path) : path_(path) {
+Movie::Movie(const String& path) {
     FileInputStream stream(path);
     stream.SetBinary(true);
     stream.SetSwap();
@@ -176,14 +176,15 @@ Movie::Movie(const String& path) : path_(path) {
 }
 
 Memory Movie::ReadSample(const TrackAtom& track, int index) const {
-    if (path_.empty()) Error("Samples are read from a movie file, and this movie was not read");
+    const String& path = media_data->source;
+    if (path.empty()) Error("Samples are read from a movie file, and this movie was not read");
     const SampleTableAtom& table = SampleTable(track);
     const QuickTimeSampleSizeAtom& sizes = *table.sample_size;
     const int count = sizes.size != 0 ? sizes.count : sizes.entry.Count();
-    if (index < 0 || index >= count) Error("No sample %d in a track of %d samples: %s", index, count, path_.c_str());
+    if (index < 0 || index >= count) Error("No sample %d in a track of %d samples: %s", index, count, path.c_str());
     const auto size_of = [&](int sample) {
         const int size = sizes.size != 0 ? sizes.size : sizes.entry[sample].size;
-        if (size < 0) Error("Sample size below 0 in %s (%d): %s", sizes.type.c_str(), size, path_.c_str());
+        if (size < 0) Error("Sample size below 0 in %s (%d): %s", sizes.type.c_str(), size, path.c_str());
         return static_cast<std::uint64_t>(size);
     };
 
@@ -196,7 +197,7 @@ Memory Movie::ReadSample(const TrackAtom& track, int index) const {
     for (int chunk = 0; chunk < chunks.Count(); ++chunk) {
         while (run + 1 < runs.Count() && runs[run + 1].first <= chunk + 1) ++run;
         const long long per_chunk = run >= 0 ? runs[run].samples : 0;
-        if (per_chunk < 0) Error("Samples per chunk below 0 in stsc (%lld): %s", per_chunk, path_.c_str());
+        if (per_chunk < 0) Error("Samples per chunk below 0 in stsc (%lld): %s", per_chunk, path.c_str());
         if (index >= first + per_chunk) {
             first += per_chunk;
             continue;
@@ -206,15 +207,15 @@ Memory Movie::ReadSample(const TrackAtom& track, int index) const {
         for (auto sample = static_cast<int>(first); sample < index; ++sample) offset += size_of(sample);
         const std::uint64_t size = size_of(index);
         if (offset > media_data->data_size || size > media_data->data_size - offset)
-            Error("Sample %d reaches past the media data: %s", index, path_.c_str());
-        FileInputStream in(path_);
+            Error("Sample %d reaches past the media data: %s", index, path.c_str());
+        FileInputStream in(path);
         in.seekg(static_cast<std::streamoff>(static_cast<std::uint64_t>(media_data->data_start) + offset));
         Memory bytes(static_cast<std::uint32_t>(size), 1);
         if (!in || (size > 0 && in.Read(bytes.Data(), static_cast<int>(size), false) != static_cast<int>(size)))
-            Error("Could not read sample %d: %s", index, path_.c_str());
+            Error("Could not read sample %d: %s", index, path.c_str());
         return bytes;
     }
-    Error("No chunk holds sample %d: %s", index, path_.c_str());
+    Error("No chunk holds sample %d: %s", index, path.c_str());
 }
 
 void Movie::BindTopLevel() {
@@ -299,7 +300,8 @@ void Movie::Write(const String& path) {
     // A read movie written over its own file reads its media data from the
     // new file afterwards.
     struct stat source_status {}, target_status {};
-    const bool over_source = !path_.empty() && stat(path_.c_str(), &source_status) == 0 &&
+    const String& source = media_data->source;
+    const bool over_source = !source.empty() && stat(source.c_str(), &source_status) == 0 &&
                              stat(path.c_str(), &target_status) == 0 && source_status.st_dev == target_status.st_dev &&
                              source_status.st_ino == target_status.st_ino;
 
@@ -336,7 +338,6 @@ void Movie::Write(const String& path) {
         throw;
     }
     if (over_source) {
-        path_ = path;
         media_data->source = path;
         media_data->data_start = static_cast<std::int64_t>(layout.data_start);
     }

@@ -64,9 +64,6 @@ private:
 
     void BindTopLevel();
     Layout Measure();
-
-    // The file the movie was read from, empty for a new movie.
-    String path_;
 };
 
 // Whether a track can take the frame rate: a finite number above 0 and at
