@@ -5,10 +5,8 @@
 #include <limits>
 #include <memory>
 #include <typeinfo>
-#include <vector>
 
 #include "core/errors.h"
-#include "core/file_stream.h"
 #include "core/type_name.h"
 #include "movie/quicktime/atom_factory.h"
 #include "movie/quicktime/field_types.h"
@@ -21,8 +19,6 @@ namespace {
 constexpr std::uint64_t HEADER_SIZE = 8;
 constexpr std::uint64_t EXTENDED_HEADER_SIZE = 16;
 constexpr std::uint64_t LARGEST_SIZE = std::numeric_limits<std::uint32_t>::max();
-// Media data copied from a read file go through memory in pieces of this size.
-constexpr std::uint64_t COPY_PIECE = 1 << 20;
 
 // The class's readable name after the first "QuickTime::".
 String ClassText(const Atom& atom) {
@@ -285,18 +281,8 @@ void MovieDataAtom::ReadBody(InputStream& stream, std::uint64_t body_size, Input
 void MovieDataAtom::WriteBody(OutputStream& stream, WriteContext* context) {
     // An "mdat" elsewhere in the tree must not move the movie's offsets.
     if (context && context->media_data == this) context->chunk_base = static_cast<std::int64_t>(WritePosition(stream));
-    if (!source.empty()) {
-        FileInputStream in(source);
-        in.seekg(static_cast<std::streamoff>(data_start));
-        std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(data_size, COPY_PIECE)));
-        for (std::uint64_t done = 0; done < data_size;) {
-            const auto length = static_cast<int>(std::min<std::uint64_t>(data_size - done, COPY_PIECE));
-            if (!in || in.Read(piece.data(), length, false) != length)
-                Error("Could not read the media data to copy from %s", source.c_str());
-            stream.Write(piece.data(), length);
-            done += static_cast<std::uint64_t>(length);
-        }
-    }
+    if (!source.empty() && CopyFileBytes(source, static_cast<std::uint64_t>(data_start), data_size, stream) != 0)
+        Error("Could not read the media data to copy from %s", source.c_str());
     buffer.CopyTo(stream);
 }
 

@@ -1,6 +1,7 @@
 #include "movie/quicktime/file_buffer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/file_system.h"
@@ -88,14 +89,20 @@ void FileBuffer::CopyTo(OutputStream& out) {
         stream_.Set(nullptr, false);
         if (!written) Error("Could not write all data: %s", file_name_.c_str());
     }
-    FileInputStream in(file_name_);
-    Memory transfer(TRANSFER_BLOCK_SIZE, 1);
-    for (std::uint64_t remaining = size_; remaining > 0;) {
-        auto piece = static_cast<int>(std::min<std::uint64_t>(remaining, TRANSFER_BLOCK_SIZE));
-        if (in.Read(transfer.Data(), piece, false) < piece) Error("Failed to read enough bytes (%d)", piece);
-        out.Write(transfer.Data(), piece);
-        remaining -= static_cast<std::uint64_t>(piece);
+    if (const int piece = CopyFileBytes(file_name_, 0, size_, out)) Error("Failed to read enough bytes (%d)", piece);
+}
+
+int CopyFileBytes(const String& path, std::uint64_t start, std::uint64_t size, OutputStream& out) {
+    FileInputStream in(path);
+    in.seekg(static_cast<std::streamoff>(start));
+    std::vector<char> transfer(static_cast<std::size_t>(std::min<std::uint64_t>(size, TRANSFER_BLOCK_SIZE)));
+    for (std::uint64_t done = 0; done < size;) {
+        const auto piece = static_cast<int>(std::min<std::uint64_t>(size - done, TRANSFER_BLOCK_SIZE));
+        if (!in || in.Read(transfer.data(), piece, false) != piece) return piece;
+        out.Write(transfer.data(), piece);
+        done += static_cast<std::uint64_t>(piece);
     }
+    return 0;
 }
 
 }  // namespace Nelo

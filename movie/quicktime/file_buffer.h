@@ -49,4 +49,11 @@ private:
     OwnedPointer<FileOutputStream> stream_;
 };
 
+// Copies size bytes from offset start of the file at path to out, through
+// memory in pieces of 1 MiB. Gives 0 when every byte was copied, or else the
+// length of the first piece that the file did not give whole (the pieces
+// before it are written), for the caller to report. Failing to open the file
+// raises.
+int CopyFileBytes(const String& path, std::uint64_t start, std::uint64_t size, OutputStream& out);
+
 }  // namespace Nelo
