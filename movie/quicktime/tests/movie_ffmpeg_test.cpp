@@ -28,9 +28,9 @@ std::string Frames() {
     return bytes;
 }
 
-std::string WrittenMovie(const std::string& path, std::uint64_t large_file_limit) {
+std::string WrittenMovie(const std::string& path, std::uint64_t large_file_limit, float rate = 25.0f) {
     Movie movie;
-    TrackAtom* track = NewVideoTrack("raw ", 4, 2, 25.0f);
+    TrackAtom* track = NewVideoTrack("raw ", 4, 2, rate);
     movie.movie->Add(track);
     track->header->id = movie.movie->header->next_track_id++;
     movie.movie->Bind();
@@ -39,6 +39,17 @@ std::string WrittenMovie(const std::string& path, std::uint64_t large_file_limit
     movie.large_file_limit = large_file_limit;
     movie.Write(path);
     return testing::FileBytes(path);
+}
+
+// Five 32 x 24 frames of ffmpeg's test pattern as an uncompressed movie,
+// the flags before the format; gives ffmpeg's exit status.
+int FfmpegRawMovie(const std::string& path, const std::string& flags = "") {
+    int status = -1;
+    CommandOutput("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=32x24:rate=25 -frames:v 5 -c:v rawvideo "
+                  "-pix_fmt rgb24 " +
+                      (flags.empty() ? std::string() : flags + " ") + "-f mov " + ShellWord(path),
+                  &status);
+    return status;
 }
 
 void RequireFfmpeg() { NELO_REQUIRE_FFMPEG(); }
@@ -85,12 +96,7 @@ TEST(MovieFfmpegTest, ReadsAMovieThatFfmpegWrote) {
     NELO_REQUIRE_FFMPEG();
     testing::ScratchDirectory scratch;
     const std::string path = scratch / "ffmpeg.mov";
-    int status = -1;
-    CommandOutput("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=32x24:rate=25 -frames:v 5 -c:v rawvideo "
-                  "-pix_fmt rgb24 -f mov " +
-                      ShellWord(path),
-                  &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(FfmpegRawMovie(path), 0);
 
     Movie movie(path);
     ASSERT_EQ(movie.movie->tracks.size(), 1u);
@@ -148,12 +154,7 @@ TEST(MovieFfmpegTest, AReadMovieWrittenBackDecodesAlike) {
     NELO_REQUIRE_FFMPEG();
     testing::ScratchDirectory scratch;
     const std::string raw = scratch / "raw.mov";
-    int status = -1;
-    CommandOutput("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=32x24:rate=25 -frames:v 5 -c:v rawvideo "
-                  "-pix_fmt rgb24 -f mov " +
-                      ShellWord(raw),
-                  &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(FfmpegRawMovie(raw), 0);
     const std::string frames = DecodedFrames(raw);
     ASSERT_EQ(frames.size(), 5u * 32 * 24 * 3);
     Movie movie(raw);
@@ -163,7 +164,7 @@ TEST(MovieFfmpegTest, AReadMovieWrittenBackDecodesAlike) {
         SCOPED_TRACE(path);
         if (path == raw) movie.Write(raw);
         EXPECT_EQ(ProbedStream(path).at("nb_frames"), "5");
-        status = -1;
+        int status = -1;
         EXPECT_EQ(DecodedFrames(path, &status), frames);
         EXPECT_EQ(status, 0);
         Movie again(path);
@@ -182,15 +183,8 @@ TEST(MovieFfmpegTest, EveryRatePlaysAtItsRate) {
     } cases[] = {{48, "48/1"}, {144, "144/1"}, {29, "29/1"}, {7, "7/1"}, {25, "25/1"}, {29.97f, "30000/1001"}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.rate);
-        Movie movie;
-        TrackAtom* track = NewVideoTrack("raw ", 4, 2, row.rate);
-        movie.movie->Add(track);
-        track->header->id = movie.movie->header->next_track_id++;
-        movie.movie->Bind();
-        const std::string frames = Frames();
-        for (int i = 0; i < 3; ++i) movie.AddSample(frames.data() + 24 * i, 24);
         const std::string path = scratch / "rate.mov";
-        movie.Write(path);
+        WrittenMovie(path, Movie::LARGEST_32_BIT_FILE, row.rate);
         const auto stream = ProbedStream(path);
         EXPECT_EQ(stream.at("r_frame_rate"), row.probed);
         EXPECT_NEAR(std::atof(stream.at("duration").c_str()), 3.0 / row.rate, 1e-3);
@@ -202,12 +196,7 @@ TEST(MovieFfmpegTest, AFragmentedMovieIsRefused) {
     NELO_REQUIRE_FFMPEG();
     testing::ScratchDirectory scratch;
     const std::string path = scratch / "f.mov";
-    int status = -1;
-    CommandOutput("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=32x24:rate=25 -frames:v 5 -c:v rawvideo "
-                  "-pix_fmt rgb24 -movflags frag_keyframe+empty_moov -f mov " +
-                      ShellWord(path),
-                  &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(FfmpegRawMovie(path, "-movflags frag_keyframe+empty_moov"), 0);
     EXPECT_EQ(testing::MessageOf([&] { Movie movie(path); }), "A fragmented movie cannot be read: " + path);
 }
 
