@@ -282,11 +282,12 @@ void ReadExr(const String& path, Image& image, const Resources& options) {
     const long long covered =
         shared.isEmpty() ? 0 : (static_cast<long long>(shared.max.x) - shared.min.x + 1) * (static_cast<long long>(shared.max.y) - shared.min.y + 1);
     const long long empty = static_cast<long long>(displaySize.x) * displaySize.y - covered;
-    if (empty > MaxPixels(options) / 8)
+    const long long emptyLimit = MaxPixels(options) / 8;
+    if (empty > emptyLimit)
         Error("OpenEXR display window of %d x %d pixels has %lld pixels without data, over the limit of %lld (an "
               "eighth of read option max_pixels): %s",
-              displaySize.x, displaySize.y, empty, MaxPixels(options) / 8, path.c_str());
-    AllocateWithinBudget(image, displaySize.x, displaySize.y, PixelFormat(4, HALF_COMPONENT), options, path);
+              displaySize.x, displaySize.y, empty, emptyLimit, path.c_str());
+    image.Allocate(displaySize, PixelFormat(4, HALF_COMPONENT));
     // The file's own channel names: a file without R, G, B, A or Y (the
     // outputs of a renderer are often named N.R, N.G, ...) reads as black,
     // and its reader can say why.
