@@ -103,12 +103,6 @@ constexpr struct {
     {"v3i", 12},     {"v3f", 12},     {"v3d", 24},            {"deepImageState", 1},
 };
 
-// Whether an attribute's value of the given size holds together as the
-// library reads its type: a fixed-size type has its size; a channel list
-// (value read whole) ends with its empty name at the value's end; the
-// strings of a string vector (read whole) and the pixels of a preview (its
-// first 8 bytes read) fill it exactly. Other types are read at the size the
-// file gives.
 // The little-endian 32-bit number at that place of an attribute's value.
 std::int32_t IntAt(const std::string& value, std::size_t at) {
     std::uint32_t n = 0;
@@ -116,6 +110,12 @@ std::int32_t IntAt(const std::string& value, std::size_t at) {
     return static_cast<std::int32_t>(n);
 }
 
+// Whether an attribute's value of the given size holds together as the
+// library reads its type: a fixed-size type has its size; a channel list
+// (value read whole) ends with its empty name at the value's end; the
+// strings of a string vector (read whole) and the pixels of a preview (its
+// first 8 bytes read) fill it exactly. Other types are read at the size the
+// file gives.
 bool ValueHolds(const std::string& type, std::uint32_t size, const std::string& value) {
     const auto number = [&](std::size_t at) { return static_cast<std::uint32_t>(IntAt(value, at)); };
     if (type == "chlist") {
