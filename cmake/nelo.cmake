@@ -56,6 +56,20 @@ function(nelo_library target)
   set_property(GLOBAL APPEND PROPERTY NELO_LIBRARIES ${target})
 endfunction()
 
+# nelo_fuzzer(<target> <source> [LINK <libs...>])
+# A libFuzzer harness from one source file, built only with NELO_FUZZ (clang;
+# scripts/fuzz-imageformats.sh configures the build and runs the harnesses).
+function(nelo_fuzzer target source)
+  if(NOT NELO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
 # nelo_test_code(<target>...)
 # Test programs and their support code compile without optimisation in debug
 # builds. The sanitizers check them all the same; the long test functions

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "imageformats/film_scan.h"
+#include "imageformats/stdio_file.h"
 
 namespace {
 

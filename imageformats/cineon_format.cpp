@@ -4,6 +4,7 @@
 #include "imageformats/cineon_file.h"
 #include "imageformats/film_scan.h"
 #include "imageformats/pixel_budget.h"
+#include "imageformats/stdio_file.h"
 
 namespace Nelo {
 

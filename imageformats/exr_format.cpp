@@ -103,12 +103,6 @@ constexpr struct {
     {"v3i", 12},     {"v3f", 12},     {"v3d", 24},            {"deepImageState", 1},
 };
 
-// Whether an attribute's value of the given size holds together as the
-// library reads its type: a fixed-size type has its size; a channel list
-// (value read whole) ends with its empty name at the value's end; the
-// strings of a string vector (read whole) and the pixels of a preview (its
-// first 8 bytes read) fill it exactly. Other types are read at the size the
-// file gives.
 // The little-endian 32-bit number at that place of an attribute's value.
 std::int32_t IntAt(const std::string& value, std::size_t at) {
     std::uint32_t n = 0;
@@ -116,6 +110,12 @@ std::int32_t IntAt(const std::string& value, std::size_t at) {
     return static_cast<std::int32_t>(n);
 }
 
+// Whether an attribute's value of the given size holds together as the
+// library reads its type: a fixed-size type has its size; a channel list
+// (value read whole) ends with its empty name at the value's end; the
+// strings of a string vector (read whole) and the pixels of a preview (its
+// first 8 bytes read) fill it exactly. Other types are read at the size the
+// file gives.
 bool ValueHolds(const std::string& type, std::uint32_t size, const std::string& value) {
     const auto number = [&](std::size_t at) { return static_cast<std::uint32_t>(IntAt(value, at)); };
     if (type == "chlist") {
@@ -282,11 +282,12 @@ void ReadExr(const String& path, Image& image, const Resources& options) {
     const long long covered =
         shared.isEmpty() ? 0 : (static_cast<long long>(shared.max.x) - shared.min.x + 1) * (static_cast<long long>(shared.max.y) - shared.min.y + 1);
     const long long empty = static_cast<long long>(displaySize.x) * displaySize.y - covered;
-    if (empty > MaxPixels(options) / 8)
+    const long long emptyLimit = MaxPixels(options) / 8;
+    if (empty > emptyLimit)
         Error("OpenEXR display window of %d x %d pixels has %lld pixels without data, over the limit of %lld (an "
               "eighth of read option max_pixels): %s",
-              displaySize.x, displaySize.y, empty, MaxPixels(options) / 8, path.c_str());
-    AllocateWithinBudget(image, displaySize.x, displaySize.y, PixelFormat(4, HALF_COMPONENT), options, path);
+              displaySize.x, displaySize.y, empty, emptyLimit, path.c_str());
+    image.Allocate(displaySize, PixelFormat(4, HALF_COMPONENT));
     // The file's own channel names: a file without R, G, B, A or Y (the
     // outputs of a renderer are often named N.R, N.G, ...) reads as black,
     // and its reader can say why.

@@ -3,11 +3,8 @@
 // film curves that the read options choose, and the test that a file can
 // hold the lines its header declares.
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 #include "base/resources.h"
@@ -45,13 +42,6 @@ inline long long WholeLines(long long bytes, long long lineBytes) {
     if (bytes <= 0) return 0;
     const long long lines = bytes / lineBytes;
     return lines < INT_MAX ? lines : INT_MAX;
-}
-
-// The length of an open file, or -1 when it is not a regular file.
-inline long long OpenFileLength(std::FILE* file) {
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
-    return status.st_size;
 }
 
 }  // namespace Nelo

@@ -8,29 +8,22 @@
 
 namespace Nelo {
 
-long long MaxPixels(const Resources& options) {
-    String text;
-    if (!options.GetText("max_pixels", text)) return DEFAULT_MAX_PIXELS;
+namespace {
+
+// Whether the text is a positive whole number, which is then the value.
+bool PositiveWhole(const String& text, long long& value) {
     errno = 0;
     char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || value <= 0) {
-        Warning("Invalid read option max_pixels (%s) - using %lld", text.c_str(), DEFAULT_MAX_PIXELS);
-        return DEFAULT_MAX_PIXELS;
-    }
-    return value;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end != text.c_str() && *end == '\0' && value > 0;
 }
-
-namespace {
 
 // The option "max_side" as a positive whole number, or 0 when it is not given.
 long long MaxSide(const Resources& options) {
     String text;
     if (!options.GetText("max_side", text)) return 0;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || value <= 0) {
+    long long value = 0;
+    if (!PositiveWhole(text, value)) {
         Warning("Invalid read option max_side (%s) - ignored", text.c_str());
         return 0;
     }
@@ -38,6 +31,17 @@ long long MaxSide(const Resources& options) {
 }
 
 }  // namespace
+
+long long MaxPixels(const Resources& options) {
+    String text;
+    if (!options.GetText("max_pixels", text)) return DEFAULT_MAX_PIXELS;
+    long long value = 0;
+    if (!PositiveWhole(text, value)) {
+        Warning("Invalid read option max_pixels (%s) - using %lld", text.c_str(), DEFAULT_MAX_PIXELS);
+        return DEFAULT_MAX_PIXELS;
+    }
+    return value;
+}
 
 void CheckPixelBudget(long long width, long long height, const Resources& options, const String& path) {
     const long long side = MaxSide(options);

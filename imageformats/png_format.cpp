@@ -3,8 +3,6 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -153,10 +151,10 @@ void Unpremultiply(Sample* sample, int count, int channels) {
 // What is left of an open file after its position, or -1 when it is not a
 // regular file.
 long long OpenFileRemaining(std::FILE* file) {
-    struct stat status;
     const long position = std::ftell(file);
-    if (position < 0 || fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
-    return static_cast<long long>(status.st_size) - position;
+    if (position < 0) return -1;
+    const long long length = OpenFileLength(file);
+    return length < 0 ? -1 : length - position;
 }
 
 // The pixel data is deflated, which gives at most 1032 bytes for one: the

@@ -100,7 +100,7 @@ void SoftimageFormat::Read(const String& path, void* object, const Resources& op
         // before them, which is refused before the picture is made.
         const std::uint64_t runs = (static_cast<std::uint64_t>(width) + 65534) / 65535;
         if (static_cast<std::uint64_t>(height) * runs * (alpha ? 4 + 2 : 4) > rest) RaiseRunLengthEnded(path);
-        AllocateWithinBudget(image, width, height, PixelFormat(alpha ? 4 : 3, BYTE_COMPONENT), options, path);
+        image.Allocate({width, height}, PixelFormat(alpha ? 4 : 3, BYTE_COMPONENT));
         Memory data(static_cast<std::uint32_t>(rest));
         data.ReadBinary(stream);
         RunLengthSource source(data.Data(), data.Size(), path);

@@ -1,6 +1,8 @@
 #pragma once
 // A C library file that the formats hand to libjpeg and libpng, closed
-// however the operation ends.
+// however the operation ends; and the length of an open one.
+
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -32,5 +34,12 @@ public:
 private:
     std::FILE* file_ = nullptr;
 };
+
+// The length of an open file, or -1 when it is not a regular file.
+inline long long OpenFileLength(std::FILE* file) {
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return status.st_size;
+}
 
 }  // namespace Nelo

@@ -218,7 +218,7 @@ TEST(CineonFile, FailedOpensPrintTheCauseAndKeepNothing) {
         CineonFile handle;
         const auto [result, text] = ErrorOutput([&] { return CineonOpen(&handle, path.c_str()); });
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(text, WithPath(c.printed, path));
+        EXPECT_EQ(text, PathSubstituted(c.printed, path));
         EXPECT_EQ(handle.file, nullptr);
         EXPECT_EQ(handle.line, nullptr);
     }

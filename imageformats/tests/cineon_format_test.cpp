@@ -69,7 +69,7 @@ TEST(CineonFormat, FailuresNameTheFile) {
         ::testing::internal::CaptureStderr();
         const FailedRead failed = ReadFailure<Image::CineonFormat>(path);
         ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(failed.message, WithPath(c.message, path));
+        EXPECT_EQ(failed.message, PathSubstituted(c.message, path));
         // Refused before anything was allocated.
         EXPECT_EQ(failed.size, Vector2<int>(1, 1));
     }

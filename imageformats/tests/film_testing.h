@@ -191,7 +191,7 @@ FailedRead ReadFailure(const std::string& path) {
 }
 
 // text with its "%s" replaced by path.
-inline std::string WithPath(const std::string& text, const std::string& path) {
+inline std::string PathSubstituted(const std::string& text, const std::string& path) {
     const std::size_t at = text.find("%s");
     return at == std::string::npos ? text : text.substr(0, at) + path + text.substr(at + 2);
 }

@@ -20,6 +20,7 @@
 #include "imageformats/maya_format.h"
 #include "imageformats/png_format.h"
 #include "imageformats/softimage_format.h"
+#include "imageformats/tests/film_testing.h"
 #include "imageformats/tests/memory_limit_testing.h"
 #include "imageformats/tests/reader_testing.h"
 #include "imageformats/tiff_format.h"
@@ -217,14 +218,6 @@ TEST(ReadLimits, PngChunksAndSidesHaveLimits) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: PNG warning: Image width exceeds user limit in IHDR\n");
 }
 
-// A DPX header of 10-bit RGB whose pixel words would start at the end of
-// the header: file length = data offset.
-std::string DpxHeader(std::uint32_t width, std::uint32_t height, std::uint32_t offset) {
-    Bytes file;
-    file.Text("SDPX").Be32(offset).PadTo(772).Be32(width).Be32(height).PadTo(800).U8s({50, 0, 0, 10}).Be16(1).Be16(0);
-    return file.PadTo(offset);
-}
-
 // The first box attribute of the given name in an OpenEXR file: its corners
 // replaced.
 void SetExrBox(std::string& bytes, const std::string& name, int xmin, int ymin, int xmax, int ymax) {
@@ -243,7 +236,8 @@ void SetExrBox(std::string& bytes, const std::string& name, int xmin, int ymin, 
 TEST(ReadLimits, TinyFilesCostNoMoreThanTheirDataHolds) {
     ScratchDirectory scratch;
     // 536,870,910 pixels a line, no lines: an empty picture, no line buffer.
-    const std::string dpx = scratch.Write("flat.dpx", DpxHeader(536870910, 0, 818));
+    // The header of 10-bit RGB ends where the pixel words would start.
+    const std::string dpx = scratch.Write("flat.dpx", DpxBytes({.width = 536870910, .height = 0, .offset = 818}, {}));
     EXPECT_EQ(MessageWithinMemory(LIMIT, [&] {
                   Image image;
                   Image::DpxFormat().Read(dpx, &image, Resources(), nullptr);
