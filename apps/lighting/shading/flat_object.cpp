@@ -15,16 +15,10 @@
 #include "core/errors.h"
 #include "core/file_stream.h"
 #include "gl/cg_program.h"
-#include "gl/gl_checks.h"
-#include "gl/gl_image.h"
 #include "gl/gl_texture.h"
 #include "gl/primitives.h"
 #include "image/image.h"
 #include "language/rsl/system.h"
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 namespace Nelo::Kestrel {
 
@@ -74,20 +68,11 @@ void LoadLayer(FlatObject::Layer& layer) {
     RefusingIrregularFileAs("Could not read layer " + layer.path + ": not a regular file", [&] {
         if (const int descriptor = OpenRegularFile(layer.path); descriptor >= 0) close(descriptor);
     });
-    GLint largest = 0;
-    glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &largest);
+    const int largest = GlTexture::LargestSide(GL_TEXTURE_RECTANGLE_TARGET);
     Resources options;
     if (largest > 0) options.SetText("max_side", std::to_string(largest));
     auto image = std::make_unique<Image>(layer.path, nullptr, &options);
-    const Vector2<int> size = image->Size();
-    if (largest > 0 && (size.x > largest || size.y > largest))
-        Error("Image too large for a texture: %s is %dx%d, this GL takes at most %d on each side", layer.path.c_str(),
-              size.x, size.y, largest);
-    auto texture = std::make_unique<GlTexture>(size, GlInternalFormat(image->GetPixelFormat()),
-                                               GL_TEXTURE_RECTANGLE_TARGET, true);
-    GlImage(image.get()).UploadToTexture(texture.get(), true);
-    const String error = PendingGlError(layer.path.c_str());
-    if (!error.empty()) Error("%s", error.c_str());
+    auto texture = std::make_unique<GlTexture>(*image, layer.path, false, GL_TEXTURE_RECTANGLE_TARGET);
     WarnWithoutColour(layer.path, *image);
     layer.image.Set(image.release(), true);
     layer.texture.Set(texture.release(), true);
