@@ -3,9 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <sstream>
-
 #include "apps/lighting/drawing/draw_state.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/shader_object.h"
@@ -14,6 +11,7 @@
 #include "core/box.h"
 #include "core/errors.h"
 #include "core/file_stream.h"
+#include "core/string.h"
 #include "gl/cg_program.h"
 #include "gl/gl_texture.h"
 #include "gl/primitives.h"
@@ -49,13 +47,11 @@ FlatObject::Layer::FileStamp StampOf(const String& path) {
 void WarnWithoutColour(const String& path, const Image& image) {
     String names;
     if (!image.Attributes().GetText("channels", names)) return;
-    std::vector<String> channels;
-    std::istringstream list(names);
-    for (String name; std::getline(list, name, ',');) channels.push_back(name);
+    const Strings channels = Split(names, ",");
     for (const char* colour : COLOUR_CHANNELS)
-        if (std::find(channels.begin(), channels.end(), colour) != channels.end()) return;
-    String listed;
-    for (const String& name : channels) listed += (listed.empty() ? "" : ", ") + name;
+        for (const String* name : channels)
+            if (*name == colour) return;
+    const String listed = Join(channels, ", ");
     Warning("%s", ("Layer " + path + " has none of the channels R, G, B and Y it is read by; it has " +
                    (listed.empty() ? String("none") : listed))
                       .c_str());
