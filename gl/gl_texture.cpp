@@ -28,21 +28,20 @@ GLint GlInteger(GLenum name) {
     return value;
 }
 
-// The largest width and height of a texture of the target.
-int LargestTexture(unsigned int target) {
+}  // namespace
+
+int GlTexture::LargestSide(unsigned int target) {
     if (target == GL_TEXTURE_RECTANGLE_TARGET) return GlInteger(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB);
     if (target == GL_TEXTURE_3D) return GlInteger(GL_MAX_3D_TEXTURE_SIZE);
     if (target == GL_TEXTURE_CUBE_MAP) return GlInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
     return GlInteger(GL_MAX_TEXTURE_SIZE);
 }
 
-}  // namespace
-
 // GL makes an empty texture of a size it does not take, and says so only
 // through its error queue: the file and its size are named before any
 // texture is made.
 void GlTexture::CheckFileSize(const String& file_name, const Vector3<int>& size, unsigned int target) {
-    const int largest = LargestTexture(target);
+    const int largest = LargestSide(target);
     const bool volume = target == GL_TEXTURE_3D;
     if (size.x > largest || size.y > largest || (volume && size.z > largest))
         Error("Image too large for a texture: %s is %s, this GL takes at most %d on each side", file_name.c_str(),
@@ -66,8 +65,10 @@ GlTexture::GlTexture(const Vector2<int>& size, unsigned int internal_format, uns
     Allocate(size, internal_format, target, create);
 }
 
-GlTexture::GlTexture(const String& file_name, bool mipmaps, unsigned int target) {
-    Image image(file_name, nullptr, nullptr);
+GlTexture::GlTexture(const String& file_name, bool mipmaps, unsigned int target)
+    : GlTexture(Image(file_name, nullptr, nullptr), file_name, mipmaps, target) {}
+
+GlTexture::GlTexture(const Image& image, const String& file_name, bool mipmaps, unsigned int target) {
     CheckFileSize(file_name, Vector3<int>(image.Size().x, image.Size().y, 1), target);
     Allocate(image.Size(), GlInternalFormat(image.GetPixelFormat()), target, true);
     if (mipmaps) {
@@ -78,7 +79,8 @@ GlTexture::GlTexture(const String& file_name, bool mipmaps, unsigned int target)
         Parameter(GL_TEXTURE_BASE_LEVEL, 0);
         Parameter(GL_TEXTURE_MAX_LEVEL, 10);
     }
-    GlImage(&image).UploadToTexture(this, true);
+    // The upload only reads the image.
+    GlImage(const_cast<Image*>(&image)).UploadToTexture(this, true);
     CheckFileTexture(file_name);
 }
 

@@ -30,6 +30,9 @@ public:
     // before any texture is made; a GL error at the end raises "GL: <file>
     // (<error>)" and deletes the name.
     GlTexture(const String& file_name, bool mipmaps, unsigned int target);
+    // The same from an image already read from the file, which the messages
+    // name.
+    GlTexture(const Image& image, const String& file_name, bool mipmaps, unsigned int target);
     // A volume of width x height x depth texels, RGBA8, from the legacy
     // image file's pixels in memory order. A file with fewer pixels raises
     // "Image file too small for a 3-D texture: ..." and a size beyond what
@@ -41,6 +44,10 @@ public:
     ~GlTexture();
     GlTexture(const GlTexture&) = delete;
     GlTexture& operator=(const GlTexture&) = delete;
+
+    // The largest width and height (and depth, for 3-D) of a texture of the
+    // target that the current context takes.
+    static int LargestSide(unsigned int target);
 
     // Defines the storage, with no pixels. create makes and binds a name of
     // the texture's own; without it the storage goes to whatever texture is

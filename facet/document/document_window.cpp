@@ -12,6 +12,7 @@
 #include "facet/data/data_dialogue.h"
 #include "facet/document/document.h"
 #include "facet/document/workspace_file.h"
+#include "facet/forms/edit_line.h"
 
 namespace Nelo::Facet {
 
@@ -27,21 +28,20 @@ struct ActionEntry {
     const char* name;
     const char* text;
     QKeyCombination accelerator;  // none for the saving of workspaces
-    bool application;             // the receiver is the Qt application
     const char* slot;
 };
 constexpr QKeyCombination NONE{};
 const ActionEntry ACTIONS[] = {
-    {"save", "Save", Qt::ALT | Qt::Key_S, false, SLOT(Save())},
-    {"quit", "Quit", Qt::ALT | Qt::Key_Q, true, SLOT(quit())},
-    {"workspace_1", "Workspace 1", Qt::ALT | Qt::Key_F1, false, SLOT(Workspace1())},
-    {"workspace_2", "Workspace 2", Qt::ALT | Qt::Key_F2, false, SLOT(Workspace2())},
-    {"workspace_3", "Workspace 3", Qt::ALT | Qt::Key_F3, false, SLOT(Workspace3())},
-    {"workspace_4", "Workspace 4", Qt::ALT | Qt::Key_F4, false, SLOT(Workspace4())},
-    {"save_workspace_1", "Save Workspace 1", NONE, false, SLOT(SaveWorkspace1())},
-    {"save_workspace_2", "Save Workspace 2", NONE, false, SLOT(SaveWorkspace2())},
-    {"save_workspace_3", "Save Workspace 3", NONE, false, SLOT(SaveWorkspace3())},
-    {"save_workspace_4", "Save Workspace 4", NONE, false, SLOT(SaveWorkspace4())},
+    {"save", "Save", Qt::ALT | Qt::Key_S, SLOT(Save())},
+    {"quit", "Quit", Qt::ALT | Qt::Key_Q, SLOT(Quit())},
+    {"workspace_1", "Workspace 1", Qt::ALT | Qt::Key_F1, SLOT(Workspace1())},
+    {"workspace_2", "Workspace 2", Qt::ALT | Qt::Key_F2, SLOT(Workspace2())},
+    {"workspace_3", "Workspace 3", Qt::ALT | Qt::Key_F3, SLOT(Workspace3())},
+    {"workspace_4", "Workspace 4", Qt::ALT | Qt::Key_F4, SLOT(Workspace4())},
+    {"save_workspace_1", "Save Workspace 1", NONE, SLOT(SaveWorkspace1())},
+    {"save_workspace_2", "Save Workspace 2", NONE, SLOT(SaveWorkspace2())},
+    {"save_workspace_3", "Save Workspace 3", NONE, SLOT(SaveWorkspace3())},
+    {"save_workspace_4", "Save Workspace 4", NONE, SLOT(SaveWorkspace4())},
 };
 
 const char* const PANELS = "panels";
@@ -51,11 +51,10 @@ const char* const WINDOW = "window";
 
 DocumentWindow::DocumentWindow() : QMainWindow(nullptr), action_list_(this), panel_system_(this) {
     for (const ActionEntry& entry : ACTIONS) {
-        QObject* receiver = entry.application ? static_cast<QObject*>(QCoreApplication::instance()) : this;
         if (entry.accelerator == NONE)
-            action_list_.AddAction(entry.name, entry.text, String(), receiver, entry.slot, -1, String());
+            action_list_.AddAction(entry.name, entry.text, String(), this, entry.slot, -1, String());
         else
-            action_list_.AddAction(entry.name, entry.text, String(), QKeySequence(entry.accelerator), receiver,
+            action_list_.AddAction(entry.name, entry.text, String(), QKeySequence(entry.accelerator), this,
                                    entry.slot, -1, String());
     }
     action_list_.FillMenuBar(menuBar(), MENU_TEXT, false);
@@ -111,9 +110,20 @@ void DocumentWindow::StoreState(bool layout_first) {
 }
 
 void DocumentWindow::Save() {
+    CommitFocusedField();
     Document& document = RequiredDocument();
     StoreState(false);
     document.Save();
+}
+
+void DocumentWindow::Quit() {
+    CommitFocusedField();
+    QCoreApplication::quit();
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* event) {
+    CommitFocusedField();
+    QMainWindow::closeEvent(event);
 }
 
 void DocumentWindow::SaveAs() {

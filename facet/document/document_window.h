@@ -5,7 +5,9 @@
 // panels it saved, saves the window geometry and the panel layout into the
 // document, and keeps four workspaces per window class (see WorkspaceFile).
 // A derived window sets the document, supplies the panel types as the
-// window's panel creator and answers the help topic "main".
+// window's panel creator and answers the help topic "main". A save, a quit
+// and a closing window first commit the field being edited
+// (CommitFocusedField).
 
 #include <QtWidgets/QMainWindow>
 
@@ -44,7 +46,10 @@ public:
     WorkspaceFile Workspaces() const;
 
 public slots:
+    // Commits the field being edited, then saves.
     void Save();
+    // Commits the field being edited, then quits the application.
+    void Quit();
     void SaveAs();
     void Load();
     void Workspace(int n);
@@ -64,6 +69,10 @@ public slots:
 
 signals:
     void LayoutChanged();
+
+protected:
+    // Commits the field being edited, then closes as a main window does.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     Document& RequiredDocument() const;

@@ -5,7 +5,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
-#include <QtGui/QCloseEvent>
 #include <QtGui/QImage>
 
 #include "apps/lighting/ui/inspector.h"
@@ -16,13 +15,10 @@
 #include "core/number_format.h"
 #include "core/system.h"
 #include "facet/app/about_window.h"
-#include "facet/forms/edit_line.h"
 #include "facet/help/mime_source_factory.h"
 #include "facet/panels/panel.h"
 #include "facet/panels/panel_system.h"
 #include "facet/qt/qt_string.h"
-#include "facet/window/action.h"
-#include "facet/window/action_list.h"
 
 namespace Nelo::Kestrel {
 namespace {
@@ -70,23 +66,6 @@ DocumentWindow::DocumentWindow(bool full, Application*, const Location& location
         DeletePanelContents();
         throw;
     }
-    CommitBefore("save", [this] { Save(); });
-    CommitBefore("quit", [] { QCoreApplication::quit(); });
-}
-
-void DocumentWindow::CommitBefore(const char* action, const std::function<void()>& command) {
-    auto* entry = dynamic_cast<Facet::Action*>(Actions().Find(action));
-    Assert(entry != nullptr, "Assert failed: action!=NULL");
-    disconnect(entry, &Facet::Action::Activated, nullptr, nullptr);
-    connect(entry, &Facet::Action::Activated, this, [command] {
-        Facet::CommitFocusedField();
-        command();
-    });
-}
-
-void DocumentWindow::closeEvent(QCloseEvent* event) {
-    Facet::CommitFocusedField();
-    Facet::DocumentWindow::closeEvent(event);
 }
 
 DocumentWindow::~DocumentWindow() { DeletePanelContents(); }

@@ -4,8 +4,6 @@
 // kinds ("view", "objects", "attributes"), shows the About box and answers
 // the main help page.
 
-#include <functional>
-
 #include "apps/lighting/program/document_system.h"
 #include "apps/lighting/ui/document.h"
 #include "facet/document/document_window.h"
@@ -43,14 +41,7 @@ public:
     Document& GetSceneDocument() { return document_; }
     DocumentSystem& GetDocumentSystem() { return document_system_; }
 
-protected:
-    // The field being edited is committed first.
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    // The action (Save, Quit) commits the field being edited, and then runs
-    // the command.
-    void CommitBefore(const char* action, const std::function<void()>& command);
     // The contents of every panel, which refer to the document, before the
     // document goes: the panels themselves belong to the Facet window,
     // which outlives its members.

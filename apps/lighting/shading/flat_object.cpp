@@ -3,9 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <sstream>
-
 #include "apps/lighting/drawing/draw_state.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/shader_object.h"
@@ -14,17 +11,12 @@
 #include "core/box.h"
 #include "core/errors.h"
 #include "core/file_stream.h"
+#include "core/string.h"
 #include "gl/cg_program.h"
-#include "gl/gl_checks.h"
-#include "gl/gl_image.h"
 #include "gl/gl_texture.h"
 #include "gl/primitives.h"
 #include "image/image.h"
 #include "language/rsl/system.h"
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 namespace Nelo::Kestrel {
 
@@ -55,13 +47,11 @@ FlatObject::Layer::FileStamp StampOf(const String& path) {
 void WarnWithoutColour(const String& path, const Image& image) {
     String names;
     if (!image.Attributes().GetText("channels", names)) return;
-    std::vector<String> channels;
-    std::istringstream list(names);
-    for (String name; std::getline(list, name, ',');) channels.push_back(name);
+    const Strings channels = Split(names, ",");
     for (const char* colour : COLOUR_CHANNELS)
-        if (std::find(channels.begin(), channels.end(), colour) != channels.end()) return;
-    String listed;
-    for (const String& name : channels) listed += (listed.empty() ? "" : ", ") + name;
+        for (const String* name : channels)
+            if (*name == colour) return;
+    const String listed = Join(channels, ", ");
     Warning("%s", ("Layer " + path + " has none of the channels R, G, B and Y it is read by; it has " +
                    (listed.empty() ? String("none") : listed))
                       .c_str());
@@ -74,20 +64,11 @@ void LoadLayer(FlatObject::Layer& layer) {
     RefusingIrregularFileAs("Could not read layer " + layer.path + ": not a regular file", [&] {
         if (const int descriptor = OpenRegularFile(layer.path); descriptor >= 0) close(descriptor);
     });
-    GLint largest = 0;
-    glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &largest);
+    const int largest = GlTexture::LargestSide(GL_TEXTURE_RECTANGLE_TARGET);
     Resources options;
     if (largest > 0) options.SetText("max_side", std::to_string(largest));
     auto image = std::make_unique<Image>(layer.path, nullptr, &options);
-    const Vector2<int> size = image->Size();
-    if (largest > 0 && (size.x > largest || size.y > largest))
-        Error("Image too large for a texture: %s is %dx%d, this GL takes at most %d on each side", layer.path.c_str(),
-              size.x, size.y, largest);
-    auto texture = std::make_unique<GlTexture>(size, GlInternalFormat(image->GetPixelFormat()),
-                                               GL_TEXTURE_RECTANGLE_TARGET, true);
-    GlImage(image.get()).UploadToTexture(texture.get(), true);
-    const String error = PendingGlError(layer.path.c_str());
-    if (!error.empty()) Error("%s", error.c_str());
+    auto texture = std::make_unique<GlTexture>(*image, layer.path, false, GL_TEXTURE_RECTANGLE_TARGET);
     WarnWithoutColour(layer.path, *image);
     layer.image.Set(image.release(), true);
     layer.texture.Set(texture.release(), true);

@@ -1,7 +1,5 @@
 #include "apps/lighting/ui/document.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
 #include "apps/lighting/import/rib_processor.h"
@@ -62,8 +60,7 @@ private:
 // A resource file is text: anything else (an image, random bytes) is
 // refused before it is read, and left as it is. A missing file passes.
 void RefuseNonText(const String& path) {
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0) return;  // no resource file yet
+    if (!Exists(path)) return;  // no resource file yet
     FileInputStream file(path, FileKinds::REGULAR_ONLY);
     TextCheck check;
     char chunk[65536];
