@@ -1,10 +1,8 @@
 #include "base/structured_tokeniser.h"
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
-#include "core/errors.h"
+#include "core/file_stream.h"
 
 namespace Nelo {
 
@@ -29,19 +27,10 @@ StructuredTokeniser::StructuredTokeniser(std::istream* input) {
 
 StructuredTokeniser::StructuredTokeniser(const String& path, FileKinds kinds) {
     for (const char* name : KIND_NAMES) AddTypeName(name);
-    if (path.empty()) {
+    if (path.empty())
         own_input_ = std::make_unique<std::istringstream>();
-    } else if (kinds == FileKinds::REGULAR_ONLY) {
+    else
         own_input_ = std::make_unique<FileInputStream>(path, kinds);
-    } else {
-        std::error_code ignored;
-        auto file = std::make_unique<std::ifstream>();
-        // A directory opens, but reads as nothing.
-        if (!std::filesystem::is_directory(path.c_str(), ignored))
-            file->open(path.c_str(), std::ios_base::in | std::ios_base::binary);
-        if (!file->is_open()) Error("%s", ("Could not open input stream: " + path).c_str());
-        own_input_ = std::move(file);
-    }
     InstallFlexInput(*this, own_input_.get());
     SetFile(path, 1);
 }

@@ -17,9 +17,9 @@ const char* Exception::what() const noexcept { return messages_.front().c_str();
 SyntaxException::SyntaxException(const String& message, int line, int column, const String& file)
     : Exception(message), file_(file), line_(line), column_(column) {}
 
-namespace {
-
 bool CrashRequested() { return std::getenv("NELO_CRASH") != nullptr; }
+
+namespace {
 
 String FormatMessage(const char* format, va_list arguments) {
     char buffer[MESSAGE_BUFFER_SIZE];

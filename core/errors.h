@@ -43,6 +43,9 @@ private:
 // Messages are formatted into a 1024-byte buffer; longer ones are cut.
 inline constexpr int MESSAGE_BUFFER_SIZE = 1024;
 
+// Whether NELO_CRASH is set: errors then abort where they are raised.
+bool CrashRequested();
+
 void Warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Appends ": " and the system's text for errno.

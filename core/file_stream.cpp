@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ext/stdio_filebuf.h>
 
 #include "core/errors.h"
@@ -23,7 +22,7 @@ bool IsDirectoryPath(const String& path) {
 
 [[noreturn]] void RefuseIrregularFile(const String& path) {
     // Under NELO_CRASH every error aborts where it is raised.
-    if (std::getenv("NELO_CRASH")) Error("%s is not a regular file", path.c_str());
+    if (CrashRequested()) Error("%s is not a regular file", path.c_str());
     throw IrregularFileException(path);
 }
 

@@ -5,7 +5,6 @@
 // without that, such a leak is reported as "<unknown module>" and no
 // suppression can match it.
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,19 +12,13 @@
 
 #include "base/tests/program_runner.h"
 
-extern char** environ;
-
 namespace Nelo {
 namespace leak_report_test {
 
 // This process's environment, with LeakSanitizer given only the suppressions
 // named (none when empty).
 std::vector<std::string> ProbeEnvironment(const std::string& suppressions) {
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable)
-        if (std::strncmp(*variable, "LSAN_OPTIONS=", 13) != 0) environment.push_back(*variable);
-    if (!suppressions.empty()) environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
-    return environment;
+    return testing::EnvironmentWithLeakOptions(suppressions.empty() ? "" : "suppressions=" + suppressions);
 }
 
 struct LeakCase {

@@ -2,6 +2,7 @@
 // Runs a program in a child process with an explicit argument vector (argv[0]
 // included) and environment, and collects its exit status, standard output
 // and standard error. Standard error can be a pseudo-terminal instead of a pipe.
+// Also builds the environment of a child run under other LeakSanitizer options.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,8 +11,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace Nelo::testing {
 
@@ -20,6 +24,16 @@ struct ProgramResult {
     std::string out;
     std::string error;
 };
+
+// This process's environment without LSAN_OPTIONS, then
+// "LSAN_OPTIONS=" + options at the end unless options is empty.
+inline std::vector<std::string> EnvironmentWithLeakOptions(const std::string& options) {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "LSAN_OPTIONS=", 13) != 0) environment.push_back(*variable);
+    if (!options.empty()) environment.push_back("LSAN_OPTIONS=" + options);
+    return environment;
+}
 
 inline ProgramResult RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
                                 const std::vector<std::string>& environment, bool error_on_terminal = false) {

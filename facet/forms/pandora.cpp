@@ -163,9 +163,7 @@ void Pandora::Build(const String& prefix, const Resources& description, Maps& ma
 }
 
 void Pandora::BuildEntry(const String& prefix, const Resource& entry, Maps& maps) {
-    const Resources* described = entry.GetResources();
-    Assert(described != nullptr, "Returning a NULL pointer");
-    const Resources& options = *described;
+    const Resources& options = *entry.GetResources();
     if (Has(options, "_edit")) {
         Build(prefix + entry.key + "->", options, maps);
         return;

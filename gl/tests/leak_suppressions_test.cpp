@@ -2,7 +2,6 @@
 // D-Bus at exit, and no leak of our own: a program that draws through the GL
 // layer exits cleanly, and the same program losing one block of its own fails.
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,19 +9,13 @@
 
 #include "base/tests/program_runner.h"
 
-extern char** environ;
-
 namespace Nelo {
 namespace {
 
 // This process's environment, with LeakSanitizer reading the suppressions
 // file and leaving dynamic TLS alone, as the test command runs it.
 std::vector<std::string> ProbeEnvironment() {
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable)
-        if (std::strncmp(*variable, "LSAN_OPTIONS=", 13) != 0) environment.push_back(*variable);
-    environment.push_back("LSAN_OPTIONS=suppressions=" NELO_LEAK_SUPPRESSIONS ":intercept_tls_get_addr=0");
-    return environment;
+    return testing::EnvironmentWithLeakOptions("suppressions=" NELO_LEAK_SUPPRESSIONS ":intercept_tls_get_addr=0");
 }
 
 TEST(LeakSuppressionsTest, SilenceTheGlLibrariesButNotOurLeaks) {

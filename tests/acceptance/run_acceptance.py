@@ -527,26 +527,14 @@ def wait_for(condition, patience=20.0):
 
 def edit_first_field(session, view, text):
     """Types text into the first input field of the attributes panel (the
-    form's first parameter: a white field 30 to 120 pixels wide inside a
-    darker frame) and presses Return."""
-    left, top, width, height = side_panels(session.window_area(), view)
-    picture = session.screenshot("selected")
-    area = (left, top + height // 2, width, height - height // 2)
-    white, part = white_mask(picture, area)
-    dark = part.max(axis=2) < 220
-    for y in range(1, white.shape[0]):
-        for start, length in white_runs(white[y]):
-            middle = start + length // 2
-            framed = start > 0 and start + length < white.shape[1] and dark[y, start - 1] and dark[y, start + length]
-            if 30 <= length <= 120 and framed and not white[y - 1, middle]:
-                x, y = area[0] + middle, area[1] + y + 4
-                say("   typing %s into the field at %d,%d" % (text, x, y))
-                click(x, y, repeat=3)
-                run("xdotool", "key", "--clearmodifiers", "ctrl+a")
-                run("xdotool", "type", "--delay", "20", text)
-                run("xdotool", "key", "--clearmodifiers", "Return")
-                return
-    raise CheckFailed("no input field in the attributes panel")
+    form's first parameter: the leftmost field of the top row of fields) and
+    presses Return."""
+    rows = input_fields(session, view, "selected")
+    if not rows:
+        raise CheckFailed("no input field in the attributes panel")
+    x, y = rows[0][0]
+    say("   typing %s into the field at %d,%d" % (text, x, y))
+    type_into((x, y), text)
 
 
 # ---------------------------------------------------------------- the checks
