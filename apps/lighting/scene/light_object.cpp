@@ -9,6 +9,7 @@
 #include "apps/lighting/drawing/manipulator_system.h"
 #include "apps/lighting/scene/edit_resources.h"
 #include "apps/lighting/scene/number_text.h"
+#include "base/resources.h"
 #include "core/errors.h"
 #include "facet/camera/manipulator.h"
 #include "gl/cg_program.h"
@@ -237,9 +238,7 @@ void LightObject::SetCgParameters(CgProgram& program) const {
         const String& type = formal->type.name;
         if (type == "float") {
             // A text that is no number gives 0.
-            float value = 0;
-            ReadFloats(Text(formal->name), &value, 1);
-            program.SetParameter1f(uniform, value);
+            program.SetParameter1f(uniform, FloatFromText(Text(formal->name)));
         } else if (type == "color" || type == "point") {
             String value;
             Vector3<float> triple = GetText(formal->name, value) ? ReadTriple(value) : Vector3<float>(0, 0, 0);
