@@ -1,5 +1,6 @@
 #include "apps/lighting/scene/light_object.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -83,7 +84,7 @@ Vector3<float> ReadTriple(const String& value) {
     return Vector3<float>(p[0], p[1], p[2]);
 }
 
-String PointText(float x, float y, float z) { return FloatsText({x, y, z}); }
+String PointText(float x, float y, float z) { return FloatsText(std::array{x, y, z}); }
 
 // Beyond the float range a coordinate becomes an infinity, which the GL
 // matrix checks then refuse.

@@ -21,7 +21,7 @@ int ReadFloats(const String& text, float* values, int count) {
     return count;
 }
 
-String FloatsText(std::initializer_list<float> values) {
+String FloatsText(std::span<const float> values) {
     String text;
     for (float value : values) {
         if (!text.empty()) text += ' ';

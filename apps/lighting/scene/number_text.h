@@ -4,7 +4,7 @@
 // "C" numeric locale whatever locale the process has selected, so that a
 // scene reads and writes alike under every locale.
 
-#include <initializer_list>
+#include <span>
 
 #include "core/string.h"
 
@@ -18,6 +18,6 @@ int ReadFloats(const String& text, float* values, int count);
 
 // The numbers as "%.9g" writes them, with a decimal point, apart by single
 // blanks; each reads back to the same float.
-String FloatsText(std::initializer_list<float> values);
+String FloatsText(std::span<const float> values);
 
 }  // namespace Nelo::Kestrel
