@@ -77,13 +77,6 @@ String DefaultValue(const Babel::Expression& expression) {
     return value;
 }
 
-// Three numbers of a point or colour text.
-Vector3<float> ReadTriple(const String& value) {
-    float p[3] = {0, 0, 0};
-    if (ReadFloats(value, p, 3) != 3) Error("%s", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
-    return Vector3<float>(p[0], p[1], p[2]);
-}
-
 String PointText(float x, float y, float z) { return FloatsText(std::array{x, y, z}); }
 
 // Beyond the float range a coordinate becomes an infinity, which the GL

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/string.h"
+#include "core/vector.h"
 
 namespace Nelo::Kestrel {
 
@@ -15,6 +16,10 @@ namespace Nelo::Kestrel {
 // number beyond the float range becomes the largest float or an infinity,
 // as FloatFromDouble rounds it.
 int ReadFloats(const String& text, float* values, int count);
+
+// The three numbers of a point or colour text; raises unless the text begins
+// with three.
+Vector3<float> ReadTriple(const String& text);
 
 // The numbers as "%.9g" writes them, with a decimal point, apart by single
 // blanks; each reads back to the same float.

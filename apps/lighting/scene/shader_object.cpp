@@ -61,10 +61,9 @@ void ShaderObject::SetCgParameters(CgProgram& program) const {
         if (type == "float") {
             program.SetParameter1f(formal->name, FloatFromText(Text(formal->name, RAISE_ERROR)));
         } else if (type == "color" || type == "point" || type == "vector" || type == "normal") {
-            float colour[3] = {0, 0, 0};
             String value;
-            if (GetText(formal->name, value) && ReadFloats(value, colour, 3) != 3)
-                Error("%s", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
+            const Vector3<float> triple = GetText(formal->name, value) ? ReadTriple(value) : Vector3<float>(0, 0, 0);
+            const float colour[3] = {triple.x, triple.y, triple.z};
             program.SetParameter3fv(formal->name, colour);
         }
     }
