@@ -10,6 +10,7 @@
 #include "apps/lighting/drawing/manipulator_system.h"
 #include "apps/lighting/scene/edit_resources.h"
 #include "apps/lighting/scene/number_text.h"
+#include "apps/lighting/scene/shader_object.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "facet/camera/manipulator.h"
@@ -36,14 +37,6 @@ const char* const LIGHT_COLOUR = "light-colour";
 Rsl::Language& LightLanguage() {
     static Rsl::Language language;
     return language;
-}
-
-// The parsed shader; a FIFO or a device, which the parser would wait on for
-// ever, is refused as a file that cannot be opened.
-Rsl::System* ParsedShader(const String& path) {
-    return RefusingIrregularFileAs("Could not open input stream: " + path, [&] {
-        return new Rsl::System(&LightLanguage(), path, true, FileKinds::REGULAR_ONLY);
-    });
 }
 
 // The definition's formals in declaration order, the empty entries left out.
@@ -102,7 +95,7 @@ Vector3<float> Carried(const Vector3<float>& p, const Imath::M44d& m) {
 LightObject::LightObject() = default;
 
 LightObject::LightObject(const String& path, const String& light_handle, const RibParameterList& parameters)
-    : handle(light_handle), system(ParsedShader(path), true) {
+    : handle(light_handle), system(ParsedShaderFile(LightLanguage(), path), true) {
     const Babel::FunctionDefinition* light = system->Light();
     const OwnedVector<Babel::Parameter>& formals = Formals(light);
     // Tests the rule patterns before anything is declared.
