@@ -53,11 +53,7 @@ struct Target {
     Target() {
         buffer.MakeCurrent();
         glViewport(0, 0, VIEW.x, VIEW.y);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, VIEW.x, 0, VIEW.y, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        buffer.Ortho2D();
         glDisable(GL_DEPTH_TEST);
     }
 };
