@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <GL/gl.h>
-#include <unistd.h>
 
 #include "apps/lighting/render/progressive_buffer.h"
 #include "apps/lighting/render/renderer.h"
@@ -117,9 +116,8 @@ BENCHMARK(BM_Dispatch)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 // The whole refinement of the default view; tiles per second.
 void BM_FullRefinement(benchmark::State& state) {
     GlTarget();
-    std::string folder;
-    const std::string rib = Nelo::bench::EmptyScene("bench_render_link", folder);
-    if (rib.empty()) {
+    const Nelo::bench::EmptyScene scene("bench_render_link");
+    if (scene.rib.empty()) {
         state.SkipWithError("no scratch folder");
         return;
     }
@@ -131,7 +129,7 @@ void BM_FullRefinement(benchmark::State& state) {
         auto view = std::make_unique<Nelo::Trick::View>(system.get());
         system->AddRenderer(std::make_unique<Nelo::Trick::Renderer>(std::vector<Nelo::String>{
             "/usr/bin/python3", NELO_STANDIN_RENDER, "--port", std::to_string(system->Port()), "--pattern", "seq",
-            "--hosts", std::to_string(state.range(0)), "--record", folder, rib}));
+            "--hosts", std::to_string(state.range(0)), "--record", scene.folder, scene.rib}));
         while (system->Hosts().size() < std::size_t(state.range(0))) system->Update();
         state.ResumeTiming();
         for (bool finished = false; !finished;) {
@@ -144,14 +142,11 @@ void BM_FullRefinement(benchmark::State& state) {
         state.PauseTiming();
         view.reset();
         system.reset();
-        std::remove((std::string(folder) + "/record.jsonl").c_str());
+        std::remove((scene.folder + "/record.jsonl").c_str());
         state.ResumeTiming();
     }
     state.counters["tiles/s"] = benchmark::Counter(double(tiles), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(state.iterations() * FULL_REFINEMENT_BYTES);
-    std::remove((std::string(folder) + "/render.rib").c_str());
-    std::remove(rib.c_str());
-    rmdir(folder.c_str());
 }
 BENCHMARK(BM_FullRefinement)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

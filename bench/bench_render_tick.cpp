@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <GL/gl.h>
-#include <unistd.h>
 
 #include "apps/lighting/render/progressive_buffer.h"
 #include "apps/lighting/render/renderer.h"
@@ -53,11 +52,7 @@ struct Target {
     Target() {
         buffer.MakeCurrent();
         glViewport(0, 0, VIEW.x, VIEW.y);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, VIEW.x, 0, VIEW.y, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        buffer.Ortho2D();
         glDisable(GL_DEPTH_TEST);
     }
 };
@@ -84,9 +79,8 @@ Image Patterned(const Vector2<int>& size, int seed) {
 // host; seconds until nothing is outstanding.
 void BM_RefinementInTicks(benchmark::State& state) {
     GlTarget();
-    std::string folder;
-    const std::string rib = Nelo::bench::EmptyScene("bench_render_tick", folder);
-    if (rib.empty()) {
+    const Nelo::bench::EmptyScene scene("bench_render_tick");
+    if (scene.rib.empty()) {
         state.SkipWithError("no scratch folder");
         return;
     }
@@ -99,7 +93,7 @@ void BM_RefinementInTicks(benchmark::State& state) {
         view->SetSize(VIEW);
         system->AddRenderer(std::make_unique<Nelo::Trick::Renderer>(
             std::vector<Nelo::String>{"/usr/bin/python3", NELO_STANDIN_RENDER, "--port", std::to_string(system->Port()),
-                                      "--pattern", "seq", "--record", folder, rib}));
+                                      "--pattern", "seq", "--record", scene.folder, scene.rib}));
         while (system->Hosts().empty()) system->Update();
         state.ResumeTiming();
         auto tick = Clock::now();
@@ -127,15 +121,12 @@ void BM_RefinementInTicks(benchmark::State& state) {
         state.PauseTiming();
         view.reset();
         system.reset();
-        std::remove((std::string(folder) + "/record.jsonl").c_str());
+        std::remove((scene.folder + "/record.jsonl").c_str());
         state.ResumeTiming();
     }
     state.counters["tiles"] = double(tiles) / double(state.iterations());
     state.counters["ticks"] = double(ticks) / double(state.iterations());
     state.counters["repaints"] = double(repaints) / double(state.iterations());
-    std::remove((std::string(folder) + "/render.rib").c_str());
-    std::remove(rib.c_str());
-    rmdir(folder.c_str());
 }
 BENCHMARK(BM_RefinementInTicks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -123,12 +123,13 @@ void RibProcessor::WorldEnd() {
 }
 
 void RibProcessor::PlaceCameraSpaceLights() {
+    if (camera_space_lights_.empty()) return;
     const Imath::M44d world_to_camera(CurrentOptions().camera_transform.samples[0]);
     Imath::M44d camera_to_world;
     try {
         camera_to_world = world_to_camera.gjInverse(true);
     } catch (const std::exception&) {
-        if (!camera_space_lights_.empty()) Nelo::Error("%s", "Light transform cannot be inverted");
+        Nelo::Error("%s", "Light transform cannot be inverted");
     }
     for (const CameraSpaceLight& declared : camera_space_lights_) {
         const Imath::M44d light_to_world = Imath::M44d(declared.light_to_camera) * camera_to_world;

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "apps/lighting/drawing/draw_state.h"
-#include "apps/lighting/scene/number_text.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/file_replacement.h"
@@ -45,9 +44,7 @@ std::vector<String> Words(const String& text) {
 
 // The word's number in the "C" locale; a word that is no number gives 0.
 float WordValue(const std::vector<String>& words, std::size_t index) {
-    float value = 0.0f;
-    if (index < words.size()) ReadFloats(words[index], &value, 1);
-    return value;
+    return index < words.size() ? FloatFromText(words[index]) : 0.0f;
 }
 
 }  // namespace

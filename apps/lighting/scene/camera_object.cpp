@@ -4,6 +4,7 @@
 
 #include "base/resources.h"
 #include "core/errors.h"
+#include "rib/rib_parameter_list.h"
 
 namespace Nelo::Kestrel {
 
@@ -54,12 +55,9 @@ float CameraFieldOfView(const RibProcessor::Options& options, const String& file
                      "\" Projection is not supported; the scene needs a perspective Projection before WorldBegin: " +
                      file)
                         .c_str());
-    const String* text = nullptr;
-    for (const RibParameter* parameter : projection.parameters)
-        if (RibBareName(parameter->name) == "fov") {
-            text = &parameter->value;
-            break;
-        }
+    // The text points into the bare list, which lives to the end.
+    const RibParameterList bare = RibBareNames(projection.parameters);
+    const String* const text = bare.Find("fov", RETURN_NULL);
     if (text == nullptr) Error("%s", ("The perspective Projection has no \"fov\": " + file).c_str());
     float fov = 0;
     if (!ReadNumber(*text, fov) || !(fov > 0 && fov < LARGEST_FIELD_OF_VIEW))

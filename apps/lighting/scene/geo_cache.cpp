@@ -257,9 +257,7 @@ void GeoCache::ReadChannel(Channel& channel, const Resources& tree) {
 }
 
 void GeoCache::WriteBucket(const Bucket& bucket, Resources& tree) {
-    String box;
-    for (float value : bucket.bounding_box) box += (box.empty() ? "" : " ") + FloatText(value);
-    tree.SetText("bounding_box", box);
+    tree.SetText("bounding_box", FloatsText(bucket.bounding_box));
     tree.SetText("vertices", Format("%d", bucket.vertices));
     tree.SetText("elements", Format("%d", bucket.elements));
     tree.SetText("element_type", Format("%d", bucket.element_type));

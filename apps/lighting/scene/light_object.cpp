@@ -1,5 +1,6 @@
 #include "apps/lighting/scene/light_object.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -9,6 +10,8 @@
 #include "apps/lighting/drawing/manipulator_system.h"
 #include "apps/lighting/scene/edit_resources.h"
 #include "apps/lighting/scene/number_text.h"
+#include "apps/lighting/scene/shader_object.h"
+#include "base/resources.h"
 #include "core/errors.h"
 #include "facet/camera/manipulator.h"
 #include "gl/cg_program.h"
@@ -34,14 +37,6 @@ const char* const LIGHT_COLOUR = "light-colour";
 Rsl::Language& LightLanguage() {
     static Rsl::Language language;
     return language;
-}
-
-// The parsed shader; a FIFO or a device, which the parser would wait on for
-// ever, is refused as a file that cannot be opened.
-Rsl::System* ParsedShader(const String& path) {
-    return RefusingIrregularFileAs("Could not open input stream: " + path, [&] {
-        return new Rsl::System(&LightLanguage(), path, true, FileKinds::REGULAR_ONLY);
-    });
 }
 
 // The definition's formals in declaration order, the empty entries left out.
@@ -75,14 +70,7 @@ String DefaultValue(const Babel::Expression& expression) {
     return value;
 }
 
-// Three numbers of a point or colour text.
-Vector3<float> ReadTriple(const String& value) {
-    float p[3] = {0, 0, 0};
-    if (ReadFloats(value, p, 3) != 3) Error("%s", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
-    return Vector3<float>(p[0], p[1], p[2]);
-}
-
-String PointText(float x, float y, float z) { return FloatsText({x, y, z}); }
+String PointText(float x, float y, float z) { return FloatsText(std::array{x, y, z}); }
 
 // Beyond the float range a coordinate becomes an infinity, which the GL
 // matrix checks then refuse.
@@ -107,7 +95,7 @@ Vector3<float> Carried(const Vector3<float>& p, const Imath::M44d& m) {
 LightObject::LightObject() = default;
 
 LightObject::LightObject(const String& path, const String& light_handle, const RibParameterList& parameters)
-    : handle(light_handle), system(ParsedShader(path), true) {
+    : handle(light_handle), system(ParsedShaderFile(LightLanguage(), path), true) {
     const Babel::FunctionDefinition* light = system->Light();
     const OwnedVector<Babel::Parameter>& formals = Formals(light);
     // Tests the rule patterns before anything is declared.
@@ -237,9 +225,7 @@ void LightObject::SetCgParameters(CgProgram& program) const {
         const String& type = formal->type.name;
         if (type == "float") {
             // A text that is no number gives 0.
-            float value = 0;
-            ReadFloats(Text(formal->name), &value, 1);
-            program.SetParameter1f(uniform, value);
+            program.SetParameter1f(uniform, FloatFromText(Text(formal->name)));
         } else if (type == "color" || type == "point") {
             String value;
             Vector3<float> triple = GetText(formal->name, value) ? ReadTriple(value) : Vector3<float>(0, 0, 0);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/resources.h"
+#include "core/errors.h"
 
 namespace Nelo::Kestrel {
 
@@ -21,7 +22,13 @@ int ReadFloats(const String& text, float* values, int count) {
     return count;
 }
 
-String FloatsText(std::initializer_list<float> values) {
+Vector3<float> ReadTriple(const String& text) {
+    float p[3] = {0, 0, 0};
+    if (ReadFloats(text, p, 3) != 3) Error("%s", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
+    return Vector3<float>(p[0], p[1], p[2]);
+}
+
+String FloatsText(std::span<const float> values) {
     String text;
     for (float value : values) {
         if (!text.empty()) text += ' ';

@@ -4,9 +4,10 @@
 // "C" numeric locale whatever locale the process has selected, so that a
 // scene reads and writes alike under every locale.
 
-#include <initializer_list>
+#include <span>
 
 #include "core/string.h"
+#include "core/vector.h"
 
 namespace Nelo::Kestrel {
 
@@ -16,8 +17,12 @@ namespace Nelo::Kestrel {
 // as FloatFromDouble rounds it.
 int ReadFloats(const String& text, float* values, int count);
 
+// The three numbers of a point or colour text; raises unless the text begins
+// with three.
+Vector3<float> ReadTriple(const String& text);
+
 // The numbers as "%.9g" writes them, with a decimal point, apart by single
 // blanks; each reads back to the same float.
-String FloatsText(std::initializer_list<float> values);
+String FloatsText(std::span<const float> values);
 
 }  // namespace Nelo::Kestrel

@@ -1,9 +1,9 @@
 #include "apps/lighting/scene/shader_object.h"
 
-
 #include "apps/lighting/scene/number_text.h"
 #include "base/resources.h"
 #include "core/errors.h"
+#include "core/file_stream.h"
 #include "gl/cg_program.h"
 #include "language/babel/expression.h"
 #include "language/babel/function_definition.h"
@@ -32,17 +32,15 @@ const OwnedVector<Babel::Parameter>& SurfaceFormals(const Rsl::System& system) {
 
 }  // namespace
 
+Rsl::System* ParsedShaderFile(Rsl::Language& language, const String& path) {
+    return RefusingIrregularFileAs("Could not open input stream: " + path,
+                                   [&] { return new Rsl::System(&language, path, true, FileKinds::REGULAR_ONLY); });
+}
+
 ShaderObject::ShaderObject() = default;
 
 ShaderObject::ShaderObject(const String& path) : path(path) {
-    // Opening a FIFO or a device for reading could block the program: only
-    // regular files reach the parser.
-    system.Set(RefusingIrregularFileAs("Could not open input stream: " + path,
-                                       [&] {
-                                           return new Rsl::System(&ShaderLanguage(), path, true,
-                                                                  FileKinds::REGULAR_ONLY);
-                                       }),
-               true);
+    system.Set(ParsedShaderFile(ShaderLanguage(), path), true);
     for (const Babel::Parameter* formal : SurfaceFormals(*system)) {
         if (!formal || formal->varying) continue;
         // Only a literal default is taken, exactly as written; a constructor
@@ -61,10 +59,9 @@ void ShaderObject::SetCgParameters(CgProgram& program) const {
         if (type == "float") {
             program.SetParameter1f(formal->name, FloatFromText(Text(formal->name, RAISE_ERROR)));
         } else if (type == "color" || type == "point" || type == "vector" || type == "normal") {
-            float colour[3] = {0, 0, 0};
             String value;
-            if (GetText(formal->name, value) && ReadFloats(value, colour, 3) != 3)
-                Error("%s", "Assert failed: sscanf(value,\"%f %f %f\",&x,&y,&z)==3");
+            const Vector3<float> triple = GetText(formal->name, value) ? ReadTriple(value) : Vector3<float>(0, 0, 0);
+            const float colour[3] = {triple.x, triple.y, triple.z};
             program.SetParameter3fv(formal->name, colour);
         }
     }

@@ -13,10 +13,17 @@ namespace Nelo {
 class CgProgram;
 
 namespace Rsl {
+class Language;
 class System;
 }
 
 namespace Kestrel {
+
+// The RSL shader file at the path parsed over the language, a new system
+// for the caller to own; a FIFO or a device, which the parser would wait on
+// for ever, is refused as a file that cannot be opened: "Could not open
+// input stream: " + path.
+Rsl::System* ParsedShaderFile(Rsl::Language& language, const String& path);
 
 class ShaderObject : public Object {
 public:

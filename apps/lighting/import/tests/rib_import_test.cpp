@@ -486,6 +486,26 @@ TEST_F(RibImportTest, LightsArePlacedByTheTransformInForceAtTheirLightSource) {
     }
 }
 
+// A camera that cannot be inverted cannot carry the lights declared before
+// WorldBegin into the world; a scene without such lights imports under it.
+TEST_F(RibImportTest, OnlyCameraSpaceLightsNeedACameraThatCanBeInverted) {
+    Write("lights/pointlight.sl", LoadString(DATA + "/pointlight.sl"));
+    const std::string head = "Option \"searchpath\" \"shader\" [\"" + scratch_ / "lights" +
+                             "\"]\nProjection \"perspective\" \"fov\" [40]\n";
+    const struct {
+        std::string rib, failure;
+    } cases[] = {
+        {head + "LightSource \"pointlight\" 1\nScale 0 0 0\nWorldBegin\nWorldEnd\n",
+         "Light transform cannot be inverted | In RIB scene: " + scratch_ / "scene.rib"},
+        {head + "Scale 0 0 0\nWorldBegin\nLightSource \"pointlight\" 1\nWorldEnd\n", "(no error)"},
+        {head + "Scale 0 0 0\nWorldBegin\nWorldEnd\n", "(no error)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rib);
+        EXPECT_EQ(Failure(c.rib), c.failure);
+    }
+}
+
 TEST_F(RibImportTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
     const std::string fifo = scratch_ / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

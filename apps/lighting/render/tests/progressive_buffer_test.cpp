@@ -329,11 +329,7 @@ TEST_F(ProgressiveBufferTest, DrawingShowsTheSamePixelsAsTheTreeTileByTile) {
     {
         ProgressiveBuffer buffer(Vector2<int>(view.x + 1, view.y + 1), 4, 64, 3);
         glViewport(0, 0, view.x, view.y);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, view.x, 0, view.y, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        pbuffer->Ortho2D();
         glDisable(GL_DEPTH_TEST);
         glColor4f(1, 1, 1, 1);
         auto pixels = [&](const std::function<void()>& draw) {
