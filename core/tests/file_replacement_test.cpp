@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/tests/child_without_create.h"
 #include "core/tests/scratch_directory.h"
 
 namespace Nelo {
@@ -216,34 +216,6 @@ TEST(FileReplacement, NamesAreCutAtCharacterBoundaries) {
     EXPECT_EQ(ReplacementName("plain", ".X", 255), "plain.X");
 }
 
-// Runs the action in a child that cannot create files in the folder: as the
-// superuser, the child becomes "nobody" (the superuser may create anywhere);
-// otherwise the folder's write permission is enough. Gives what the action
-// returned.
-std::string InChildWithoutCreate(const std::function<std::string()>& action) {
-    int pipes[2];
-    if (pipe(pipes) != 0) return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipes[0]);
-        std::string result;
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            result = "could not become nobody";
-        else
-            result = action();
-        const ssize_t written = write(pipes[1], result.data(), result.size());
-        _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-    }
-    close(pipes[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
-    close(pipes[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return result;
-}
-
 TEST(FileReplacement, AFolderThatTakesNoNewFile) {
     ScratchDirectory scratch;
     chmod(scratch.Path().c_str(), 0755);
@@ -262,7 +234,7 @@ TEST(FileReplacement, AFolderThatTakesNoNewFile) {
     symlink(elsewhere.c_str(), link.c_str());
     chmod(folder.c_str(), 0555);
 
-    const std::string result = InChildWithoutCreate([&] {
+    const std::string result = testing::InChildWithoutCreate([&] {
         std::string messages;
         // A writable file: written in place.
         messages += MessageOf([&] { Save(target, "new"); }) + "\n";

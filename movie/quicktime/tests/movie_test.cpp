@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/child_without_create.h"
 #include "core/tests/scratch_directory.h"
 #include "movie/quicktime/tests/movie_file_support.h"
 #include "movie/quicktime/tests/quicktime_test_support.h"
@@ -525,33 +525,6 @@ TEST_F(QuickTimeMovieFileTest, AReadMovieWrittenBackKeepsItsSamples) {
     EXPECT_EQ(samples(again), expected + bytes);
 }
 
-// Runs the action in a child that cannot create files in a folder without
-// write permission: as the superuser, the child becomes "nobody" (the
-// superuser may create anywhere). Gives what the action returned.
-std::string InChildWithoutCreate(const std::function<std::string()>& action) {
-    int pipes[2];
-    if (pipe(pipes) != 0) return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipes[0]);
-        std::string result;
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            result = "could not become nobody";
-        else
-            result = action();
-        const ssize_t written = write(pipes[1], result.data(), result.size());
-        _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-    }
-    close(pipes[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
-    close(pipes[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return result;
-}
-
 // A read movie copies its media data from its file when written: over its
 // own file in a folder that takes no new file, it would have to write the
 // file in place, losing the media data before copying them. The write is
@@ -568,7 +541,7 @@ TEST_F(QuickTimeMovieFileTest, AMovieIsNotWrittenInPlaceOverItsOwnFile) {
     chmod(path.c_str(), 0666);
     chmod(folder.c_str(), 0555);
 
-    const std::string result = InChildWithoutCreate([&] {
+    const std::string result = testing::InChildWithoutCreate([&] {
         std::string messages;
         try {
             Movie read(path);
