@@ -1,28 +1,40 @@
 #pragma once
-// A child process that cannot create files in a folder without write
-// permission, for tests of saves into such a folder.
+// Child processes of another user, for tests of saves by a user who cannot
+// create files in a closed folder, or who shares a folder with others.
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Nelo::testing {
 
-// Runs the action in a child that cannot create files in a folder without
-// write permission: as the superuser, the child becomes "nobody" (the
-// superuser may create anywhere); otherwise the folder's permission is
-// enough. Gives what the action returned.
-inline std::string InChildWithoutCreate(const std::function<std::string()>& action) {
+// The user a child becomes: "nobody" by default, with supplementary groups.
+struct ChildUser {
+    uid_t user = 65534;
+    gid_t group = 65534;
+    std::vector<gid_t> groups;
+};
+
+// What a child reports when it could not become the user.
+inline const std::string COULD_NOT_BECOME_USER = "could not become the user";
+
+// Runs the action in a child that, as the superuser, becomes the user first;
+// otherwise it runs as this process's user. Gives what the action returned,
+// or COULD_NOT_BECOME_USER.
+inline std::string InChildAs(const ChildUser& user, const std::function<std::string()>& action) {
     int pipes[2];
     if (pipe(pipes) != 0) return "no pipe";
     const pid_t child = fork();
     if (child == 0) {
         close(pipes[0]);
         std::string result;
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            result = "could not become nobody";
+        if (geteuid() == 0 && (setgroups(user.groups.size(), user.groups.data()) != 0 || setgid(user.group) != 0 ||
+                               setuid(user.user) != 0))
+            result = COULD_NOT_BECOME_USER;
         else
             result = action();
         const ssize_t written = write(pipes[1], result.data(), result.size());
@@ -36,6 +48,14 @@ inline std::string InChildWithoutCreate(const std::function<std::string()>& acti
     int status = 0;
     waitpid(child, &status, 0);
     return result;
+}
+
+// Runs the action in a child that cannot create files in a folder without
+// write permission: as the superuser, the child becomes "nobody" (the
+// superuser may create anywhere); otherwise the folder's permission is
+// enough. Gives what the action returned.
+inline std::string InChildWithoutCreate(const std::function<std::string()>& action) {
+    return InChildAs(ChildUser{}, action);
 }
 
 }  // namespace Nelo::testing
