@@ -218,15 +218,18 @@ void FileReplacement::Commit() {
     committed_ = true;
 }
 
-void ReplaceFile(const String& target, const std::function<void(const String& path)>& write, SavedMode mode) {
-    FileReplacement replacement(target, mode);
+void FileReplacement::Write(const std::function<void(const String& path)>& write) {
     try {
-        write(replacement.Path());
+        write(path_);
     } catch (Exception& failure) {
-        replacement.AddLoss(failure);
+        AddLoss(failure);
         throw;
     }
-    replacement.Commit();
+    Commit();
+}
+
+void ReplaceFile(const String& target, const std::function<void(const String& path)>& write, SavedMode mode) {
+    FileReplacement(target, mode).Write(write);
 }
 
 }  // namespace Nelo

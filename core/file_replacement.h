@@ -50,6 +50,9 @@ public:
     // Gives the written file its mode and renames it over the target; does
     // nothing more for a file written in place.
     void Commit();
+    // Has write write the name to write, then commits; a failure of write
+    // gets the loss added (AddLoss) and passes on.
+    void Write(const std::function<void(const String& path)>& write);
     // Adds to the failure of a writer that wrote a regular file in place and
     // changed it: "<target> was written in place and is now cut: its old
     // content is lost".

@@ -22,18 +22,19 @@ struct ChildUser {
 // What a child reports when it could not become the user.
 inline const std::string COULD_NOT_BECOME_USER = "could not become the user";
 
-// Runs the action in a child that, as the superuser, becomes the user first;
-// otherwise it runs as this process's user. Gives what the action returned,
-// or COULD_NOT_BECOME_USER.
-inline std::string InChildAs(const ChildUser& user, const std::function<std::string()>& action) {
+// Runs the action in a child, which as the superuser becomes the user first
+// when one is given; otherwise it runs as this process's user. Gives what
+// the action returned, or COULD_NOT_BECOME_USER.
+inline std::string InChild(const std::function<std::string()>& action, const ChildUser* user = nullptr) {
     int pipes[2];
     if (pipe(pipes) != 0) return "no pipe";
     const pid_t child = fork();
     if (child == 0) {
         close(pipes[0]);
         std::string result;
-        if (geteuid() == 0 && (setgroups(user.groups.size(), user.groups.data()) != 0 || setgid(user.group) != 0 ||
-                               setuid(user.user) != 0))
+        if (user && geteuid() == 0 &&
+            (setgroups(user->groups.size(), user->groups.data()) != 0 || setgid(user->group) != 0 ||
+             setuid(user->user) != 0))
             result = COULD_NOT_BECOME_USER;
         else
             result = action();
@@ -55,7 +56,12 @@ inline std::string InChildAs(const ChildUser& user, const std::function<std::str
 // superuser may create anywhere); otherwise the folder's permission is
 // enough. Gives what the action returned.
 inline std::string InChildWithoutCreate(const std::function<std::string()>& action) {
-    return InChildAs(ChildUser{}, action);
+    const ChildUser nobody;
+    return InChild(action, &nobody);
+}
+
+inline std::string InChildAs(const ChildUser& user, const std::function<std::string()>& action) {
+    return InChild(action, &user);
 }
 
 }  // namespace Nelo::testing

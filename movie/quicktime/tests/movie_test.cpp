@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/tests/child_without_create.h"
+#include "core/tests/outside_tools.h"
 #include "core/tests/scratch_directory.h"
 #include "movie/quicktime/tests/movie_file_support.h"
 #include "movie/quicktime/tests/quicktime_test_support.h"
@@ -559,6 +560,43 @@ TEST_F(QuickTimeMovieFileTest, AMovieIsNotWrittenInPlaceOverItsOwnFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
+// Whatever makes the save write in place refuses the write over the movie's
+// own file, naming it: here a file of another user that nobody may write,
+// whose owner a new file could not keep.
+TEST_F(QuickTimeMovieFileTest, AMovieOfAnotherUserIsNotWrittenInPlaceOverItsOwnFile) {
+    if (geteuid() != 0) {
+        if (testing::MissingToolsFail()) FAIL() << "saves by other users need the tests to run as the superuser";
+        GTEST_SKIP() << "saves by other users need the tests to run as the superuser";
+    }
+    chmod(scratch_.Path().c_str(), 0755);
+    const std::string folder = scratch_ / "shared";
+    std::filesystem::create_directory(folder);
+    chmod(folder.c_str(), 0777);
+    TrackMovie movie(2, 2, 25.0f);
+    for (int i = 0; i < 3; ++i) movie.Add(12, 12 * i);
+    const std::string path = folder + "/m.mov";
+    movie.Write(path);
+    const std::string old = FileBytes(path);
+    ASSERT_EQ(chown(path.c_str(), 4321, 4321), 0);
+    chmod(path.c_str(), 0666);
+
+    const std::string result = testing::InChildWithoutCreate([&] {
+        std::string messages;
+        try {
+            Movie read(path);
+            read.Write(path);
+            messages = "(no exception)";
+        } catch (const Exception& failure) {
+            for (const String& message : failure.Messages()) messages += message + "\n";
+        }
+        return messages;
+    });
+    EXPECT_EQ(result, "Cannot write the movie over the file it was read from: its owner cannot be given to a new file "
+                      "beside it: " + path + "\nCould not write movie: " + path + "\n");
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
 // A write that fails (the file size limit here) leaves the movie it would
 // have replaced as it was, and nothing beside it.
 TEST_F(QuickTimeMovieFileTest, AFailedWriteKeepsTheOldMovie) {
@@ -582,6 +620,8 @@ TEST_F(QuickTimeMovieFileTest, AFailedWriteKeepsTheOldMovie) {
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, previous_handler);
     ASSERT_FALSE(messages.empty());
+    // The system's reason, naming the movie, not the new file beside it.
+    EXPECT_EQ(messages.front(), "Could not write all data: " + scratch_ / "m.mov" + ": File too large");
     EXPECT_EQ(messages.back(), "Could not write movie: " + scratch_ / "m.mov");
     EXPECT_EQ(FileBytes(scratch_ / "m.mov"), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.Path()), {}), 1);
