@@ -302,9 +302,10 @@ TEST(ReadLimits, OpenExrDataWindowsMustBeHeldByTheirData) {
     EXPECT_EQ(ReadMessage<ExrFormat>(wide), "OpenEXR data window of 6697536 x 9 pixels is more than the file holds: " + wide);
 }
 
-// A display window of 8192 x 8193 pixels around one pixel of data: the
-// frame without data is bound by the budget, not by the file alone; one of
-// 4096 x 4096 reads.
+// A display window around a little data, as a renderer writes a cropped
+// frame: what the budget allows reads, its data in place and zeros around
+// them (shown under a lowered budget, so that the picture stays small); one
+// over the budget is refused; one of 4096 x 4096 reads within little memory.
 TEST(ReadLimits, OpenExrFramesWithoutDataAreBounded) {
     ScratchDirectory scratch;
     const auto write = [&](const std::string& name, int width, int height) {
@@ -317,10 +318,37 @@ TEST(ReadLimits, OpenExrFramesWithoutDataAreBounded) {
         file.writePixels(1);
         return path;
     };
-    const std::string large = write("large.exr", 8192, 8193);
-    EXPECT_EQ(ReadMessage<ExrFormat>(large),
-              "OpenEXR display window of 8192 x 8193 pixels has 67117055 pixels without data, over the limit of "
-              "33554432 (an eighth of read option max_pixels): " + large);
+    // 8 x 8 pixels of data at (100, 300) in a display window of 512 x 512,
+    // each pixel its own colour.
+    const std::string cropped = scratch / "cropped.exr";
+    const auto colour = [](int x, int y) { return Colour(x / 128.0f, y / 512.0f, 0.5f, 1.0f); };
+    {
+        Imf::Header header(Imath::Box2i({0, 0}, {511, 511}), Imath::Box2i({100, 300}, {107, 307}));
+        Imf::RgbaOutputFile file(cropped.c_str(), header, Imf::WRITE_RGBA);
+        std::vector<Imf::Rgba> pixels;
+        for (int y = 300; y < 308; ++y)
+            for (int x = 100; x < 108; ++x) {
+                const Colour c = colour(x, y);
+                pixels.emplace_back(c.red, c.green, c.blue, c.alpha);
+            }
+        file.setFrameBuffer(pixels.data() - 100 - 300 * 8, 1, 8);
+        file.writePixels(8);
+    }
+    const Resources lowered("max_pixels=1048576", true);
+    EXPECT_EQ(MessageWithinMemory(LIMIT, [&] {
+                  Image image;
+                  ExrFormat().Read(cropped, &image, lowered, nullptr);
+                  if (image.Size() != Vector2<int>(512, 512)) Error("wrong size");
+                  // File row y is picture row 511 - y: the picture's rows go upwards.
+                  for (const auto& [x, y] : {std::pair{100, 300}, {107, 300}, {100, 307}, {103, 305}, {107, 307}})
+                      if (image.GetPixel({x, 511 - y}) != colour(x, y)) Error("data not in place");
+                  for (const auto& [x, y] : {std::pair{99, 300}, {108, 307}, {100, 299}, {0, 0}, {511, 511}})
+                      if (image.GetPixel({x, 511 - y}) != Colour(0, 0, 0, 0)) Error("not zero around the data");
+              }),
+              "(no exception)");
+    const std::string large = write("large.exr", 2048, 1024);
+    EXPECT_EQ(ReadMessage<ExrFormat>(large, lowered),
+              "Image of 2048 x 1024 pixels is over the limit of 1048576 pixels (read option max_pixels): " + large);
     const std::string frame = write("frame.exr", 4096, 4096);
     EXPECT_EQ(MessageWithinMemory(LIMIT, [&] {
                   Image image;
