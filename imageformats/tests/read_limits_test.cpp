@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/tests/program_runner.h"
+#include "core/tests/outside_tools.h"
 #include "imageformats/dpx_format.h"
 #include "imageformats/exr_format.h"
 #include "imageformats/jpeg2000_format.h"
@@ -381,6 +384,87 @@ TEST(ReadLimits, OpenExrDataFarOutsideTheDisplayWindowReadsAsNothing) {
                           if (image.GetPixel({x, y}) != Colour(0, 0, 0, 0)) Error("data shown");
               }),
               "(no exception)");
+}
+
+// Where the frame header (SOF0, SOF1 or SOF2) of a JPEG starts and ends,
+// walking the segments from the start of the image; {0, 0} without one.
+std::pair<std::size_t, std::size_t> FrameHeader(const std::string& jpeg) {
+    for (std::size_t at = 2; at + 4 <= jpeg.size();) {
+        const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+        const std::size_t length = static_cast<unsigned char>(jpeg[at + 2]) * 256u + static_cast<unsigned char>(jpeg[at + 3]);
+        if (marker >= 0xC0 && marker <= 0xC2) return {at, at + 2 + length};
+        at += 2 + length;
+    }
+    return {0, 0};
+}
+
+// JPEGs of 16 x 16 pixels from ImageMagick whose frame header claims
+// 16384 x 16384: every 8 x 8 block of each component costs at least one bit
+// of coded data, which their few hundred bytes lack. They are refused from
+// a file and from a stream within 64 MB; the files as written, and pictures
+// of one pixel, load.
+TEST(ReadLimits, TinyJpegsAreBoundByTheirCodedData) {
+    const char* const convert = "/usr/bin/convert";
+    NELO_REQUIRE_PROGRAM(convert, "imagemagick");
+    ScratchDirectory scratch;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        // Blocks at 16384 x 16384: 2048 x 2048 of a full component, 1024 x
+        // 1024 of a halved one; a bit each.
+        long long needed;
+        // The files as written load, but for CMYK, which the reader refuses.
+        bool loads = true;
+    };
+    const Case cases[] = {
+        {"baseline", {"-sampling-factor", "1x1"}, 3LL * 2048 * 2048 / 8},
+        {"progressive", {"-sampling-factor", "1x1", "-interlace", "JPEG"}, 3LL * 2048 * 2048 / 8},
+        {"grey", {"-colorspace", "gray"}, 2048LL * 2048 / 8},
+        {"4:2:0", {"-sampling-factor", "2x2"}, (2048LL * 2048 + 2 * 1024 * 1024) / 8},
+        {"CMYK", {"-colorspace", "CMYK", "-sampling-factor", "1x1"}, 4LL * 2048 * 2048 / 8, false},
+    };
+    constexpr unsigned long long SMALL = 64ULL << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* size : {"16x16", "1x1"}) {
+            SCOPED_TRACE(size);
+            const std::string path = scratch / (std::string(c.name) + size + ".jpg");
+            std::vector<std::string> arguments = {convert, "-size", size, "gradient:red-blue", "-quality", "90"};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            arguments.push_back(path);
+            const ProgramResult made = RunProgram(convert, arguments, {"PATH=/usr/bin:/bin"});
+            ASSERT_EQ(made.status, 0) << made.error;
+            const Vector2<int> expected = size == std::string("16x16") ? Vector2<int>(16, 16) : Vector2<int>(1, 1);
+            Image::JpegFormat format;
+            if (!c.loads) {
+                EXPECT_EQ(MessageOf([&] { ReadBytes(format, Contents(path)); }),
+                          "JPEG error: Unsupported color conversion request");
+                continue;
+            }
+            Image image;
+            EXPECT_NO_THROW(format.Read(path, &image, Resources(), nullptr));
+            EXPECT_EQ(image.Size(), expected);
+            EXPECT_EQ(ReadBytes(format, Contents(path)).Size(), expected);
+        }
+        std::string bytes = Contents(scratch / (std::string(c.name) + "16x16.jpg"));
+        const auto [start, end] = FrameHeader(bytes);
+        ASSERT_NE(end, 0u);
+        // Marker, length and precision, then the height and the width.
+        bytes.replace(start + 5, 4, Bytes().Be16(16384).Be16(16384).Str());
+        const std::string path = scratch.Write(std::string(c.name) + "_patched.jpg", bytes);
+        const std::string message = "JPEG frame of 16384 x 16384 pixels needs at least " + std::to_string(c.needed) +
+                                    " bytes of coded data; the file has " + std::to_string(bytes.size() - end) + ": ";
+        EXPECT_EQ(MessageWithinMemory(SMALL, [&] {
+                      Image image;
+                      Image::JpegFormat().Read(path, &image, Resources(), nullptr);
+                  }),
+                  message + path);
+        EXPECT_EQ(MessageWithinMemory(SMALL, [&] {
+                      Image::JpegFormat format;
+                      ReadBytes(format, bytes);
+                  }),
+                  message + "memory");
+    }
 }
 
 }  // namespace read_limits_test
