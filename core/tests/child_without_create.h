@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/outside_tools.h"
+
 namespace Nelo::testing {
 
 // The user a child becomes: "nobody" by default, with supplementary groups.
@@ -65,3 +67,12 @@ inline std::string InChildAs(const ChildUser& user, const std::function<std::str
 }
 
 }  // namespace Nelo::testing
+
+// Saves by other users need the superuser to become them: a test skips
+// without, and fails so on a CI machine, which runs the tests as root.
+#define NELO_REQUIRE_SUPERUSER()                                                   \
+    if (geteuid() == 0) {                                                          \
+    } else if (::Nelo::testing::MissingToolsFail())                                \
+        FAIL() << "saves by other users need the tests to run as the superuser";   \
+    else                                                                           \
+        GTEST_SKIP() << "saves by other users need the tests to run as the superuser"

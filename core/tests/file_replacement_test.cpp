@@ -18,7 +18,6 @@
 
 #include "core/errors.h"
 #include "core/tests/child_without_create.h"
-#include "core/tests/outside_tools.h"
 #include "core/tests/scratch_directory.h"
 
 namespace Nelo {
@@ -87,15 +86,6 @@ std::string Attribute(const std::string& path, const char* name) {
     const ssize_t size = lgetxattr(path.c_str(), name, value, sizeof value);
     return size < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(size));
 }
-
-// Other users' saves need the superuser to become them; a CI machine runs
-// the tests as the superuser.
-#define NELO_REQUIRE_SUPERUSER()                                                        \
-    if (geteuid() == 0) {                                                               \
-    } else if (::Nelo::testing::MissingToolsFail())                                     \
-        FAIL() << "saves by other users need the tests to run as the superuser";      \
-    else                                                                                \
-        GTEST_SKIP() << "saves by other users need the tests to run as the superuser"
 
 // Users and groups of nobody else on the machine.
 constexpr uid_t NOBODY = 65534;
