@@ -1,7 +1,10 @@
 #include "imageformats/jpeg_codec.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/stream.h"
@@ -135,6 +138,37 @@ void CheckJpegCodedData(const jpeg_decompress_struct& info, const JpegFrameHeade
     if (coded_bytes < needed)
         Error("JPEG frame of %lld x %lld pixels needs at least %lld bytes of coded data; the file has %lld: %s", width,
               height, needed, std::max(coded_bytes, 0LL), path.c_str());
+}
+
+void JpegInput::Open(j_decompress_ptr info, InputStream* stream, JpegStreamSource* source, const String& path) {
+    if (stream) {
+        {
+            MemoryOutputStream copy(&whole_, true);
+            char buffer[JPEG_TRANSFER_SIZE];
+            for (int got; (got = stream->Read(buffer, sizeof buffer, false)) > 0;) copy.Write(buffer, got);
+        }
+        held_.emplace(&whole_);
+    }
+    JpegReadFrom(info, held_ ? &*held_ : nullptr, source, file_, path);
+}
+
+void JpegInput::CheckCodedData(const jpeg_decompress_struct& info, const String& path) const {
+    long long size = -1;
+    JpegFrameHeader frame;
+    if (held_) {
+        size = whole_.Size();
+        frame = FindJpegFrameHeader([&](long long offset, unsigned char* bytes, long long count) {
+            const long long got = std::clamp(size - offset, 0LL, count);
+            if (got > 0) std::memcpy(bytes, whole_.Data() + offset, static_cast<std::size_t>(got));
+            return got;
+        });
+    } else if ((size = OpenFileLength(file_.Get())) >= 0) {
+        const int descriptor = fileno(file_.Get());
+        frame = FindJpegFrameHeader([&](long long offset, unsigned char* bytes, long long count) {
+            return static_cast<long long>(::pread(descriptor, bytes, static_cast<std::size_t>(count), offset));
+        });
+    }
+    CheckJpegCodedData(info, frame, size, path);
 }
 
 int JpegQuality(const Resources& options) {

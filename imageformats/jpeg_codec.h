@@ -11,6 +11,8 @@
 #include <jpeglib.h>
 
 #include "base/resources.h"
+#include "core/memory.h"
+#include "core/memory_stream.h"
 #include "imageformats/file_replacement.h"
 #include "imageformats/jpeg_errors.h"
 #include "imageformats/stdio_file.h"
@@ -99,6 +101,24 @@ JpegFrameHeader FindJpegFrameHeader(const JpegReadAt& read_at);
 // budget alone. Call after the header is read.
 void CheckJpegCodedData(const jpeg_decompress_struct& info, const JpegFrameHeader& frame, long long size,
                         const String& path);
+
+// The input of a JPEG reader: the file at path, or a stream, which cannot
+// tell its length: it is read whole first (that costs no more than its
+// data) and the library reads the copy.
+class JpegInput {
+public:
+    // Points info at the input through source (for a stream) as
+    // JpegReadFrom does; raises as it does.
+    void Open(j_decompress_ptr info, InputStream* stream, JpegStreamSource* source, const String& path);
+    // After the header is read, before anything is made for the picture:
+    // CheckJpegCodedData over the input's bytes.
+    void CheckCodedData(const jpeg_decompress_struct& info, const String& path) const;
+
+private:
+    Memory whole_{0, 1};
+    std::optional<MemoryInputStream> held_;
+    StdioFile file_;
+};
 
 // The option "quality" (default 80): its leading decimal digits; a text
 // without any gives 0.

@@ -1,15 +1,9 @@
 #include "imageformats/jpeg_format.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <optional>
 
-#include "core/memory.h"
-#include "core/memory_stream.h"
 #include "core/stream.h"
 #include "imageformats/file_replacement.h"
 #include "imageformats/jpeg_codec.h"
@@ -30,41 +24,13 @@ void Image::JpegFormat::Read(const String& path, void* object, const Resources& 
     jpeg_decompress_struct* info = &decompressor->info;
     LibraryFailure& errors = decompressor->errors.failure;
     const auto source = stream ? std::make_unique<JpegStreamSource>() : nullptr;
-    // A stream cannot tell its length: it is read whole first, which costs
-    // no more than its data, and the library reads the copy.
-    Memory whole(0, 1);
-    std::optional<MemoryInputStream> held;
-    if (stream) {
-        {
-            MemoryOutputStream copy(&whole, true);
-            char buffer[JPEG_TRANSFER_SIZE];
-            for (int got; (got = stream->Read(buffer, sizeof buffer, false)) > 0;) copy.Write(buffer, got);
-        }
-        held.emplace(&whole);
-    }
-    StdioFile file;
-    JpegReadFrom(info, held ? &*held : nullptr, source.get(), file, path);
+    JpegInput input;
+    input.Open(info, stream, source.get(), path);
 
     errors.Run([&] { jpeg_read_header(info, TRUE); });
-    // The coded data bound the picture before anything is made for it.
-    long long size = -1;
-    JpegFrameHeader frame;
-    if (held) {
-        size = whole.Size();
-        frame = FindJpegFrameHeader([&](long long offset, unsigned char* bytes, long long count) {
-            const long long got = std::clamp(size - offset, 0LL, count);
-            if (got > 0) std::memcpy(bytes, whole.Data() + offset, static_cast<std::size_t>(got));
-            return got;
-        });
-    } else if ((size = OpenFileLength(file.Get())) >= 0) {
-        const int descriptor = fileno(file.Get());
-        frame = FindJpegFrameHeader([&](long long offset, unsigned char* bytes, long long count) {
-            return static_cast<long long>(::pread(descriptor, bytes, static_cast<std::size_t>(count), offset));
-        });
-    }
     const int channels = info->num_components == 1 ? 1 : 3;
     CheckPixelBudget(info->image_width, info->image_height, options, path);
-    CheckJpegCodedData(*info, frame, size, path);
+    input.CheckCodedData(*info, path);
     AllocateWithinBudget(image, info->image_width, info->image_height, PixelFormat(channels, BYTE_COMPONENT), options,
                          path);
     info->out_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;

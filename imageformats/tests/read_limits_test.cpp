@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/tests/program_runner.h"
@@ -386,18 +385,6 @@ TEST(ReadLimits, OpenExrDataFarOutsideTheDisplayWindowReadsAsNothing) {
               "(no exception)");
 }
 
-// Where the frame header (SOF0, SOF1 or SOF2) of a JPEG starts and ends,
-// walking the segments from the start of the image; {0, 0} without one.
-std::pair<std::size_t, std::size_t> FrameHeader(const std::string& jpeg) {
-    for (std::size_t at = 2; at + 4 <= jpeg.size();) {
-        const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
-        const std::size_t length = static_cast<unsigned char>(jpeg[at + 2]) * 256u + static_cast<unsigned char>(jpeg[at + 3]);
-        if (marker >= 0xC0 && marker <= 0xC2) return {at, at + 2 + length};
-        at += 2 + length;
-    }
-    return {0, 0};
-}
-
 // JPEGs of 16 x 16 pixels from ImageMagick whose frame header claims
 // 16384 x 16384: every 8 x 8 block of each component costs at least one bit
 // of coded data, which their few hundred bytes lack. They are refused from
@@ -446,14 +433,12 @@ TEST(ReadLimits, TinyJpegsAreBoundByTheirCodedData) {
             EXPECT_EQ(image.Size(), expected);
             EXPECT_EQ(ReadBytes(format, Contents(path)).Size(), expected);
         }
-        std::string bytes = Contents(scratch / (std::string(c.name) + "16x16.jpg"));
-        const auto [start, end] = FrameHeader(bytes);
-        ASSERT_NE(end, 0u);
-        // Marker, length and precision, then the height and the width.
-        bytes.replace(start + 5, 4, Bytes().Be16(16384).Be16(16384).Str());
+        std::size_t coded = 0;
+        const std::string bytes = JpegClaiming(Contents(scratch / (std::string(c.name) + "16x16.jpg")), 16384, 16384, coded);
+        ASSERT_NE(coded, 0u);
         const std::string path = scratch.Write(std::string(c.name) + "_patched.jpg", bytes);
         const std::string message = "JPEG frame of 16384 x 16384 pixels needs at least " + std::to_string(c.needed) +
-                                    " bytes of coded data; the file has " + std::to_string(bytes.size() - end) + ": ";
+                                    " bytes of coded data; the file has " + std::to_string(coded) + ": ";
         EXPECT_EQ(MessageWithinMemory(SMALL, [&] {
                       Image image;
                       Image::JpegFormat().Read(path, &image, Resources(), nullptr);
