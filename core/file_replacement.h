@@ -8,8 +8,8 @@
 //   itself is replaced, never the file it points to);
 // - a character device (a terminal, /dev/null): written in place;
 // - a FIFO, a socket, a directory or a block device: refused, naming it.
-// A regular file's new file gets its group and, where the process may, its
-// owner, its extended attributes of the user namespace and its ACLs. When
+// A regular file's new file gets its group, its extended attributes of the
+// user namespace and its ACLs and, where the process may, its owner. When
 // the folder refuses a new file, or the new file cannot take the owner, the
 // group or an attribute, a target that the process may write is written in
 // place, as a save in place would, keeping all of them; one that it may not
