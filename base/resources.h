@@ -82,7 +82,9 @@ public:
     // Reads the XML form when the first non-blank character is "<", the
     // structured text form otherwise.
     void Load(const String& path, bool optional);
-    void Save(const String& path) const;
+    // Messages name shown, when given, in place of path: the file that a
+    // new file written beside it replaces.
+    void Save(const String& path, const String& shown = String()) const;
     String ToString() const;
     void SaveXml(const String& path) const;
     void LoadXml(const String& path);

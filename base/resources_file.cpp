@@ -2,6 +2,7 @@
 
 #include "base/resources_file.h"
 
+#include <cerrno>
 #include <ostream>
 
 #include "base/resources.h"
@@ -16,12 +17,18 @@ namespace Nelo {
 namespace {
 
 // The whole text is made before the file is opened, so that a tree that
-// cannot be written leaves the old file as it was; a failed write is reported.
-void WriteFile(const String& path, const String& text) {
-    FileOutputStream out(path, false);
+// cannot be written leaves the old file as it was. A failed write is reported
+// with the system's reason, naming shown: the file that path, a new file
+// beside it, is to replace.
+void WriteFile(const String& path, const String& text, const String& shown) {
+    const String& named = shown.empty() ? path : shown;
+    FileOutputStream out(path, false, named);
     Put(out, text);
     out.flush();
-    if (!out) Error("Could not write resource file: %s", path.c_str());
+    if (out) return;
+    errno = out.WriteError();
+    if (errno != 0) SystemError("Could not write resource file: %s", named.c_str());
+    Error("Could not write resource file: %s", named.c_str());
 }
 
 // A read error looks like the end of the input to the readers; a directory
@@ -92,10 +99,10 @@ void LoadResources(Resources& tree, const String& path, bool optional, FileKinds
     });
 }
 
-void Resources::Save(const String& path) const {
+void Resources::Save(const String& path, const String& shown) const {
     StringOutputStream text;
     Write(text, String(), String(), true);
-    WriteFile(path, text.String());
+    WriteFile(path, text.String(), shown);
 }
 
 String Resources::ToString() const {
@@ -108,7 +115,7 @@ void Resources::SaveXml(const String& path) const {
     StringOutputStream text;
     Put(text, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n\n");
     WriteXml(text, String());
-    WriteFile(path, text.String());
+    WriteFile(path, text.String(), String());
 }
 
 void Resources::LoadXml(const String& path) {

@@ -100,6 +100,8 @@ public:
     // and the system's reason ("File too large"); a writer calls it on its
     // own failures, which a failed write may have caused.
     void RaiseWriteError() const;
+    // errno of the first write that failed, 0 while none failed.
+    int WriteError() const { return buffer_.WriteError(); }
 
     // "FileOutputStream(" + shown + ")".
     String Name() const override;

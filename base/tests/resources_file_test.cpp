@@ -243,7 +243,8 @@ TEST_F(ResourcesFileTest, AFullDiskIsReported) {
     if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
     Resources tree;
     tree.SetText("big", String(100000, 'x'));
-    EXPECT_EQ(Failure([&] { tree.Save("/dev/full"); }), "Could not write resource file: /dev/full");
+    EXPECT_EQ(Failure([&] { tree.Save("/dev/full"); }),
+              "Could not write resource file: /dev/full: No space left on device");
 }
 
 TEST_F(ResourcesFileTest, ToStringShowsDuplicatesInOrder) {

@@ -13,7 +13,7 @@ void LoadRegularFile(Resources& tree, const String& path, bool optional) {
 }
 
 void SaveBeside(const Resources& tree, const String& path, SavedMode mode) {
-    ReplaceFile(path, [&](const String& written) { tree.Save(written); }, mode);
+    ReplaceFile(path, [&](const String& written) { tree.Save(written, path); }, mode);
 }
 
 }  // namespace Nelo::Facet

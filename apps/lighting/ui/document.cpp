@@ -21,7 +21,7 @@ void SaveResourceFile(const Resources& tree, const String& path) {
     try {
         Facet::SaveBeside(tree, path, Facet::SavedMode::KEPT);
     } catch (Exception& failure) {
-        // The messages name the new file; the user knows the one it replaces.
+        // The messages say what failed; this says what the user asked for.
         failure.AddMessage("Could not save resource file: " + path);
         throw;
     }

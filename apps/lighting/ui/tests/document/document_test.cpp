@@ -192,8 +192,9 @@ TEST_F(DocumentFileTest, ASaveKeepsTheModeAndReplacesALink) {
     EXPECT_EQ(Folder(), (std::vector<std::string>{"elsewhere", "scene.rib", "scene.rib.res"}));
 }
 
-// A write that runs out of room (the file size limit here) fails the save:
-// the values saved before are whole and no new file is left beside them.
+// A write that runs out of room (the file size limit here) fails the save,
+// naming the file and the cause: the values saved before are whole and no
+// new file is left beside them.
 TEST_F(DocumentFileTest, AFailedSaveLeavesTheOldFileWhole) {
     CopyScene("lights.rib");
     auto document = Open();
@@ -207,7 +208,9 @@ TEST_F(DocumentFileTest, AFailedSaveLeavesTheOldFileWhole) {
     const std::string failure = Failure([&] { document->SaveTo(At(ScenePath())); });
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, previous_handler);
-    EXPECT_EQ(failure.find("Could not write resource file: " + ResourcePath() + "."), 0u) << failure;
+    // The file saved and the system's reason, never the new file beside it.
+    EXPECT_EQ(failure.find("Could not write resource file: " + ResourcePath() + ": File too large | "), 0u)
+        << failure;
     EXPECT_NE(failure.find(" | Could not save resource file: " + ResourcePath()), std::string::npos) << failure;
     EXPECT_EQ(ReadWhole(ResourcePath()), old);
     EXPECT_EQ(Folder(), (std::vector<std::string>{"scene.rib", "scene.rib.res"}));
