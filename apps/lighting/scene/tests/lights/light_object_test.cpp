@@ -351,7 +351,7 @@ TEST_F(LightCgTest, PointsAreUploadedWhereTheLightsTransformPlacesThem) {
         "        varying float ratio = 1;)\n"
         "{ illuminate(from) Cl = intensity * lightcolor * ratio; }\n");
     LightObject light(path, "7", RibParameters({{"intensity", "2"}, {"lightcolor", "1 2 3"}, {"from", "1 2 3"}}));
-    light.SetPlacement(ScaleMatrix(2, 2, 2) * TranslationMatrix(10, 0, 0));
+    EXPECT_EQ(light.SetPlacement(Imath::M44d(ScaleMatrix(2, 2, 2) * TranslationMatrix(10, 0, 0))), "");
     CgProgram program(context_.get(), CgSourceText{LIGHT_PROGRAM}, CG_PROFILE_FP30, false);
     light.SetCgParameters(program);
     const struct {
