@@ -51,10 +51,10 @@ const OwnedVector<Babel::Parameter>& Formals(const Babel::FunctionDefinition* de
 // The light's definition; raises without a parsed shader.
 const Babel::FunctionDefinition* LightOf(const OwnedPointer<Rsl::System>& system) { return system->Light(); }
 
-// The value a formal's default gives: a constant's literal, or the constant
+// The value a formal's default gives: a constant, or the constant
 // components of a point in "shader" space; the empty text for anything else.
 String DefaultValue(const Babel::Expression& expression) {
-    if (const auto* constant = dynamic_cast<const Babel::Constant*>(&expression)) return constant->text;
+    if (String value = ConstantDefault(expression); !value.empty()) return value;
     const auto* call = dynamic_cast<const Babel::Function*>(&expression);
     if (!call || !call->definition || call->definition->name != "point") return String();
     const OwnedVector<Babel::Expression>& arguments = call->arguments.expressions;
