@@ -37,9 +37,7 @@ void LightPlacingProcessor::AttributeBegin() {
 
 void LightPlacingProcessor::AttributeEnd() {
     Nelo::RibProcessor::AttributeEnd();
-    if (named_space_stack_.empty()) return;
-    named_space_ = named_space_stack_.back();
-    named_space_stack_.pop_back();
+    RestoreNamedSpace();
 }
 
 void LightPlacingProcessor::TransformBegin() {
@@ -49,6 +47,11 @@ void LightPlacingProcessor::TransformBegin() {
 
 void LightPlacingProcessor::TransformEnd() {
     Nelo::RibProcessor::TransformEnd();
+    RestoreNamedSpace();
+}
+
+// The base has restored the transform the block began with.
+void LightPlacingProcessor::RestoreNamedSpace() {
     if (named_space_stack_.empty()) return;
     named_space_ = named_space_stack_.back();
     named_space_stack_.pop_back();

@@ -43,6 +43,8 @@ public:
 
 private:
     void Warn(const String& shader, const String& handle, const String& cause) const;
+    // At the end of a block: the named system in force where it began.
+    void RestoreNamedSpace();
 
     // Lights declared outside the world block, with the transform into
     // camera space they were declared under.
