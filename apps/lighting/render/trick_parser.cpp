@@ -70,7 +70,10 @@ std::size_t ExpectedSize(const String& path) {
 }  // namespace
 
 TrickParser::TrickParser(Scene* scene, TrickObject* trick_object, const String& path, bool /*flag*/)
-    : LightPlacingProcessor(), RibParser(path, this, FileKinds::REGULAR_ONLY), scene_(scene), trick_object_(trick_object) {
+    : LightPlacingProcessor(),
+      RibParser(path, this, FileKinds::REGULAR_ONLY),
+      scene_(scene),
+      trick_object_(trick_object) {
     file = path;
     out_.reserve(ExpectedSize(path));
     CopyTokens(&out_);

@@ -584,7 +584,10 @@ TEST_F(LightPlacementTest, LightsStandWhereTheTransformAtTheirLightSourcePutsThe
             // The glyph's frame.
             const Matrix frame = light->LightFrame();
             ExpectNear(Origin(frame), c.from, "from");
-            if (spot) ExpectNear(V3(frame[2][0], frame[2][1], frame[2][2]), Normalised(V3(c.to.x - c.from.x, c.to.y - c.from.y, c.to.z - c.from.z)), "axis");
+            if (spot) {
+                const V3 axis = Normalised(V3(c.to.x - c.from.x, c.to.y - c.from.y, c.to.z - c.from.z));
+                ExpectNear(V3(frame[2][0], frame[2][1], frame[2][2]), axis, "axis");
+            }
             // Picked there: the picker's window is the world's x and y.
             Picker<Object*> picker(c.from.x, c.from.y, IDENTITY_MATRIX, 1e-3f);
             light->Pick(picker);
@@ -651,8 +654,8 @@ TEST_F(LightPlacementTest, LightsUnderFlatOrOverflowingTransformsImportWithAWarn
             return "Warning: Light " + handle + " (pointlight) cannot be moved in the view: " + cause + ": " + file +
                    "\n";
         };
-        EXPECT_EQ(warnings, cannot("2", "its transform cannot be inverted") + cannot("3", "its transform is not finite") +
-                                cannot("4", "its transform is not finite"));
+        EXPECT_EQ(warnings, cannot("2", "its transform cannot be inverted") +
+                                cannot("3", "its transform is not finite") + cannot("4", "its transform is not finite"));
         std::vector<LightObject*> lights;
         for (Object* object : scene.objects)
             if (auto* found = dynamic_cast<LightObject*>(object)) lights.push_back(found);
