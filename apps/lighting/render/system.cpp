@@ -235,25 +235,25 @@ void System::GiveUp(std::size_t index, const String& cause) {
 }
 
 bool System::Dispatch() {
+    const auto idle_hosts =
+        std::size_t(std::count_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); }));
+    if (idle_hosts == 0) return false;
     auto idle = [this] {
         return std::find_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); });
     };
-    if (idle() == hosts_.end()) return false;
 
-    struct Owned {
-        WorkItem item;
-        View* view;
-    };
-    std::vector<Owned> work;
+    // Only as many tiles as there are idle hosts: a host given up on the way
+    // leaves its tile to the next idle one, so no more can go out.
+    selection_.Start(idle_hosts);
     for (View* view : views_) {
         if (!view->Buffer()) Error("Tried to dereference NULL pointer");
-        for (const WorkItem& item : view->Buffer()->Work()) work.push_back({item, view});
+        view->Buffer()->OfferWork(selection_);
     }
-    std::sort(work.begin(), work.end(),
-              [](const Owned& a, const Owned& b) { return a.item.priority > b.item.priority; });
 
     bool sent = false;
-    for (const Owned& entry : work) {
+    for (const WorkItem& item : selection_.Sorted()) {
+        View* const view = *std::find_if(views_.begin(), views_.end(),
+                                         [&](const View* candidate) { return candidate->Buffer() == item.buffer; });
         for (auto host = idle(); host != hosts_.end(); host = idle()) {
             const std::size_t index = std::size_t(host - hosts_.begin());
             try {
@@ -264,13 +264,13 @@ bool System::Dispatch() {
                     DropHost(index, nullptr);
                     continue;
                 }
-                entry.item.tile->requested = true;
+                item.tile->requested = true;
                 (*host)->SyncVariables(variables_);
-                (*host)->StartRequest(entry.view, entry.item.level, entry.item.index, entry.item.box);
+                (*host)->StartRequest(view, item.level, item.index, item.box);
                 sent = true;
                 break;
             } catch (const Exception& failure) {
-                entry.item.tile->requested = false;
+                item.tile->requested = false;
                 DropHost(index, &failure);
             }
         }

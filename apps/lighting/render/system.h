@@ -172,6 +172,7 @@ private:
     std::set<String> warned_;  // accept failures and refusals already warned about
     bool bound_warned_ = false;
     PeerLookup peers_;
+    WorkSelection selection_;  // kept from one dispatch to the next
 };
 
 }  // namespace Nelo::Trick
