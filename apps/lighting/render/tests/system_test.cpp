@@ -83,6 +83,21 @@ protected:
         return socket;
     }
 
+    // A client of our own, the system's first host, that has answered the
+    // first tile it was asked for and has been sent the next request; null
+    // when that does not come about.
+    std::unique_ptr<TcpSocket> AnsweredOnce(Trick::System& system) const {
+        auto client = Stranger();
+        system.Update();
+        const std::string request = testing::ReadExactly(*client, Trick::TileRequest::SIZE);
+        if (request.size() != std::size_t(Trick::TileRequest::SIZE)) return nullptr;
+        testing::Send(*client, std::string(ReplySize(request), '\x40'));
+        const bool asked_again = UpdateUntil(system, [&] {
+            return !system.Hosts().empty() && system.Hosts()[0]->Answered() && system.Hosts()[0]->Busy();
+        });
+        return asked_again ? std::move(client) : nullptr;
+    }
+
     // The bytes of the reply to a tile request.
     static std::size_t ReplySize(const std::string& request) {
         std::int32_t width = 0, height = 0;
@@ -395,12 +410,8 @@ TEST_F(SystemTest, RendererThatHasAnsweredIsNeverGivenUpForBeingSlow) {
     view.SetSize(Vector2<int>(200, 150));
     // A renderer of our own answers its first tile at once and then takes
     // its time over the second.
-    auto slow = Stranger();
-    system.Update();
-    const std::string request = testing::ReadExactly(*slow, Trick::TileRequest::SIZE);
-    ASSERT_EQ(request.size(), std::size_t(Trick::TileRequest::SIZE));
-    testing::Send(*slow, std::string(ReplySize(request), '\x40'));
-    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts()[0]->Answered() && system.Hosts()[0]->Busy(); }));
+    auto slow = AnsweredOnce(system);
+    ASSERT_TRUE(slow);
     system.AddRenderer(StandIn({}));
     // Everything else is done by the stand-in, which then waits idle.
     ASSERT_TRUE(UpdateUntil(system, [&] {
@@ -609,12 +620,8 @@ TEST_F(SystemTest, ReplyThatStopsHalfWayIsGivenUp) {
         Trick::System system;
         Trick::View view(&system);
         view.SetSize(Vector2<int>(200, 150));
-        auto faulty = Stranger();
-        system.Update();
-        const std::string first = testing::ReadExactly(*faulty, Trick::TileRequest::SIZE);
-        ASSERT_EQ(first.size(), std::size_t(Trick::TileRequest::SIZE));
-        testing::Send(*faulty, std::string(ReplySize(first), '\x40'));
-        ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts()[0]->Answered() && system.Hosts()[0]->Busy(); }));
+        auto faulty = AnsweredOnce(system);
+        ASSERT_TRUE(faulty);
         const std::string second = testing::ReadExactly(*faulty, Trick::TileRequest::SIZE);
         ASSERT_EQ(second.size(), std::size_t(Trick::TileRequest::SIZE));
         const std::size_t size = ReplySize(second);
