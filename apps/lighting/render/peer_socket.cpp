@@ -43,9 +43,9 @@ void ReadTable(const char* path, bool ipv6, std::vector<PeerLookup::Entry>& entr
         if (ipv6) {
             unsigned* l = reinterpret_cast<unsigned*>(entry.local);
             unsigned* r = reinterpret_cast<unsigned*>(entry.remote);
-            read = std::sscanf(text, " %*u: %8X%8X%8X%8X:%4X %8X%8X%8X%8X:%4X %2X %*x:%8X %*x:%*x %*x %lu", &l[0], &l[1],
-                               &l[2], &l[3], &entry.local_port, &r[0], &r[1], &r[2], &r[3], &entry.remote_port, &state,
-                               &unread, &uid) == 13;
+            read = std::sscanf(text, " %*u: %8X%8X%8X%8X:%4X %8X%8X%8X%8X:%4X %2X %*x:%8X %*x:%*x %*x %lu",
+                               &l[0], &l[1], &l[2], &l[3], &entry.local_port, &r[0], &r[1], &r[2], &r[3],
+                               &entry.remote_port, &state, &unread, &uid) == 13;
         } else {
             unsigned local = 0, remote = 0;
             read = std::sscanf(text, " %*u: %8X:%4X %8X:%4X %2X %*x:%8X %*x:%*x %*x %lu", &local, &entry.local_port,

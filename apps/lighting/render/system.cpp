@@ -168,7 +168,8 @@ bool System::LeftUnread(const Host& host) {
 }
 
 void System::WarnBound(const char* outcome, const TcpSocket& socket) {
-    if (!bound_warned_) Warning("Renderer connections past %zu %s (%s)", MAX_HOSTS, outcome, socket.Description().c_str());
+    if (!bound_warned_)
+        Warning("Renderer connections past %zu %s (%s)", MAX_HOSTS, outcome, socket.Description().c_str());
     bound_warned_ = true;
 }
 

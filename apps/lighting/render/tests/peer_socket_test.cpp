@@ -96,7 +96,9 @@ TEST(PeerSocketTest, BothSourcesFindTheLivePeerItsUserAndWhatItLeftUnread) {
             }
             ASSERT_TRUE(peer.has_value());
             EXPECT_EQ(peer->established, c.established);
-            if (c.established) EXPECT_EQ(peer->uid, long(getuid()));
+            if (c.established) {
+                EXPECT_EQ(peer->uid, long(getuid()));
+            }
             EXPECT_EQ(peer->unread, c.sent);
             EXPECT_EQ(lookup.Fallback().empty(), source == PeerLookup::Source::DIAGNOSTICS) << lookup.Fallback();
         }
