@@ -121,16 +121,19 @@ inline OtherUserChild::Action HoldConnections(int port, int count) {
     };
 }
 
-// A pause after each close, if any, lets the listener's backlog drain.
-inline OtherUserChild::Action ConnectAndClose(int port, std::chrono::microseconds pause = {}) {
-    return [port, pause](const std::function<void()>& ready) {
+// A pause after each close, if any, lets the listener's backlog drain; a
+// count, if any, ends the loop, which leaves no more closed connections in
+// the kernel's tables than needed.
+inline OtherUserChild::Action ConnectAndClose(int port, std::chrono::microseconds pause = {}, long count = 0) {
+    return [port, pause, count](const std::function<void()>& ready) {
         ready();
         const timespec rest = {0, long(pause.count()) * 1000};
-        for (;;) {
+        for (long i = 0; count == 0 || i < count; ++i) {
             const int s = ConnectToLoopback(port);
             if (s >= 0) close(s);
             if (pause.count() > 0) nanosleep(&rest, nullptr);
         }
+        for (;;) ::pause();
     };
 }
 

@@ -537,7 +537,7 @@ TEST_F(SystemTest, ClosedConnectionsOfAnotherUserNeverBecomeHosts) {
     Trick::System system;
     Trick::View view(&system);
     view.SetSize(Vector2<int>(200, 150));
-    testing::OtherUserChild other(testing::ConnectAndClose(port_, std::chrono::microseconds(200)));
+    testing::OtherUserChild other(testing::ConnectAndClose(port_, std::chrono::microseconds(200), 5000));
     NELO_REQUIRE_OTHER_USER(other);
     system.AddRenderer(StandIn({}));
     std::size_t most_hosts = 0;
@@ -551,6 +551,7 @@ TEST_F(SystemTest, ClosedConnectionsOfAnotherUserNeverBecomeHosts) {
     const std::string text = captured.Text();
     EXPECT_EQ(most_hosts, 1u) << text;
     EXPECT_TRUE(finished && Finished(system, view)) << text;
+    EXPECT_EQ(Count(text, "Warning: Renderer connections past"), 0) << text;
     EXPECT_EQ(Count(text, "Warning: Renderer connection given up"), 0) << text;
 }
 
