@@ -107,6 +107,13 @@ TEST_F(ProgramTest, WithoutADisplayTheCommandLineIsAnsweredAndTheStartEndsWithOn
         {"a scene, a display that cannot be opened", {"@"}, unreachable, "Cannot open the display: :4711\n"},
         {"a scene, Qt's option for a display that cannot be opened", {"-display", unreachable, "@"}, nullptr,
          "Cannot open the display: :4711\n"},
+        // Qt's option for its X platform, which it prefers over the environment.
+        {"-help, the X platform asked for", {"-platform", "xcb", "-help"}, nullptr, ""},
+        {"-version, the X platform asked for", {"-version", "--platform", "xcb"}, unreachable, ""},
+        {"a scene, the X platform with options", {"-platform", "xcb:nograb", "@"}, nullptr,
+         "Cannot open the display: DISPLAY is not set\n"},
+        {"a scene, the X platform then another", {"--platform", "xcb;offscreen", "@"}, unreachable,
+         "Cannot open the display: :4711\n"},
     };
     const std::string path = folder_.WriteScene(testing::SceneRib());
     // Qt warns at start when the user's runtime folder is not set.
