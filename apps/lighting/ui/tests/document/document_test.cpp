@@ -487,38 +487,40 @@ TEST_F(DocumentFileTest, EntriesOfObjectsTheSceneDoesNotNameAreKept) {
 // renderer receives, or the next save.
 TEST_F(DocumentFileTest, RestoredValuesAreCheckedAsTypedOnes) {
     CopyScene("lights.rib");
+    const char* const unfit = "is not a finite number in the float range";
     const struct {
         const char* values;
         const char* parameter;
         const char* kept;
-        const char* warning;
+        const char* action;  // of the warning
+        std::string why;
     } cases[] = {
-        {"from = \"1 2\"", "from", "1 2 3", "Ignored the value of from of key_light in @: \"1 2\" is not a value of this parameter"},
-        {"from = { x = 1 }", "from", "1 2 3", "Ignored the value of from of key_light in @: not a text"},
-        {"intensity = \"0,5\"", "intensity", "0.5", "Ignored the value of intensity of key_light in @: \"0,5\" is not a number"},
-        {"intensity = \"1 2\"", "intensity", "0.5", "Ignored the value of intensity of key_light in @: \"1 2\" is not a value of this parameter"},
-        {"lightcolor = \"red\"", "lightcolor", "1 1 1", "Ignored the value of lightcolor of key_light in @: \"red\" is not a number"},
+        {"from = \"1 2\"", "from", "1 2 3", "Ignored", "\"1 2\" is not a value of this parameter"},
+        {"from = { x = 1 }", "from", "1 2 3", "Ignored", "not a text"},
+        {"intensity = \"0,5\"", "intensity", "0.5", "Ignored", "\"0,5\" is not a number"},
+        {"intensity = \"1 2\"", "intensity", "0.5", "Ignored", "\"1 2\" is not a value of this parameter"},
+        {"lightcolor = \"red\"", "lightcolor", "1 1 1", "Ignored", "\"red\" is not a number"},
         // Not finite, or past the float range.
-        {"intensity = inf", "intensity", "0.5", "Ignored the value of intensity of key_light in @: \"inf\" is not a finite number in the float range"},
-        {"intensity = -infinity", "intensity", "0.5", "Ignored the value of intensity of key_light in @: \"-infinity\" is not a finite number in the float range"},
-        {"intensity = 1e40", "intensity", "0.5", "Ignored the value of intensity of key_light in @: \"1e40\" is not a finite number in the float range"},
-        {"intensity = nan", "intensity", "0.5", "Ignored the value of intensity of key_light in @: \"nan\" is not a finite number in the float range"},
-        {"lightcolor = \"inf 1 1\"", "lightcolor", "1 1 1", "Ignored the value of lightcolor of key_light in @: \"inf\" is not a finite number in the float range"},
-        {"lightcolor = nan", "lightcolor", "1 1 1", "Ignored the value of lightcolor of key_light in @: \"nan\" is not a finite number in the float range"},
-        {"from = \"1e40 0 0\"", "from", "1 2 3", "Ignored the value of from of key_light in @: \"1e40\" is not a finite number in the float range"},
-        {"from = \"nan 0 0\"", "from", "1 2 3", "Ignored the value of from of key_light in @: \"nan\" is not a finite number in the float range"},
-        {"from = \"0 0 -1e39\"", "from", "1 2 3", "Ignored the value of from of key_light in @: \"-1e39\" is not a finite number in the float range"},
+        {"intensity = inf", "intensity", "0.5", "Ignored", std::string("\"inf\" ") + unfit},
+        {"intensity = -infinity", "intensity", "0.5", "Ignored", std::string("\"-infinity\" ") + unfit},
+        {"intensity = 1e40", "intensity", "0.5", "Ignored", std::string("\"1e40\" ") + unfit},
+        {"intensity = nan", "intensity", "0.5", "Ignored", std::string("\"nan\" ") + unfit},
+        {"lightcolor = \"inf 1 1\"", "lightcolor", "1 1 1", "Ignored", std::string("\"inf\" ") + unfit},
+        {"lightcolor = nan", "lightcolor", "1 1 1", "Ignored", std::string("\"nan\" ") + unfit},
+        {"from = \"1e40 0 0\"", "from", "1 2 3", "Ignored", std::string("\"1e40\" ") + unfit},
+        {"from = \"nan 0 0\"", "from", "1 2 3", "Ignored", std::string("\"nan\" ") + unfit},
+        {"from = \"0 0 -1e39\"", "from", "1 2 3", "Ignored", std::string("\"-1e39\" ") + unfit},
         // Outside the slider's hard range, 0.001 to 200: clamped.
-        {"intensity = -5", "intensity", "0.001", "Clamped the value of intensity of key_light in @: -5 is outside 0.001 to 200"},
-        {"intensity = 3e38", "intensity", "200", "Clamped the value of intensity of key_light in @: 3e38 is outside 0.001 to 200"},
+        {"intensity = -5", "intensity", "0.001", "Clamped", "-5 is outside 0.001 to 200"},
+        {"intensity = 3e38", "intensity", "200", "Clamped", "3e38 is outside 0.001 to 200"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.values);
         scratch_.Write("scene.rib.res", std::string("key_light = { ") + c.values + " }\n");
         ::testing::internal::CaptureStderr();
         auto document = Open();
-        std::string warning = std::string("Warning: ") + c.warning + "\n";
-        warning.replace(warning.find('@'), 1, ResourcePath());
+        const std::string warning = std::string("Warning: ") + c.action + " the value of " + c.parameter +
+                                    " of key_light in " + ResourcePath() + ": " + c.why + "\n";
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
         EXPECT_EQ(Named(*document, "key_light")->Text(c.parameter), c.kept);
         // What the renderer would receive, and the next save, are finite.
