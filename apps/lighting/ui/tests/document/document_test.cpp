@@ -524,11 +524,15 @@ TEST_F(DocumentFileTest, RestoredValuesAreCheckedAsTypedOnes) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
         EXPECT_EQ(Named(*document, "key_light")->Text(c.parameter), c.kept);
         // What the renderer would receive, and the next save, are finite.
-        for (Object* object : document->GetScene().objects)
-            for (const Resource* value : object->Entries())
-                if (value->Kind() == MIME_TEXT)
-                    for (const String* word : Split(value->Text(), " "))
-                        if (word) EXPECT_TRUE(std::isfinite(FloatFromText(*word))) << object->name << " " << value->key;
+        for (Object* object : document->GetScene().objects) {
+            for (const Resource* value : object->Entries()) {
+                if (value->Kind() != MIME_TEXT) continue;
+                for (const String* word : Split(value->Text(), " ")) {
+                    if (!word) continue;
+                    EXPECT_TRUE(std::isfinite(FloatFromText(*word))) << object->name << " " << value->key;
+                }
+            }
+        }
         document->SaveTo(At(ScenePath()));
         EXPECT_EQ(Resources(ResourcePath()).Text(std::string("key_light->") + c.parameter), c.kept);
     }
