@@ -109,7 +109,7 @@ TEST_F(DocumentFileTest, WithoutAResourceFileTheSceneTakesTheBuiltInLayout) {
     EXPECT_EQ(Folder(), std::vector<std::string>{"scene.rib"});
 }
 
-TEST_F(DocumentFileTest, SavedValuesAreMergedByNameAndUnknownNamesIgnored) {
+TEST_F(DocumentFileTest, SavedValuesAreMergedByNameAndUnknownNamesMakeNoObject) {
     CopyScene("lights.rib");
     // No entry for the fill light; one for a name that no object has; the
     // key light's entry holds one value of three.
