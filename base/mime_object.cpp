@@ -23,6 +23,11 @@ MimeObject::MimeObject(const MimeObject& other) { *this = other; }
 
 MimeObject::~MimeObject() = default;
 
+void MimeObject::ReleaseTrees(std::vector<std::unique_ptr<Resources>>& into) {
+    for (OwnedPointer<Resources>* holder : {&nested_, &attributes_})
+        if (holder->Owned() && !holder->IsNull()) into.emplace_back(holder->Release());
+}
+
 MimeObject& MimeObject::operator=(const MimeObject& other) {
     if (this == &other) return *this;
     // Everything is copied before anything here is deleted: other may live

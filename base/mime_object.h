@@ -2,6 +2,8 @@
 // One value of a resources tree, and the keyed entry that holds it.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/owned.h"
 #include "core/string.h"
@@ -63,6 +65,10 @@ public:
 
     // The structured text form of the value.
     void Write(OutputStream& out, const String& prefix, const String& suffix, bool pretty) const;
+
+    // Hands the trees it owns (its tree value and its attributes) to into,
+    // for a tree's destructor that frees deep trees without recursion.
+    void ReleaseTrees(std::vector<std::unique_ptr<Resources>>& into);
 
 private:
     std::int32_t kind_ = MIME_TEXT;

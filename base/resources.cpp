@@ -54,19 +54,21 @@ void CheckKeyDepth(const String& key) {
 }
 
 // The levels a reader enters for the tree: 1 for the tree itself, 1 more for
-// each tree nested in it (values and attributes); counted without recursion
-// and no further than past limit.
-int TreeLevels(const Resources& tree, int limit) {
+// each tree nested in it (values and attributes) and, with paths, a path
+// key's PathLevels; counted without recursion and no further than past limit.
+int TreeLevels(const Resources& tree, int limit, bool paths = false) {
     int deepest = 0;
     std::vector<std::pair<const Resources*, int>> pending{{&tree, 1}};
-    while (!pending.empty()) {
+    while (!pending.empty() && deepest <= limit) {
         const auto [current, level] = pending.back();
         pending.pop_back();
         deepest = std::max(deepest, level);
-        if (deepest > limit) break;
         for (const Resource* entry : current->Entries()) {
-            if (entry->Kind() == MIME_RESOURCES) pending.emplace_back(entry->GetResources(), level + 1);
-            if (const Resources* attributes = entry->Attributes(RETURN_NULL)) pending.emplace_back(attributes, level + 1);
+            const int entry_level = level + (paths ? PathLevels(entry->key) : 0);
+            deepest = std::max(deepest, entry_level);
+            if (entry->Kind() == MIME_RESOURCES) pending.emplace_back(entry->GetResources(), entry_level + 1);
+            if (const Resources* attributes = entry->Attributes(RETURN_NULL))
+                pending.emplace_back(attributes, entry_level + 1);
         }
     }
     return deepest;
@@ -80,6 +82,24 @@ void CheckTreeDepth(const String& key, const Resources* tree) {
         Error("Resources nested too deeply: %s", key.c_str());
 }
 
+}  // namespace
+
+void RefuseTooDeepToWrite(const MimeObject& value, const String& key) {
+    const int level = 1 + PathLevels(key);
+    int deepest = level;
+    for (const Resources* tree :
+         {value.Kind() == MIME_RESOURCES ? value.GetResources() : nullptr, value.Attributes(RETURN_NULL)})
+        if (tree && deepest <= NestingGuard::MAX_DEPTH)
+            deepest = std::max(deepest, level + TreeLevels(*tree, NestingGuard::MAX_DEPTH - level, true));
+    if (deepest > NestingGuard::MAX_DEPTH) Error("Resources nested too deeply: %s", key.c_str());
+}
+
+void RefuseTooDeepToWrite(const Resources& tree) {
+    for (const Resource* entry : tree.Entries()) RefuseTooDeepToWrite(*entry, entry->key);
+}
+
+namespace {
+
 // isalnum in the "C" locale, whatever locale the process has selected.
 bool IsAsciiAlphanumeric(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -91,7 +111,21 @@ Resources::Resources() = default;
 
 Resources::Resources(const Resources& other) { AppendCopies(other); }
 
-Resources::~Resources() = default;
+// However deep the tree, freeing it does not recurse: the nested trees are
+// taken out and freed one after the other, each without trees of its own.
+Resources::~Resources() {
+    std::vector<std::unique_ptr<Resources>> pending;
+    ReleaseNestedTrees(pending);
+    while (!pending.empty()) {
+        const std::unique_ptr<Resources> tree = std::move(pending.back());
+        pending.pop_back();
+        tree->ReleaseNestedTrees(pending);
+    }
+}
+
+void Resources::ReleaseNestedTrees(std::vector<std::unique_ptr<Resources>>& into) {
+    for (Resource* entry : entries_) entry->ReleaseTrees(into);
+}
 
 Resources& Resources::operator=(const Resources& other) {
     if (this == &other) return *this;

@@ -3,7 +3,9 @@
 // entries with an index by key. Keys may be paths of names joined by "->".
 
 #include <map>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/mime_object.h"
 #include "core/owned.h"
@@ -97,6 +99,8 @@ private:
     const Resource* Lookup(const String& key) const;
     bool Locate(const String& key, Resource*& out, bool create);
     void AppendIndexed(Resource* entry);
+    // Hands the trees its entries own to into.
+    void ReleaseNestedTrees(std::vector<std::unique_ptr<Resources>>& into);
 
     std::map<String, Resource*> index_;
     OwnedVector<Resource> entries_;

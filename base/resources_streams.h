@@ -8,6 +8,9 @@
 
 namespace Nelo {
 
+class MimeObject;
+class Resources;
+
 // Writes the text unchanged, whatever the stream's quoted flag.
 inline void Put(OutputStream& out, const String& text) {
     static_cast<std::ostream&>(out).write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -20,6 +23,13 @@ void SkipSpace(std::istream& in);
 // The levels that a "->" path key reaches below the tree it is filed in:
 // one for each "->", counted as the lookups split the key.
 int PathLevels(const String& key);
+
+// Raise "Resources nested too deeply: " + the top-level key (for a value,
+// the key given) under which the tree, or the value as an entry of a file's
+// top level, reaches deeper than a reader follows (NestingGuard::MAX_DEPTH
+// levels, counted as the readers count them); found without recursion.
+void RefuseTooDeepToWrite(const Resources& tree);
+void RefuseTooDeepToWrite(const MimeObject& value, const String& key);
 
 // Bounds the nesting of trees that a reader follows, so that a damaged or
 // hostile file fails with an error instead of exhausting the stack. The

@@ -40,21 +40,6 @@ String TypeText(const String& type) {
     return type;
 }
 
-// A nested tree in braces; the pretty layout puts its entries on lines of
-// their own, one tab deeper, after the opening text and "{".
-void WriteNested(OutputStream& out, const Resources& tree, const char* opening, const String& prefix,
-                 const String& suffix, bool pretty) {
-    if (pretty) {
-        Put(out, opening + String("{") + suffix + "\n");
-        tree.Write(out, prefix + "\t", suffix, true);
-        Put(out, prefix + "\t}");
-    } else {
-        Put(out, "{");
-        tree.Write(out, prefix, suffix, false);
-        Put(out, "}");
-    }
-}
-
 void ExpectClosing(InputStream& in, char bracket, const char* message) {
     if (in.peek() != static_cast<unsigned char>(bracket)) Error("%s%s", message, in.Name().c_str());
     in.get();
@@ -174,54 +159,94 @@ InputStream& ReadMimeObject(InputStream& in, MimeObject& value) {
     return in;
 }
 
-void Resources::Write(OutputStream& out, const String& prefix, const String& suffix, bool pretty) const {
+namespace {
+
+void WriteTree(OutputStream& out, const Resources& tree, const String& prefix, const String& suffix, bool pretty);
+
+// A nested tree in braces; the pretty layout puts its entries on lines of
+// their own, one tab deeper, after the opening text and "{".
+void WriteNested(OutputStream& out, const Resources& tree, const char* opening, const String& prefix,
+                 const String& suffix, bool pretty) {
+    if (pretty) {
+        Put(out, opening + String("{") + suffix + "\n");
+        WriteTree(out, tree, prefix + "\t", suffix, true);
+        Put(out, prefix + "\t}");
+    } else {
+        Put(out, "{");
+        WriteTree(out, tree, prefix, suffix, false);
+        Put(out, "}");
+    }
+}
+
+void WriteValue(OutputStream& out, const MimeObject& value, const String& prefix, const String& suffix, bool pretty) {
+    if (const Resources* attributes = value.Attributes(RETURN_NULL)) {
+        if (pretty) {
+            Put(out, "\t\t\t^{" + suffix + "\n");
+            WriteTree(out, *attributes, prefix + "\t\t\t\t\t", suffix, true);
+            Put(out, prefix + "\t\t\t\t\t}\n" + prefix);
+        } else {
+            Put(out, "^{");
+            WriteTree(out, *attributes, prefix, suffix, false);
+            Put(out, "}");
+        }
+    }
+    const String& type = value.RawType();
+    if (value.Kind() == MIME_TEXT && type.empty()) {
+        Put(out, PlainText(value.Text()));
+        return;
+    }
+    if (value.Kind() == MIME_RESOURCES && type.empty()) {
+        WriteNested(out, *value.GetResources(), "\t", prefix, suffix, pretty);
+        return;
+    }
+    Put(out, "[" + TypeText(type) + " ");
+    if (value.Kind() == MIME_TEXT) {
+        Put(out, Quote(value.Text(), true));
+    } else if (value.Kind() == MIME_MEMORY) {
+        value.GetMemory()->WriteText(out, prefix + "\t\t\t", suffix, pretty);
+    } else {
+        WriteNested(out, *value.GetResources(), "", prefix, suffix, pretty);
+    }
+    Put(out, "]");
+}
+
+void WriteEntry(OutputStream& out, const Resource& entry, const String& prefix, const String& suffix, bool pretty) {
+    Put(out, KeyText(entry.key));
+    if (entry.Kind() == MIME_TEXT && entry.Text().empty() && !entry.Attributes(RETURN_NULL)) return;
+    Put(out, "=");
+    WriteValue(out, entry, prefix, suffix, pretty);
+}
+
+void WriteTree(OutputStream& out, const Resources& tree, const String& prefix, const String& suffix, bool pretty) {
     bool first = true;
-    for (const Resource* entry : entries_) {
+    for (const Resource* entry : tree.Entries()) {
         if (!pretty && !first) Put(out, ",");
         first = false;
         Put(out, prefix);
-        entry->Write(out, prefix, suffix, pretty);
+        WriteEntry(out, *entry, prefix, suffix, pretty);
         Put(out, suffix);
         if (pretty) Put(out, "\n");
     }
 }
 
+}  // namespace
+
+// The writers recurse as deep as the tree, and what they write must read
+// back: a tree deeper than the readers follow is refused before anything is
+// written.
+void Resources::Write(OutputStream& out, const String& prefix, const String& suffix, bool pretty) const {
+    RefuseTooDeepToWrite(*this);
+    WriteTree(out, *this, prefix, suffix, pretty);
+}
+
 void Resource::Write(OutputStream& out, const String& prefix, const String& suffix, bool pretty) const {
-    Put(out, KeyText(key));
-    if (Kind() == MIME_TEXT && Text().empty() && !Attributes(RETURN_NULL)) return;
-    Put(out, "=");
-    MimeObject::Write(out, prefix, suffix, pretty);
+    RefuseTooDeepToWrite(*this, key);
+    WriteEntry(out, *this, prefix, suffix, pretty);
 }
 
 void MimeObject::Write(OutputStream& out, const String& prefix, const String& suffix, bool pretty) const {
-    if (!attributes_.IsNull()) {
-        if (pretty) {
-            Put(out, "\t\t\t^{" + suffix + "\n");
-            attributes_->Write(out, prefix + "\t\t\t\t\t", suffix, true);
-            Put(out, prefix + "\t\t\t\t\t}\n" + prefix);
-        } else {
-            Put(out, "^{");
-            attributes_->Write(out, prefix, suffix, false);
-            Put(out, "}");
-        }
-    }
-    if (kind_ == MIME_TEXT && type_.empty()) {
-        Put(out, PlainText(text_));
-        return;
-    }
-    if (kind_ == MIME_RESOURCES && type_.empty()) {
-        WriteNested(out, *nested_, "\t", prefix, suffix, pretty);
-        return;
-    }
-    Put(out, "[" + TypeText(type_) + " ");
-    if (kind_ == MIME_TEXT) {
-        Put(out, Quote(text_, true));
-    } else if (kind_ == MIME_MEMORY) {
-        memory_->WriteText(out, prefix + "\t\t\t", suffix, pretty);
-    } else {
-        WriteNested(out, *nested_, "", prefix, suffix, pretty);
-    }
-    Put(out, "]");
+    RefuseTooDeepToWrite(*this, Type());
+    WriteValue(out, *this, prefix, suffix, pretty);
 }
 
 }  // namespace Nelo

@@ -152,14 +152,12 @@ XmlEnd ReadElements(InputStream& in, Resources& tree, int depth) {
     }
 }
 
-}  // namespace
-
-void Resources::WriteXml(OutputStream& out, const String& indent) const {
-    for (const Resource* entry : entries_) {
+void WriteElements(OutputStream& out, const Resources& tree, const String& indent) {
+    for (const Resource* entry : tree.Entries()) {
         Put(out, indent + "<" + entry->key);
         const Resources* attributes = entry->Attributes(RETURN_NULL);
         if (attributes)
-            for (const Resource* attribute : attributes->entries_)
+            for (const Resource* attribute : attributes->Entries())
                 Put(out, "\n" + indent + "    " + attribute->key + "=" + Quote(attribute->Text(), true));
         if (entry->Kind() == MIME_TEXT && entry->Text().empty()) {
             Put(out, "/>\n");
@@ -170,7 +168,7 @@ void Resources::WriteXml(OutputStream& out, const String& indent) const {
             const Resources* nested = entry->GetResources();
             if (!nested->IsEmpty()) {
                 Put(out, "\n");
-                nested->WriteXml(out, indent + "\t");
+                WriteElements(out, *nested, indent + "\t");
                 Put(out, indent);
             }
             Put(out, "</" + entry->key + ">\n");
@@ -184,6 +182,14 @@ void Resources::WriteXml(OutputStream& out, const String& indent) const {
             Put(out, text);
         Put(out, "</" + entry->key + ">\n");
     }
+}
+
+}  // namespace
+
+// Refused before anything is written when deeper than the readers follow.
+void Resources::WriteXml(OutputStream& out, const String& indent) const {
+    RefuseTooDeepToWrite(*this);
+    WriteElements(out, *this, indent);
 }
 
 void Resources::ReadXml(InputStream& in) { ReadElements(in, *this, 0); }

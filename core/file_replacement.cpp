@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "core/errors.h"
 
@@ -54,6 +56,66 @@ mode_t NewFileMode(SavedMode mode) {
     return 0666 & ~mask;
 }
 
+// The attributes a new file takes over: the user's own and the ACLs.
+bool KeptAttribute(const String& name, SavedMode mode) {
+    if (name.starts_with("user.")) return true;
+    // Other modes set the permissions themselves.
+    return mode == SavedMode::KEPT && (name == "system.posix_acl_access" || name == "system.posix_acl_default");
+}
+
+// An attribute list or value of the file at path (not followed when a link),
+// sized by asking first; false with errno set on failure.
+template <typename Get>
+bool ReadAttribute(std::vector<char>& bytes, Get get) {
+    // The size may grow between the two calls: ask again then.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) return false;
+        bytes.resize(static_cast<std::size_t>(size));
+        const ssize_t got = get(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+    return false;
+}
+
+bool MayWrite(const String& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+long long Nanoseconds(const struct timespec& time) { return time.tv_sec * 1000000000LL + time.tv_nsec; }
+
+// Gives the new file the owner, group and attributes of the regular file it
+// replaces; what it cannot give, as a clause, or empty.
+String KeepOwnerAndAttributes(int descriptor, const struct stat& target, const String& path, SavedMode mode) {
+    struct stat made;
+    if (::fstat(descriptor, &made) != 0) return "its new file cannot be examined";
+    // Only what differs is changed: a file system without owners is left alone.
+    const uid_t owner = made.st_uid == target.st_uid ? static_cast<uid_t>(-1) : target.st_uid;
+    const gid_t group = made.st_gid == target.st_gid ? static_cast<gid_t>(-1) : target.st_gid;
+    if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) && ::fchown(descriptor, owner, group) != 0)
+        return owner != static_cast<uid_t>(-1) ? "its owner cannot be given to a new file beside it"
+                                               : "its group cannot be given to a new file beside it";
+
+    std::vector<char> names;
+    if (!ReadAttribute(names, [&](char* list, std::size_t size) { return ::llistxattr(path.c_str(), list, size); }))
+        return errno == ENOTSUP ? String() : String("its extended attributes cannot be listed");
+    if (!names.empty() && names.back() != '\0') names.push_back('\0');
+    std::vector<char> value;
+    for (std::size_t start = 0; start < names.size();) {
+        const String name(names.data() + start);
+        start += name.size() + 1;
+        if (!KeptAttribute(name, mode)) continue;
+        const auto get = [&](char* bytes, std::size_t size) {
+            return ::lgetxattr(path.c_str(), name.c_str(), bytes, size);
+        };
+        if (!ReadAttribute(value, get) || ::fsetxattr(descriptor, name.c_str(), value.data(), value.size(), 0) != 0)
+            return "its extended attribute " + name + " cannot be copied to a new file beside it";
+    }
+    return String();
+}
+
 // Errors of a folder that does not take a new file.
 bool FolderRefused(int error) { return error == EACCES || error == EPERM || error == EROFS || error == EDQUOT; }
 
@@ -80,13 +142,14 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
     if (exists) {
         if (const char* kind = RefusedKind(status.st_mode)) Error("Cannot save over %s: %s", kind, target.c_str());
         if (S_ISCHR(status.st_mode)) {
-            in_place_ = true;
-            path_ = target;
+            WriteInPlace("it is a character device");
             return;
         }
         if (S_ISREG(status.st_mode)) {
             replaces_regular_ = true;
             kept_mode_ = status.st_mode & 07777 & ~static_cast<unsigned>(S_ISUID | S_ISGID);
+            old_size_ = status.st_size;
+            old_time_ = Nanoseconds(status.st_mtim);
         }
     }
 
@@ -99,7 +162,14 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
         // private until it is complete.
         const int descriptor = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (descriptor >= 0) {
+            const String reason = replaces_regular_ ? KeepOwnerAndAttributes(descriptor, status, target, mode) : String();
             ::close(descriptor);
+            // What the new file cannot keep, writing in place keeps, where
+            // the process may write the file; otherwise the rename goes ahead.
+            if (!reason.empty() && MayWrite(target)) {
+                ::unlink(path_.c_str());
+                WriteInPlace(reason);
+            }
             return;
         }
         error = errno;
@@ -108,15 +178,29 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
     path_.clear();
     // A writable file in a folder that takes no new file is written as it
     // was before replacements: in place.
-    if (FolderRefused(error) && replaces_regular_ && ::access(target.c_str(), W_OK) == 0) {
-        in_place_ = true;
-        path_ = target;
+    if (FolderRefused(error) && replaces_regular_ && MayWrite(target)) {
+        WriteInPlace("its folder takes no new file to write it beside itself");
         return;
     }
     errno = error;
     if (error == EEXIST || FolderRefused(error) || error == ENOENT || error == ENOTDIR)
         SystemError("Could not make a new file in the folder %s to save %s", folder.c_str(), target.c_str());
     SystemError("Could not make a new file to save %s", target.c_str());
+}
+
+void FileReplacement::WriteInPlace(const String& reason) {
+    in_place_ = true;
+    path_ = target_;
+    in_place_reason_ = reason;
+}
+
+void FileReplacement::AddLoss(Exception& failure) const {
+    if (!in_place_ || !replaces_regular_) return;
+    struct stat status;
+    if (::stat(target_.c_str(), &status) == 0 && status.st_size == old_size_ &&
+        Nanoseconds(status.st_mtim) == old_time_)
+        return;
+    failure.AddMessage(target_ + " was written in place and is now cut: its old content is lost");
 }
 
 FileReplacement::~FileReplacement() {
@@ -128,16 +212,24 @@ void FileReplacement::Commit() {
     if (!in_place_) {
         const bool kept = replaces_regular_ && mode_ == SavedMode::KEPT;
         const mode_t bits = kept ? static_cast<mode_t>(kept_mode_) : NewFileMode(mode_);
-        if (::chmod(path_.c_str(), bits) != 0) SystemError("Could not set the mode of %s", path_.c_str());
+        if (::chmod(path_.c_str(), bits) != 0) SystemError("Could not set the mode of the new %s", target_.c_str());
         if (std::rename(path_.c_str(), target_.c_str()) != 0) SystemError("Could not write file: %s", target_.c_str());
     }
     committed_ = true;
 }
 
+void FileReplacement::Write(const std::function<void(const String& path)>& write) {
+    try {
+        write(path_);
+    } catch (Exception& failure) {
+        AddLoss(failure);
+        throw;
+    }
+    Commit();
+}
+
 void ReplaceFile(const String& target, const std::function<void(const String& path)>& write, SavedMode mode) {
-    FileReplacement replacement(target, mode);
-    write(replacement.Path());
-    replacement.Commit();
+    FileReplacement(target, mode).Write(write);
 }
 
 }  // namespace Nelo

@@ -69,9 +69,37 @@ FileInputStream::FileInputStream(const String& path, FileKinds kinds) : path_(pa
 
 FileInputStream::~FileInputStream() = default;
 
-FileOutputStream::FileOutputStream(const String& path, bool append) : path_(path) {
+void RecordingFileBuffer::Record() {
+    if (write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
+}
+
+// The buffer's write is the last system call before each returns: errno is its.
+RecordingFileBuffer::int_type RecordingFileBuffer::overflow(int_type c) {
+    errno = 0;
+    const int_type result = std::filebuf::overflow(c);
+    // Flushing, with eof as c, answers not_eof unless the write failed.
+    if (traits_type::eq_int_type(result, traits_type::eof())) Record();
+    return result;
+}
+
+std::streamsize RecordingFileBuffer::xsputn(const char* s, std::streamsize count) {
+    errno = 0;
+    const std::streamsize written = std::filebuf::xsputn(s, count);
+    if (written < count) Record();
+    return written;
+}
+
+int RecordingFileBuffer::sync() {
+    errno = 0;
+    const int result = std::filebuf::sync();
+    if (result != 0) Record();
+    return result;
+}
+
+FileOutputStream::FileOutputStream(const String& path, bool append, const String& shown)
+    : path_(path), shown_(shown.empty() ? path : shown) {
     auto mode = append ? std::ios_base::out | std::ios_base::app : std::ios_base::out | std::ios_base::trunc;
-    if (!buffer_.open(path_, mode)) Error("Could not open output stream: %s", path_.c_str());
+    if (!buffer_.open(path_, mode)) Error("Could not open output stream: %s", shown_.c_str());
     rdbuf(&buffer_);
 }
 
@@ -89,10 +117,16 @@ void FileOutputStream::Close() {
     if (!buffer_.close()) written = false;
     if (!written) {
         setstate(std::ios_base::badbit);
-        Error("Could not write all data: %s", path_.c_str());
+        Error("Could not write all data: %s", shown_.c_str());
     }
 }
 
-String FileOutputStream::Name() const { return "FileOutputStream(" + path_ + ")"; }
+void FileOutputStream::RaiseWriteError() const {
+    if (buffer_.WriteError() == 0) return;
+    errno = buffer_.WriteError();
+    SystemError("Could not write all data: %s", shown_.c_str());
+}
+
+String FileOutputStream::Name() const { return "FileOutputStream(" + shown_ + ")"; }
 
 }  // namespace Nelo

@@ -66,11 +66,29 @@ private:
     String path_;
 };
 
+// A file buffer that keeps the system's error of the first write that failed.
+class RecordingFileBuffer : public std::filebuf {
+public:
+    // errno of the first failed write, 0 while none failed.
+    int WriteError() const { return write_error_; }
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize count) override;
+    int sync() override;
+
+private:
+    void Record();
+    int write_error_ = 0;
+};
+
 class FileOutputStream : public OutputStream {
 public:
     // Creates or empties the file, or appends to it. Raises
-    // "Could not open output stream: " + path.
-    explicit FileOutputStream(const String& path, bool append = false);
+    // "Could not open output stream: " + shown. Messages and the name show
+    // shown in place of path when it is given: the file that a new file
+    // written beside it will replace.
+    explicit FileOutputStream(const String& path, bool append = false, const String& shown = String());
     // Flushes and closes; errors on close are ignored.
     ~FileOutputStream() override;
 
@@ -78,13 +96,19 @@ public:
     // when the stream failed before or a byte did not reach the file.
     void Close();
 
-    // "FileOutputStream(" + path + ")".
+    // When a write failed, raises "Could not write all data: " + shown + ": "
+    // and the system's reason ("File too large"); a writer calls it on its
+    // own failures, which a failed write may have caused.
+    void RaiseWriteError() const;
+
+    // "FileOutputStream(" + shown + ")".
     String Name() const override;
     const String& Path() const { return path_; }
 
 private:
-    std::filebuf buffer_;
+    RecordingFileBuffer buffer_;
     String path_;
+    String shown_;
 };
 
 }  // namespace Nelo

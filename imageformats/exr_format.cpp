@@ -274,19 +274,9 @@ void ReadExr(const String& path, Image& image, const Resources& options) {
     const Imath::Box2i data = file.dataWindow(), display = file.displayWindow();
     const Vector2<int> dataSize = WindowSize(data, path), displaySize = WindowSize(display, path);
     CheckPixelBudget(displaySize.x, displaySize.y, options, path);
-    // The pixels of the display window that no data fills cost memory all
-    // the same: at most an eighth of the budget of them (a frame of 8192 x
-    // 4096 pixels at the default), however few bytes the file has.
-    const Imath::Box2i shared(Imath::V2i(std::max(data.min.x, display.min.x), std::max(data.min.y, display.min.y)),
-                              Imath::V2i(std::min(data.max.x, display.max.x), std::min(data.max.y, display.max.y)));
-    const long long covered =
-        shared.isEmpty() ? 0 : (static_cast<long long>(shared.max.x) - shared.min.x + 1) * (static_cast<long long>(shared.max.y) - shared.min.y + 1);
-    const long long empty = static_cast<long long>(displaySize.x) * displaySize.y - covered;
-    const long long emptyLimit = MaxPixels(options) / 8;
-    if (empty > emptyLimit)
-        Error("OpenEXR display window of %d x %d pixels has %lld pixels without data, over the limit of %lld (an "
-              "eighth of read option max_pixels): %s",
-              displaySize.x, displaySize.y, empty, emptyLimit, path.c_str());
+    // A display window around little data (a cropped render) reads as far
+    // as the budget allows, zeros where no data are; the data window itself
+    // was held to the file's bytes above.
     image.Allocate(displaySize, PixelFormat(4, HALF_COMPONENT));
     // The file's own channel names: a file without R, G, B, A or Y (the
     // outputs of a renderer are often named N.R, N.G, ...) reads as black,

@@ -1,7 +1,10 @@
 #include "imageformats/jpeg_codec.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/stream.h"
@@ -86,6 +89,87 @@ void TermDestination(j_compress_ptr info) {
 }
 
 }  // namespace
+
+JpegFrameHeader FindJpegFrameHeader(const JpegReadAt& read_at) {
+    unsigned char bytes[2];
+    if (read_at(0, bytes, 2) != 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return {};
+    // Each step moves past at least one byte: the walk ends with the file.
+    for (long long position = 2;;) {
+        if (read_at(position++, bytes, 1) != 1) return {};
+        // Bytes between segments are passed over, as the library does.
+        if (bytes[0] != 0xFF) continue;
+        int marker = 0xFF;
+        while (marker == 0xFF) {
+            if (read_at(position++, bytes, 1) != 1) return {};
+            marker = bytes[0];
+        }
+        // Markers without a segment.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        // The end of the image or the first scan before any frame.
+        if (marker == 0xD9 || marker == 0xDA) return {};
+        if (read_at(position, bytes, 2) != 2) return {};
+        const long long length = (static_cast<long long>(bytes[0]) << 8) | bytes[1];
+        // SOF0 to SOF15 but for the Huffman tables (C4), JPG (C8) and arithmetic conditioning (CC).
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return {marker, position + length};
+        position += std::max(length, 2LL);
+    }
+}
+
+void CheckJpegCodedData(const jpeg_decompress_struct& info, const JpegFrameHeader& frame, long long size,
+                        const String& path) {
+    constexpr int SOF0 = 0xC0, SOF2 = 0xC2;
+    if (frame.end < 0 || frame.marker < SOF0 || frame.marker > SOF2 || info.num_components <= 0) return;
+    const long long coded_bytes = size - frame.end;
+    int max_h = 1, max_v = 1;
+    for (int i = 0; i < info.num_components; ++i) {
+        max_h = std::max(max_h, info.comp_info[i].h_samp_factor);
+        max_v = std::max(max_v, info.comp_info[i].v_samp_factor);
+    }
+    // A component's blocks: its width and height, rounded up, in blocks of 8.
+    const long long width = info.image_width, height = info.image_height;
+    long long blocks = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const long long across = (width * info.comp_info[i].h_samp_factor + 8LL * max_h - 1) / (8LL * max_h);
+        const long long down = (height * info.comp_info[i].v_samp_factor + 8LL * max_v - 1) / (8LL * max_v);
+        blocks += across * down;
+    }
+    const long long needed = (blocks + 7) / 8;
+    if (coded_bytes < needed)
+        Error("JPEG frame of %lld x %lld pixels needs at least %lld bytes of coded data; the file has %lld: %s", width,
+              height, needed, std::max(coded_bytes, 0LL), path.c_str());
+}
+
+void JpegInput::Open(j_decompress_ptr info, InputStream* stream, JpegStreamSource* source, const String& path) {
+    if (stream) {
+        {
+            MemoryOutputStream copy(&whole_, true);
+            char buffer[JPEG_TRANSFER_SIZE];
+            for (int got; (got = stream->Read(buffer, sizeof buffer, false)) > 0;) copy.Write(buffer, got);
+        }
+        held_.emplace(&whole_);
+    }
+    JpegReadFrom(info, held_ ? &*held_ : nullptr, source, file_, path);
+}
+
+void JpegInput::CheckCodedData(const jpeg_decompress_struct& info, const String& path) const {
+    long long size = -1;
+    JpegFrameHeader frame;
+    if (held_) {
+        size = whole_.Size();
+        frame = FindJpegFrameHeader([&](long long offset, unsigned char* bytes, long long count) {
+            const long long got = std::clamp(size - offset, 0LL, count);
+            if (got > 0) std::memcpy(bytes, whole_.Data() + offset, static_cast<std::size_t>(got));
+            return got;
+        });
+    } else if ((size = OpenFileLength(file_.Get())) >= 0) {
+        const int descriptor = fileno(file_.Get());
+        frame = FindJpegFrameHeader([&](long long offset, unsigned char* bytes, long long count) {
+            return static_cast<long long>(::pread(descriptor, bytes, static_cast<std::size_t>(count), offset));
+        });
+    }
+    CheckJpegCodedData(info, frame, size, path);
+}
 
 int JpegQuality(const Resources& options) {
     String text;

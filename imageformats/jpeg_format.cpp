@@ -1,10 +1,11 @@
 #include "imageformats/jpeg_format.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "core/stream.h"
+#include "imageformats/file_replacement.h"
 #include "imageformats/jpeg_codec.h"
 #include "imageformats/pixel_budget.h"
 
@@ -23,11 +24,13 @@ void Image::JpegFormat::Read(const String& path, void* object, const Resources& 
     jpeg_decompress_struct* info = &decompressor->info;
     LibraryFailure& errors = decompressor->errors.failure;
     const auto source = stream ? std::make_unique<JpegStreamSource>() : nullptr;
-    StdioFile file;
-    JpegReadFrom(info, stream, source.get(), file, path);
+    JpegInput input;
+    input.Open(info, stream, source.get(), path);
 
     errors.Run([&] { jpeg_read_header(info, TRUE); });
     const int channels = info->num_components == 1 ? 1 : 3;
+    CheckPixelBudget(info->image_width, info->image_height, options, path);
+    input.CheckCodedData(*info, path);
     AllocateWithinBudget(image, info->image_width, info->image_height, PixelFormat(channels, BYTE_COMPONENT), options,
                          path);
     info->out_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
@@ -45,38 +48,35 @@ void Image::JpegFormat::Read(const String& path, void* object, const Resources& 
 
 void Image::JpegFormat::Write(const String& path, void* object, const Resources& options, OutputStream* stream) {
     const Image& image = *static_cast<const Image*>(object);
-    auto compressor = std::make_unique<JpegCompressor>();
-    jpeg_compress_struct* info = &compressor->info;
-    LibraryFailure& errors = compressor->errors.failure;
-    const auto destination = stream ? std::make_unique<JpegStreamDestination>() : nullptr;
     RefuseEmptyImage(image.Size(), path);
-    StdioFile file;
-    std::optional<FileReplacement> replacement;
-    JpegWriteTo(info, stream, destination.get(), file, replacement, path);
-
     const Vector2<int> size = image.Size();
     const int channels = image.GetPixelFormat().channels < 3 ? 1 : 3;
     const PixelFormat format(channels, BYTE_COMPONENT);
     const int quality = JpegQuality(options);
-    errors.Run([&] {
-        info->image_width = static_cast<JDIMENSION>(size.x);
-        info->image_height = static_cast<JDIMENSION>(size.y);
-        info->input_components = channels;
-        info->in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-        jpeg_set_defaults(info);
-        jpeg_set_quality(info, quality, TRUE);
-        jpeg_start_compress(info, TRUE);
+    WriteImageFile(path, stream, [&](OutputStream& out) {
+        auto compressor = std::make_unique<JpegCompressor>();
+        jpeg_compress_struct* info = &compressor->info;
+        LibraryFailure& errors = compressor->errors.failure;
+        const auto destination = std::make_unique<JpegStreamDestination>();
+        destination->Install(info, &out);
+        errors.Run([&] {
+            info->image_width = static_cast<JDIMENSION>(size.x);
+            info->image_height = static_cast<JDIMENSION>(size.y);
+            info->input_components = channels;
+            info->in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+            jpeg_set_defaults(info);
+            jpeg_set_quality(info, quality, TRUE);
+            jpeg_start_compress(info, TRUE);
+        });
+        for (int i = 0; i < size.y; ++i) {
+            // One row at a time, packed: the library reads the row as plain bytes.
+            const Image converted = image.Row(size.y - 1 - i, true).Converted(format);
+            const Image row = converted.Packed();
+            JSAMPROW pointer = row.Data();
+            errors.Run([&] { jpeg_write_scanlines(info, &pointer, 1); });
+        }
+        errors.Run([&] { jpeg_finish_compress(info); });
     });
-    for (int i = 0; i < size.y; ++i) {
-        // One row at a time, packed: the library reads the row as plain bytes.
-        const Image converted = image.Row(size.y - 1 - i, true).Converted(format);
-        const Image row = converted.Packed();
-        JSAMPROW pointer = row.Data();
-        errors.Run([&] { jpeg_write_scanlines(info, &pointer, 1); });
-    }
-    errors.Run([&] { jpeg_finish_compress(info); });
-    if (!file.Close()) Error("Could not save to JPEG (%s)", path.c_str());
-    if (replacement) replacement->Commit();
 }
 
 }  // namespace Nelo

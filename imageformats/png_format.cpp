@@ -11,7 +11,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "core/stream.h"
@@ -256,16 +255,6 @@ void Image::PngFormat::Write(const String& path, void* object, const Resources& 
     png_structp png = structures->png;
     png_infop info = structures->info;
 
-    StdioFile file;
-    std::optional<FileReplacement> replacement;
-    if (stream) {
-        png_set_write_fn(png, stream, WriteToStream, FlushStream);
-    } else {
-        replacement.emplace(path);
-        if (!file.Open(replacement->Path(), "wb")) SystemError("Could not write PNG file: %s", path.c_str());
-        png_init_io(png, file.Get());
-    }
-
     String comment;
     if (!options.GetText("comment", comment)) comment = "";
     const Vector2<int> size = source.Size();
@@ -285,36 +274,37 @@ void Image::PngFormat::Write(const String& path, void* object, const Resources& 
             Unpremultiply(line.data(), size.x, format.channels);
     };
 
-    failure.Run([&] {
-        png_set_IHDR(png, info, static_cast<png_uint_32>(size.x), static_cast<png_uint_32>(size.y), depth,
-                     COLOUR_TYPES[format.channels], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_color_8 significant = {};
-        const auto bits = static_cast<png_byte>(depth);
-        if (format.channels >= 3)
-            significant.red = significant.green = significant.blue = bits;
-        else
-            significant.gray = bits;
-        if (format.channels == 2 || format.channels == 4) significant.alpha = bits;
-        png_set_sBIT(png, info, &significant);
-        png_text text = {};
-        text.compression = PNG_TEXT_COMPRESSION_NONE;
-        text.key = const_cast<png_charp>("comment");
-        text.text = const_cast<png_charp>(comment.c_str());
-        png_set_text(png, info, &text, 1);
-        // zlib's default strategy, as other libpng writers use, rather than
-        // libpng's filtered one, which costs much more time for pictures.
-        png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
-        png_write_info(png, info);
-        if (depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
+    WriteImageFile(path, stream, [&](OutputStream& out) {
+        png_set_write_fn(png, &out, WriteToStream, FlushStream);
+        failure.Run([&] {
+            png_set_IHDR(png, info, static_cast<png_uint_32>(size.x), static_cast<png_uint_32>(size.y), depth,
+                         COLOUR_TYPES[format.channels], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                         PNG_FILTER_TYPE_DEFAULT);
+            png_color_8 significant = {};
+            const auto bits = static_cast<png_byte>(depth);
+            if (format.channels >= 3)
+                significant.red = significant.green = significant.blue = bits;
+            else
+                significant.gray = bits;
+            if (format.channels == 2 || format.channels == 4) significant.alpha = bits;
+            png_set_sBIT(png, info, &significant);
+            png_text text = {};
+            text.compression = PNG_TEXT_COMPRESSION_NONE;
+            text.key = const_cast<png_charp>("comment");
+            text.text = const_cast<png_charp>(comment.c_str());
+            png_set_text(png, info, &text, 1);
+            // zlib's default strategy, as other libpng writers use, rather than
+            // libpng's filtered one, which costs much more time for pictures.
+            png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+            png_write_info(png, info);
+            if (depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
+        });
+        for (int i = 0; i < size.y; ++i) {
+            fill(i);
+            failure.Run([&] { png_write_row(png, row); });
+        }
+        failure.Run([&] { png_write_end(png, nullptr); });
     });
-    for (int i = 0; i < size.y; ++i) {
-        fill(i);
-        failure.Run([&] { png_write_row(png, row); });
-    }
-    failure.Run([&] { png_write_end(png, nullptr); });
-    if (!file.Close()) SystemError("Could not write PNG file: %s", path.c_str());
-    if (replacement) replacement->Commit();
 }
 
 }  // namespace Nelo

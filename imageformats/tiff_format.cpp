@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,43 +203,42 @@ void Image::TiffFormat::Write(const String& path, void* object, const Resources&
     String comment;
     if (!options.GetText("comment", comment)) comment = "";
 
-    TiffStream data;
-    data.output = stream;
-    std::optional<FileReplacement> replacement;
-    if (!stream) replacement.emplace(path);
-    TiffHandle handle(OpenTiff(replacement ? replacement->Path() : path, "w", data,
-                           stream ? String("Could not write TIFF stream") : "Could not write TIFF tiff (" + path + ")"));
-    TIFF* tiff = handle.Get();
+    WriteImageFile(path, stream, [&](OutputStream& out) {
+        TiffStream data;
+        data.output = &out;
+        TiffHandle handle(OpenTiff(path, "w", data,
+                               stream ? String("Could not write TIFF stream") : "Could not write TIFF tiff (" + path + ")"));
+        TIFF* tiff = handle.Get();
 
-    const Vector2<int> size = image.Size();
-    const bool floating = format.component == FLOAT_COMPONENT || format.component == HALF_COMPONENT;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(size.x));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(size.y));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8 * format.ComponentSize()));
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, format.channels < 3 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(format.channels));
-    if (format.channels == 2 || format.channels == 4) {
-        // The system composites premultiplied colours.
-        const std::uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
-        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    }
-    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, floating ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    // libtiff refuses JPEG compression at one row per strip.
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, compression == COMPRESSION_JPEG ? TIFFDefaultStripSize(tiff, 0) : 1u);
-    TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, comment.c_str());
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        const Vector2<int> size = image.Size();
+        const bool floating = format.component == FLOAT_COMPONENT || format.component == HALF_COMPONENT;
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(size.x));
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(size.y));
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8 * format.ComponentSize()));
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, format.channels < 3 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(format.channels));
+        if (format.channels == 2 || format.channels == 4) {
+            // The system composites premultiplied colours.
+            const std::uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+            TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        }
+        TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, floating ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        // libtiff refuses JPEG compression at one row per strip.
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, compression == COMPRESSION_JPEG ? TIFFDefaultStripSize(tiff, 0) : 1u);
+        TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, comment.c_str());
+        TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
 
-    for (int i = 0; i < size.y; ++i) {
-        // Packed: the library reads the row as plain samples.
-        const Image row = image.Row(size.y - 1 - i, true).Packed();
-        if (TIFFWriteScanline(tiff, row.Data(), static_cast<std::uint32_t>(i), 0) < 0)
-            RaiseTiffFailure(data, "Problem writing TIFF (" + path + ", scanline " + std::to_string(i) + ")");
-    }
-    if (!TIFFFlush(tiff)) RaiseTiffFailure(data, "Problem writing TIFF (" + path + ")");
-    handle.Close();
-    if (replacement) replacement->Commit();
+        for (int i = 0; i < size.y; ++i) {
+            // Packed: the library reads the row as plain samples.
+            const Image row = image.Row(size.y - 1 - i, true).Packed();
+            if (TIFFWriteScanline(tiff, row.Data(), static_cast<std::uint32_t>(i), 0) < 0)
+                RaiseTiffFailure(data, "Problem writing TIFF (" + path + ", scanline " + std::to_string(i) + ")");
+        }
+        if (!TIFFFlush(tiff)) RaiseTiffFailure(data, "Problem writing TIFF (" + path + ")");
+        handle.Close();
+    });
 }
 
 }  // namespace Nelo

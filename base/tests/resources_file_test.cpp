@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "base/resources.h"
+#include "base/resources_streams.h"
 #include "base/tests/resources_testing.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "core/memory.h"
 #include "core/tests/scratch_directory.h"
 
@@ -165,6 +169,57 @@ TEST_F(ResourcesFileTest, TheDeepestTreesSaveAndLoadBack) {
     Resources xml;
     xml.LoadXml(File("t.xml"));
     EXPECT_TRUE(testing::SameTree(xml, tree));
+}
+
+// A tree deepened level by level through GetResources can pass what the
+// readers follow: every writer refuses it, naming the top-level key it hangs
+// under, before writing anything, and it is freed without recursion.
+TEST_F(ResourcesFileTest, TreesDeeperThanTheReadersFollowAreNotWritten) {
+    // levels trees below "deep", each reached through GetResources; the
+    // innermost holds x=1 at level 1 + levels of the file.
+    const auto deepened = [](int levels) {
+        auto tree = std::make_unique<Resources>("kept=1", true);
+        tree->AddResources("deep", new Resources);
+        Resources* inner = nullptr;
+        tree->GetResources("deep", inner);
+        for (int i = 1; i < levels; ++i) {
+            inner->AddResources("a", new Resources);
+            inner->GetResources("a", inner);
+        }
+        inner->SetText("x", "1");
+        return tree;
+    };
+    std::ostringstream printed;
+    Log log(&printed, "", true);
+    using Writer = std::function<void(const Resources&)>;
+    const std::pair<const char*, Writer> writers[] = {
+        {"text", [](const Resources& tree) { tree.ToString(); }},
+        {"file", [&](const Resources& tree) { tree.Save(File("t.res")); }},
+        {"XML file", [&](const Resources& tree) { tree.SaveXml(File("t.xml")); }},
+        {"print", [&](const Resources& tree) { tree.Print(log, "tree"); }},
+    };
+    const int deepest = NestingGuard::MAX_DEPTH - 1;
+    for (const int levels : {deepest + 1, 300, 100000}) {
+        SCOPED_TRACE(levels);
+        auto tree = deepened(levels);
+        for (const auto& row : writers) {
+            SCOPED_TRACE(row.first);
+            EXPECT_EQ(Failure([&] { row.second(*tree); }), "Resources nested too deeply: deep");
+        }
+        EXPECT_FALSE(std::filesystem::exists(File("t.res")));
+        EXPECT_FALSE(std::filesystem::exists(File("t.xml")));
+        log.FlushLine();
+        EXPECT_EQ(printed.str(), "");
+        tree.reset();
+    }
+    // As deep as the readers follow: written, and read back.
+    const auto tree = deepened(deepest);
+    for (const auto& row : writers) row.second(*tree);
+    EXPECT_TRUE(testing::SameTree(Resources(tree->ToString(), true), *tree));
+    EXPECT_TRUE(testing::SameTree(Resources(File("t.res")), *tree));
+    Resources xml;
+    xml.LoadXml(File("t.xml"));
+    EXPECT_TRUE(testing::SameTree(xml, *tree));
 }
 
 TEST_F(ResourcesFileTest, SaveXmlWritesTheDeclaration) {

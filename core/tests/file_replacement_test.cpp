@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +63,35 @@ mode_t Type(const std::string& path) {
     lstat(path.c_str(), &status);
     return status.st_mode & S_IFMT;
 }
+
+struct Owner {
+    uid_t user;
+    gid_t group;
+    bool operator==(const Owner&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Owner& owner) {
+    return out << owner.user << ":" << owner.group;
+}
+
+Owner OwnerOf(const std::string& path) {
+    struct stat status {};
+    lstat(path.c_str(), &status);
+    return {status.st_uid, status.st_gid};
+}
+
+// An extended attribute of the file, or "(none)".
+std::string Attribute(const std::string& path, const char* name) {
+    char value[256];
+    const ssize_t size = lgetxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(size));
+}
+
+// Users and groups of nobody else on the machine.
+constexpr uid_t NOBODY = 65534;
+constexpr gid_t NOGROUP = 65534;
+constexpr gid_t SHARED_GROUP = 100;
+constexpr uid_t STRANGER = 4321;
 
 mode_t Umask() {
     const mode_t mask = umask(0);
@@ -257,6 +289,118 @@ TEST(FileReplacement, AFolderThatTakesNoNewFile) {
     EXPECT_EQ(Content(elsewhere), "elsewhere");
     EXPECT_EQ(Type(link), static_cast<mode_t>(S_IFLNK));
     EXPECT_EQ(FileCount(folder), 3);
+}
+
+// A save keeps the owner, group and mode of the file it replaces, as a save
+// in place kept them: by giving them to the new file where the saver may,
+// else by writing in place where the saver may write the file, else (a file
+// the saver may not write, in a folder it may write) by rename, the new
+// file the saver's.
+TEST(FileReplacement, ASaveKeepsTheOwnerAndGroupWhereItCan) {
+    NELO_REQUIRE_SUPERUSER();
+    struct Case {
+        const char* name;
+        Owner before;
+        mode_t mode;
+        // Who saves: the superuser, or nobody in the shared group.
+        bool superuser;
+        Owner after;
+    };
+    const Case cases[] = {
+        {"a member saves a group file", {NOBODY, SHARED_GROUP}, 0660, false, {NOBODY, SHARED_GROUP}},
+        {"the superuser saves a user's file", {NOBODY, SHARED_GROUP}, 0640, true, {NOBODY, SHARED_GROUP}},
+        {"a stranger's file that nobody may write: in place", {STRANGER, STRANGER}, 0666, false, {STRANGER, STRANGER}},
+        {"a stranger's file that nobody may not write: by rename", {STRANGER, STRANGER}, 0644, false, {NOBODY, NOGROUP}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        chmod(scratch.Path().c_str(), 0755);
+        const std::string shared = scratch / "shared";
+        std::filesystem::create_directory(shared);
+        chmod(shared.c_str(), 0777);
+        const std::string target = shared + "/g.png";
+        WriteText(target, "old");
+        ASSERT_EQ(chown(target.c_str(), c.before.user, c.before.group), 0);
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        const auto save = [&] { return MessageOf([&] { Save(target, "new"); }); };
+        const std::string result =
+            c.superuser ? save() : testing::InChildAs({NOBODY, NOGROUP, {SHARED_GROUP}}, save);
+        EXPECT_EQ(result, "(no exception)");
+        EXPECT_EQ(Content(target), "new");
+        EXPECT_EQ(OwnerOf(target), c.after);
+        EXPECT_EQ(Permissions(target), c.mode);
+        EXPECT_EQ(FileCount(shared), 1);
+    }
+}
+
+// The user's extended attributes and the ACLs stay with the file.
+TEST(FileReplacement, ASaveKeepsTheExtendedAttributes) {
+    const auto scratch = testing::AttributeScratchDirectory();
+    // The build tree, on the CI machine's disk, takes them there.
+    if (!scratch && testing::MissingToolsFail()) FAIL() << "neither the temporary folder nor the build tree takes user attributes";
+    if (!scratch) GTEST_SKIP() << "neither the temporary folder nor the build tree takes user attributes";
+    const std::string target = scratch->Write("a.png", "old");
+    chmod(target.c_str(), 0640);
+    ASSERT_EQ(setxattr(target.c_str(), "user.comment", "key light", 9, 0), 0);
+    ASSERT_EQ(setxattr(target.c_str(), "user.empty", "", 0, 0), 0);
+    // An access ACL (version 2) that lets nobody read: owner rw, nobody r,
+    // group r, mask r, others nothing.
+    const auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+        std::string bytes(8, '\0');
+        std::memcpy(&bytes[0], &tag, 2);
+        std::memcpy(&bytes[2], &permissions, 2);
+        std::memcpy(&bytes[4], &id, 4);
+        return bytes;
+    };
+    const std::uint32_t version = 2;
+    const std::string acl = std::string(reinterpret_cast<const char*>(&version), 4) + entry(0x01, 6, ~0u) +
+                            entry(0x02, 4, NOBODY) + entry(0x04, 4, ~0u) + entry(0x10, 4, ~0u) + entry(0x20, 0, ~0u);
+    const bool acls = setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    const std::string acl_before = Attribute(target, "system.posix_acl_access");
+
+    Save(target, "new");
+    EXPECT_EQ(Content(target), "new");
+    EXPECT_EQ(Attribute(target, "user.comment"), "key light");
+    EXPECT_EQ(Attribute(target, "user.empty"), "");
+    EXPECT_EQ(Permissions(target), 0640u);
+    if (acls) {
+        EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl_before);
+    } else {
+        std::cout << "(this file system takes no ACLs: they were not checked)\n";
+    }
+    EXPECT_EQ(FileCount(scratch->Path()), 1);
+}
+
+// A failure while writing in place says that the old file is lost; one
+// before the file was touched says nothing of the kind.
+TEST(FileReplacement, AFailureInPlaceSaysTheOldFileIsCut) {
+    ScratchDirectory scratch;
+    chmod(scratch.Path().c_str(), 0755);
+    const std::string folder = scratch / "closed";
+    std::filesystem::create_directory(folder);
+    const std::string target = folder + "/a.png";
+    WriteText(target, "old content");
+    chmod(target.c_str(), 0666);
+    chmod(folder.c_str(), 0555);
+    const std::string result = testing::InChildWithoutCreate([&] {
+        std::string messages;
+        const auto fail = [&](bool write_first) {
+            try {
+                ReplaceFile(target, [&](const String& path) {
+                    if (write_first) WriteText(path, "half");
+                    Error("Disk full");
+                });
+            } catch (const Exception& failure) {
+                for (const String& message : failure.Messages()) messages += message + "\n";
+            }
+        };
+        fail(false);
+        fail(true);
+        return messages;
+    });
+    EXPECT_EQ(result, "Disk full\nDisk full\n" + target + " was written in place and is now cut: its old content is lost\n");
+    EXPECT_EQ(Content(target), "half");
 }
 
 }  // namespace

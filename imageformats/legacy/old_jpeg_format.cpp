@@ -48,14 +48,15 @@ void OldImage::JpegFormat::Read(const String& path, void* object, const Resource
     jpeg_decompress_struct* info = &decompressor->info;
     LibraryFailure& errors = decompressor->errors.failure;
     const auto transfer = stream ? std::make_unique<GlobalTransfer<JpegStreamSource>>() : nullptr;
-    StdioFile file;
-    JpegReadFrom(info, stream, transfer ? &transfer->Get() : nullptr, file, path);
+    JpegInput input;
+    input.Open(info, stream, transfer ? &transfer->Get() : nullptr, path);
 
     errors.Run([&] {
         jpeg_read_header(info, TRUE);
         info->out_color_space = JCS_RGB;
     });
     CheckPixelBudget(info->image_width, info->image_height, options, path);
+    input.CheckCodedData(*info, path);
     image.Reset();
     image.width_ = static_cast<int>(info->image_width);
     image.height_ = static_cast<int>(info->image_height);

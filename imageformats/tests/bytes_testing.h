@@ -100,4 +100,24 @@ inline std::string StripTiff(std::uint32_t width, std::uint32_t height, int bits
     return TiffFile(tags, data);
 }
 
+// A JPEG's bytes with the frame header (SOF0, SOF1 or SOF2, found by
+// walking the segments from the start of the image) claiming width x
+// height pixels; how many bytes follow that header goes to coded_bytes. The
+// bytes unchanged and coded_bytes 0 without a frame header.
+inline std::string JpegClaiming(std::string jpeg, int width, int height, std::size_t& coded_bytes) {
+    coded_bytes = 0;
+    for (std::size_t at = 2; at + 4 <= jpeg.size();) {
+        const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+        const std::size_t length = static_cast<unsigned char>(jpeg[at + 2]) * 256u + static_cast<unsigned char>(jpeg[at + 3]);
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            // Marker, length and precision, then the height and the width.
+            jpeg.replace(at + 5, 4, Bytes().Be16(height).Be16(width).Str());
+            coded_bytes = jpeg.size() - (at + 2 + length);
+            break;
+        }
+        at += 2 + length;
+    }
+    return jpeg;
+}
+
 }  // namespace Nelo::testing

@@ -1,14 +1,17 @@
 // Saving through the registry: a failed save keeps the file it would have
 // replaced, and an image without pixels is refused before anything is written.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/tests/child_without_create.h"
 #include "imageformats/tests/format_testing.h"
 
 namespace Nelo {
@@ -104,6 +107,70 @@ TEST(ImageSaving, EveryWriterRefusesAnImageWithoutPixelsBeforeWriting) {
                           std::to_string(size.y) + "): picture");
             EXPECT_EQ(block.Size(), 0u);
         }
+}
+
+// An image that no format squeezes into a few kilobytes.
+Image Noise(Vector2<int> size) {
+    Image image(size, BYTE_RGBA);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(size.x * size.y * 4); ++i) {
+        state = state * 1664525u + 1013904223u;
+        image.Data()[i] = static_cast<unsigned char>(state >> 24);
+    }
+    return image;
+}
+
+// Saves under a file size limit, as the system refuses a write past it
+// ("File too large"); gives the messages of the failure, one a line.
+std::string SaveUnderSizeLimit(const Image& image, const std::string& path) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16384, 16384};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "could not limit the file size";
+    std::string messages;
+    try {
+        image.Save(path, nullptr, nullptr);
+    } catch (const Exception& failure) {
+        for (const String& message : failure.Messages()) messages += message + "\n";
+    }
+    return messages;
+}
+
+// A save that the system refuses says which file and why, never naming the
+// new file beside it; the old file stays, and nothing is left beside it.
+TEST(ImageSaving, AFailedWriteNamesTheFileAndTheSystemsReason) {
+    const Image noise = Noise({160, 160});
+    for (const char* name : {"a.png", "a.jpg", "a.tif"}) {
+        SCOPED_TRACE(name);
+        ScratchDirectory scratch;
+        const std::string path = scratch / name;
+        Numbered({4, 3}).Save(path, nullptr, nullptr);
+        const std::string old = Contents(path);
+        const std::string result = testing::InChild([&] { return SaveUnderSizeLimit(noise, path); });
+        EXPECT_EQ(result, "Could not write all data: " + path + ": File too large\n");
+        EXPECT_EQ(Contents(path), old);
+        EXPECT_EQ(Entries(scratch.Path()), std::vector<std::string>{name});
+    }
+}
+
+// Saved in place, in a folder that takes no new file, a failed write has cut
+// the old file: the message says so.
+TEST(ImageSaving, AFailedWriteInPlaceSaysTheOldFileIsCut) {
+    const Image noise = Noise({160, 160});
+    for (const char* name : {"a.png", "a.jpg", "a.tif"}) {
+        SCOPED_TRACE(name);
+        ScratchDirectory scratch;
+        chmod(scratch.Path().c_str(), 0755);
+        const std::string folder = scratch / "closed";
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/" + name;
+        Numbered({4, 3}).Save(path, nullptr, nullptr);
+        chmod(path.c_str(), 0666);
+        chmod(folder.c_str(), 0555);
+        const std::string result = testing::InChildWithoutCreate([&] { return SaveUnderSizeLimit(noise, path); });
+        EXPECT_EQ(result, "Could not write all data: " + path + ": File too large\n" + path +
+                              " was written in place and is now cut: its old content is lost\n");
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{name});
+    }
 }
 
 }  // namespace image_saving_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/program_runner.h"
+#include "core/tests/outside_tools.h"
 #include "imageformats/dpx_format.h"
 #include "imageformats/exr_format.h"
 #include "imageformats/jpeg2000_format.h"
@@ -302,9 +304,10 @@ TEST(ReadLimits, OpenExrDataWindowsMustBeHeldByTheirData) {
     EXPECT_EQ(ReadMessage<ExrFormat>(wide), "OpenEXR data window of 6697536 x 9 pixels is more than the file holds: " + wide);
 }
 
-// A display window of 8192 x 8193 pixels around one pixel of data: the
-// frame without data is bound by the budget, not by the file alone; one of
-// 4096 x 4096 reads.
+// A display window around a little data, as a renderer writes a cropped
+// frame: what the budget allows reads, its data in place and zeros around
+// them (shown under a lowered budget, so that the picture stays small); one
+// over the budget is refused; one of 4096 x 4096 reads within little memory.
 TEST(ReadLimits, OpenExrFramesWithoutDataAreBounded) {
     ScratchDirectory scratch;
     const auto write = [&](const std::string& name, int width, int height) {
@@ -317,10 +320,37 @@ TEST(ReadLimits, OpenExrFramesWithoutDataAreBounded) {
         file.writePixels(1);
         return path;
     };
-    const std::string large = write("large.exr", 8192, 8193);
-    EXPECT_EQ(ReadMessage<ExrFormat>(large),
-              "OpenEXR display window of 8192 x 8193 pixels has 67117055 pixels without data, over the limit of "
-              "33554432 (an eighth of read option max_pixels): " + large);
+    // 8 x 8 pixels of data at (100, 300) in a display window of 512 x 512,
+    // each pixel its own colour.
+    const std::string cropped = scratch / "cropped.exr";
+    const auto colour = [](int x, int y) { return Colour(x / 128.0f, y / 512.0f, 0.5f, 1.0f); };
+    {
+        Imf::Header header(Imath::Box2i({0, 0}, {511, 511}), Imath::Box2i({100, 300}, {107, 307}));
+        Imf::RgbaOutputFile file(cropped.c_str(), header, Imf::WRITE_RGBA);
+        std::vector<Imf::Rgba> pixels;
+        for (int y = 300; y < 308; ++y)
+            for (int x = 100; x < 108; ++x) {
+                const Colour c = colour(x, y);
+                pixels.emplace_back(c.red, c.green, c.blue, c.alpha);
+            }
+        file.setFrameBuffer(pixels.data() - 100 - 300 * 8, 1, 8);
+        file.writePixels(8);
+    }
+    const Resources lowered("max_pixels=1048576", true);
+    EXPECT_EQ(MessageWithinMemory(LIMIT, [&] {
+                  Image image;
+                  ExrFormat().Read(cropped, &image, lowered, nullptr);
+                  if (image.Size() != Vector2<int>(512, 512)) Error("wrong size");
+                  // File row y is picture row 511 - y: the picture's rows go upwards.
+                  for (const auto& [x, y] : {std::pair{100, 300}, {107, 300}, {100, 307}, {103, 305}, {107, 307}})
+                      if (image.GetPixel({x, 511 - y}) != colour(x, y)) Error("data not in place");
+                  for (const auto& [x, y] : {std::pair{99, 300}, {108, 307}, {100, 299}, {0, 0}, {511, 511}})
+                      if (image.GetPixel({x, 511 - y}) != Colour(0, 0, 0, 0)) Error("not zero around the data");
+              }),
+              "(no exception)");
+    const std::string large = write("large.exr", 2048, 1024);
+    EXPECT_EQ(ReadMessage<ExrFormat>(large, lowered),
+              "Image of 2048 x 1024 pixels is over the limit of 1048576 pixels (read option max_pixels): " + large);
     const std::string frame = write("frame.exr", 4096, 4096);
     EXPECT_EQ(MessageWithinMemory(LIMIT, [&] {
                   Image image;
@@ -353,6 +383,73 @@ TEST(ReadLimits, OpenExrDataFarOutsideTheDisplayWindowReadsAsNothing) {
                           if (image.GetPixel({x, y}) != Colour(0, 0, 0, 0)) Error("data shown");
               }),
               "(no exception)");
+}
+
+// JPEGs of 16 x 16 pixels from ImageMagick whose frame header claims
+// 16384 x 16384: every 8 x 8 block of each component costs at least one bit
+// of coded data, which their few hundred bytes lack. They are refused from
+// a file and from a stream within 64 MB; the files as written, and pictures
+// of one pixel, load.
+TEST(ReadLimits, TinyJpegsAreBoundByTheirCodedData) {
+    const char* const convert = "/usr/bin/convert";
+    NELO_REQUIRE_PROGRAM(convert, "imagemagick");
+    ScratchDirectory scratch;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        // Blocks at 16384 x 16384: 2048 x 2048 of a full component, 1024 x
+        // 1024 of a halved one; a bit each.
+        long long needed;
+        // The files as written load, but for CMYK, which the reader refuses.
+        bool loads = true;
+    };
+    const Case cases[] = {
+        {"baseline", {"-sampling-factor", "1x1"}, 3LL * 2048 * 2048 / 8},
+        {"progressive", {"-sampling-factor", "1x1", "-interlace", "JPEG"}, 3LL * 2048 * 2048 / 8},
+        {"grey", {"-colorspace", "gray"}, 2048LL * 2048 / 8},
+        {"4:2:0", {"-sampling-factor", "2x2"}, (2048LL * 2048 + 2 * 1024 * 1024) / 8},
+        {"CMYK", {"-colorspace", "CMYK", "-sampling-factor", "1x1"}, 4LL * 2048 * 2048 / 8, false},
+    };
+    constexpr unsigned long long SMALL = 64ULL << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* size : {"16x16", "1x1"}) {
+            SCOPED_TRACE(size);
+            const std::string path = scratch / (std::string(c.name) + size + ".jpg");
+            std::vector<std::string> arguments = {convert, "-size", size, "gradient:red-blue", "-quality", "90"};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            arguments.push_back(path);
+            const ProgramResult made = RunProgram(convert, arguments, {"PATH=/usr/bin:/bin"});
+            ASSERT_EQ(made.status, 0) << made.error;
+            const Vector2<int> expected = size == std::string("16x16") ? Vector2<int>(16, 16) : Vector2<int>(1, 1);
+            Image::JpegFormat format;
+            if (!c.loads) {
+                EXPECT_EQ(MessageOf([&] { ReadBytes(format, Contents(path)); }),
+                          "JPEG error: Unsupported color conversion request");
+                continue;
+            }
+            Image image;
+            EXPECT_NO_THROW(format.Read(path, &image, Resources(), nullptr));
+            EXPECT_EQ(image.Size(), expected);
+            EXPECT_EQ(ReadBytes(format, Contents(path)).Size(), expected);
+        }
+        std::size_t coded = 0;
+        const std::string bytes = JpegClaiming(Contents(scratch / (std::string(c.name) + "16x16.jpg")), 16384, 16384, coded);
+        ASSERT_NE(coded, 0u);
+        const std::string path = scratch.Write(std::string(c.name) + "_patched.jpg", bytes);
+        const std::string message = "JPEG frame of 16384 x 16384 pixels needs at least " + std::to_string(c.needed) +
+                                    " bytes of coded data; the file has " + std::to_string(coded) + ": ";
+        EXPECT_EQ(MessageWithinMemory(SMALL, [&] {
+                      Image image;
+                      Image::JpegFormat().Read(path, &image, Resources(), nullptr);
+                  }),
+                  message + path);
+        EXPECT_EQ(MessageWithinMemory(SMALL, [&] {
+                      Image::JpegFormat format;
+                      ReadBytes(format, bytes);
+                  }),
+                  message + "memory");
+    }
 }
 
 }  // namespace read_limits_test

@@ -309,31 +309,36 @@ void Movie::Write(const String& path) {
     // place that the sizing write gave the media data. The new file replaces
     // the old one only once it is complete.
     const auto write = [&](const String& written) {
-        FileOutputStream stream(written);
+        // Messages name the movie, not the new file beside it.
+        FileOutputStream stream(written, false, path);
         stream.SetBinary(true);
         stream.SetSwap();
-        WriteContext context;
-        context.media_data = media_data;
-        context.chunk_base = static_cast<std::int64_t>(layout.data_start);
-        WriteChildren(stream, &context);
-        if (context.chunk_base != static_cast<std::int64_t>(layout.data_start))
-            Error("Media data written at %lld, not at %llu where the chunk offsets put them: %s",
-                  static_cast<long long>(context.chunk_base), static_cast<unsigned long long>(layout.data_start),
-                  path.c_str());
-        stream.Close();
+        try {
+            WriteContext context;
+            context.media_data = media_data;
+            context.chunk_base = static_cast<std::int64_t>(layout.data_start);
+            WriteChildren(stream, &context);
+            if (context.chunk_base != static_cast<std::int64_t>(layout.data_start))
+                Error("Media data written at %lld, not at %llu where the chunk offsets put them: %s",
+                      static_cast<long long>(context.chunk_base), static_cast<unsigned long long>(layout.data_start),
+                      path.c_str());
+            stream.Close();
+        } catch (const Exception&) {
+            // A failed write leaves the stream unable to say where it is:
+            // the system's reason is the cause.
+            stream.RaiseWriteError();
+            throw;
+        }
     };
     try {
         FileReplacement replacement(path);
         // Written in place, the file would lose its media data before they
         // are copied from it.
         if (over_source && replacement.InPlace())
-            Error("Cannot write the movie over the file it was read from: its folder takes no new file to write it "
-                  "beside itself: %s",
+            Error("Cannot write the movie over the file it was read from: %s: %s", replacement.InPlaceReason().c_str(),
                   path.c_str());
-        write(replacement.Path());
-        replacement.Commit();
+        replacement.Write(write);
     } catch (Exception& failure) {
-        // The stream's messages name the new file beside the movie.
         failure.AddMessage("Could not write movie: " + path);
         throw;
     }

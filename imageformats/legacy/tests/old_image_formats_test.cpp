@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <streambuf>
 #include <string>
@@ -18,6 +19,8 @@
 #include "core/memory.h"
 #include "core/memory_stream.h"
 #include "imageformats/legacy/tests/legacy_testing.h"
+#include "imageformats/tests/bytes_testing.h"
+#include "imageformats/tests/memory_limit_testing.h"
 
 namespace Nelo {
 namespace {
@@ -243,6 +246,24 @@ TEST(OldImageFormats, JpegStreamsSkipMarkersPastTheirBuffer) {
     const OldImage streamed("rgb_q80.jpg", &stream);
     EXPECT_EQ(streamed.Size(), Vector2<int>(16, 12));
     EXPECT_EQ(Words(streamed), Words(filed));
+}
+
+// A JPEG of 16 x 16 pixels whose frame header claims 16384 x 16384: too
+// little coded data for the blocks of its 4:2:0 components (a bit each),
+// refused from a file and a stream before anything is made for it.
+TEST(OldImageFormats, TinyJpegsAreBoundByTheirCodedData) {
+    std::size_t coded = 0;
+    const std::string bytes = testing::JpegClaiming(Saved(Picture(16, 16), "x.jpg"), 16384, 16384, coded);
+    ASSERT_NE(coded, 0u);
+    const testing::ScratchDirectory scratch;
+    const std::string path = scratch / "tiny.jpg";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string message = "JPEG frame of 16384 x 16384 pixels needs at least " +
+                                std::to_string((2048 * 2048 + 2 * 1024 * 1024) / 8) +
+                                " bytes of coded data; the file has " + std::to_string(coded) + ": ";
+    constexpr unsigned long long SMALL = 64ULL << 20;
+    EXPECT_EQ(testing::MessageWithinMemory(SMALL, [&] { OldImage read(path); }), message + path);
+    EXPECT_EQ(testing::MessageWithinMemory(SMALL, [&] { Loaded(bytes, "x.jpg"); }), message + "x.jpg");
 }
 
 TEST(OldImageFormats, AFailedJpegStreamLeavesTheNextOneWorking) {

@@ -526,37 +526,57 @@ TEST_F(QuickTimeMovieFileTest, AReadMovieWrittenBackKeepsItsSamples) {
 }
 
 // A read movie copies its media data from its file when written: over its
-// own file in a folder that takes no new file, it would have to write the
-// file in place, losing the media data before copying them. The write is
-// refused and the file stays as it was.
+// own file, wherever the save would write the file in place, it would lose
+// the media data before copying them. The write is refused, giving the
+// reason, and the file stays as it was: in a folder that takes no new file,
+// and (for the superuser's tests) over a file of another user that nobody
+// may write, whose owner a new file could not keep.
 TEST_F(QuickTimeMovieFileTest, AMovieIsNotWrittenInPlaceOverItsOwnFile) {
+    struct Case {
+        const char* folder;
+        mode_t folder_mode;
+        // Another user's file, which only the superuser's tests can make.
+        bool strangers;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"closed", 0555, false, "its folder takes no new file to write it beside itself"},
+        {"shared", 0777, true, "its owner cannot be given to a new file beside it"},
+    };
     chmod(scratch_.Path().c_str(), 0755);
-    const std::string folder = scratch_ / "closed";
-    std::filesystem::create_directory(folder);
-    TrackMovie movie(2, 2, 25.0f);
-    for (int i = 0; i < 3; ++i) movie.Add(12, 12 * i);
-    const std::string path = folder + "/m.mov";
-    movie.Write(path);
-    const std::string old = FileBytes(path);
-    chmod(path.c_str(), 0666);
-    chmod(folder.c_str(), 0555);
-
-    const std::string result = testing::InChildWithoutCreate([&] {
-        std::string messages;
-        try {
-            Movie read(path);
-            read.Write(path);
-            messages = "(no exception)";
-        } catch (const Exception& failure) {
-            for (const String& message : failure.Messages()) messages += message + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        // The last row: skipping it skips nothing else.
+        if (c.strangers) {
+            NELO_REQUIRE_SUPERUSER();
         }
-        return messages;
-    });
-    EXPECT_EQ(result,
-              "Cannot write the movie over the file it was read from: its folder takes no new file to write it "
-              "beside itself: " + path + "\nCould not write movie: " + path + "\n");
-    EXPECT_EQ(FileBytes(path), old);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+        const std::string folder = scratch_ / c.folder;
+        std::filesystem::create_directory(folder);
+        TrackMovie movie(2, 2, 25.0f);
+        for (int i = 0; i < 3; ++i) movie.Add(12, 12 * i);
+        const std::string path = folder + "/m.mov";
+        movie.Write(path);
+        const std::string old = FileBytes(path);
+        if (c.strangers) ASSERT_EQ(chown(path.c_str(), 4321, 4321), 0);
+        chmod(path.c_str(), 0666);
+        chmod(folder.c_str(), c.folder_mode);
+
+        const std::string result = testing::InChildWithoutCreate([&] {
+            std::string messages;
+            try {
+                Movie read(path);
+                read.Write(path);
+                messages = "(no exception)";
+            } catch (const Exception& failure) {
+                for (const String& message : failure.Messages()) messages += message + "\n";
+            }
+            return messages;
+        });
+        EXPECT_EQ(result, "Cannot write the movie over the file it was read from: " + std::string(c.reason) + ": " +
+                              path + "\nCould not write movie: " + path + "\n");
+        EXPECT_EQ(FileBytes(path), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    }
 }
 
 // A write that fails (the file size limit here) leaves the movie it would
@@ -582,6 +602,8 @@ TEST_F(QuickTimeMovieFileTest, AFailedWriteKeepsTheOldMovie) {
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, previous_handler);
     ASSERT_FALSE(messages.empty());
+    // The system's reason, naming the movie, not the new file beside it.
+    EXPECT_EQ(messages.front(), "Could not write all data: " + scratch_ / "m.mov" + ": File too large");
     EXPECT_EQ(messages.back(), "Could not write movie: " + scratch_ / "m.mov");
     EXPECT_EQ(FileBytes(scratch_ / "m.mov"), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.Path()), {}), 1);
