@@ -1,16 +1,23 @@
 // The progressive refinement link: Insert per level factor, Dispatch over 1
-// and 4 views, and a whole static refinement of a 640 x 480 view against the
-// stand-in renderer at zero delay with 1, 2 and 4 hosts (tiles per second),
-// beside a plain loopback transfer of the same 128,884,236 reply bytes.
-// Needs an X server with GLX (the levels are textures): run under xvfb-run,
-// from the optimised tree.
+// and 4 views and over about 5,000 outstanding tiles (with the memory it
+// allocates), the longest Update while another user holds 1,000 connections
+// or opens and closes them, and a whole static refinement of a 640 x 480
+// view against the stand-in renderer at zero delay with 1, 2 and 4 hosts
+// (tiles per second), beside a plain loopback transfer of the same
+// 128,884,236 reply bytes. Needs an X server with GLX (the levels are
+// textures): run under xvfb-run, from the optimised tree; the other user's
+// benchmark needs the superuser and a network namespace of its own
+// (unshare -n), since it fills the loopback's tables.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,9 +28,33 @@
 #include "apps/lighting/render/renderer.h"
 #include "apps/lighting/render/system.h"
 #include "apps/lighting/render/tcp_socket.h"
+#include "apps/lighting/render/tests/other_user_child.h"
 #include "bench/render_bench.h"
 #include "gl/gl_buffer.h"
 #include "gl/gl_display.h"
+
+namespace {
+
+// Every allocation of the program is counted, so that a benchmark can tell
+// how much memory one call asks for.
+std::atomic<long long> allocation_count{0};
+std::atomic<long long> allocation_bytes{0};
+
+void* Allocate(std::size_t size) {
+    allocation_count.fetch_add(1, std::memory_order_relaxed);
+    allocation_bytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -71,9 +102,12 @@ void BM_Insert(benchmark::State& state) {
 }
 BENCHMARK(BM_Insert)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
-// One Dispatch with one idle host while every view has the 320 supersampled
-// tiles below its fully arrived full-resolution level outstanding; between
-// two the host's request is read and answered outside the timing.
+// One Dispatch with one idle host while every view has the tiles of one
+// level outstanding below its fully arrived coarser levels: the 320
+// supersampled tiles below the full-resolution level (5 levels arrived), or
+// the 4,880 of the finest level (7 arrived); between two the host's request
+// is read and answered outside the timing. The counters give the memory
+// that one Dispatch allocates.
 void BM_Dispatch(benchmark::State& state) {
     GlTarget();
     Nelo::Trick::System::SetNextPort(FreePort());
@@ -83,7 +117,7 @@ void BM_Dispatch(benchmark::State& state) {
     system.Update();
     for (auto& view : views) {
         ProgressiveBuffer& buffer = *view->Buffer();
-        for (int l = 0; l < 5; ++l) {
+        for (int l = 0; l < state.range(1); ++l) {
             const Vector2<int> n = buffer.GetLevel(l).tiles.Extents();
             for (int y = 0; y < n.y; ++y)
                 for (int x = 0; x < n.x; ++x) {
@@ -92,14 +126,24 @@ void BM_Dispatch(benchmark::State& state) {
                 }
         }
     }
+    std::size_t outstanding = 0;
+    for (auto& view : views) outstanding += view->Buffer()->Work().size();
     Nelo::TcpSocket peer("127.0.0.1", system.Port(), false);
     while (system.Hosts().empty()) system.AcceptHosts();
     std::vector<char> bytes(1 << 22);
+    long long allocations = 0, allocated = 0;
     for (auto _ : state) {
-        if (!system.Dispatch()) state.SkipWithError("no request sent");
+        const long long count_before = allocation_count, bytes_before = allocation_bytes;
+        const bool sent = system.Dispatch();
+        allocations += allocation_count - count_before;
+        allocated += allocation_bytes - bytes_before;
+        if (!sent) {
+            state.SkipWithError("no request sent");
+            break;
+        }
         state.PauseTiming();
         // Read the request, answer it with its level's tile and let the host
-        // take the reply; the tile is then outstanding again.
+        // take the reply.
         char request[80];
         int got = 0;
         while (got < 80) got += peer.Read(request + got, 80 - got);
@@ -110,8 +154,46 @@ void BM_Dispatch(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations());
+    const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["outstanding"] = double(outstanding);
+    state.counters["allocs/dispatch"] = double(allocations) / iterations;
+    state.counters["bytes/dispatch"] = double(allocated) / iterations;
 }
-BENCHMARK(BM_Dispatch)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Dispatch)->Args({1, 5})->Args({4, 5})->Args({1, 7})->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// The longest Update while another user (uid 65534) holds 1,000 connections
+// to the link (0) or connects and closes again as fast as it can (1), over
+// 3 seconds of updates with one view and no renderer.
+void BM_UpdateBesideOtherUser(benchmark::State& state) {
+    GlTarget();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Nelo::Trick::System::SetNextPort(FreePort());
+        Nelo::Trick::System system;
+        Nelo::Trick::View view(&system);
+        system.Update();
+        Nelo::testing::OtherUserChild other(state.range(0) == 0 ? Nelo::testing::HoldConnections(system.Port(), 1000)
+                                                                : Nelo::testing::ConnectAndClose(system.Port()));
+        if (const std::string why = other.Wait(); !why.empty()) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        state.ResumeTiming();
+        std::chrono::steady_clock::duration longest{};
+        long long updates = 0;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+             std::chrono::steady_clock::now() < end; ++updates) {
+            const auto start = std::chrono::steady_clock::now();
+            system.Update();
+            longest = std::max(longest, std::chrono::steady_clock::now() - start);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        state.counters["longest update ms"] = std::chrono::duration<double, std::milli>(longest).count();
+        state.counters["updates"] = double(updates);
+        state.counters["hosts"] = double(system.Hosts().size());
+    }
+}
+BENCHMARK(BM_UpdateBesideOtherUser)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The whole refinement of the default view; tiles per second.
 void BM_FullRefinement(benchmark::State& state) {

@@ -69,11 +69,16 @@ float ReadNumber(const QString& text) {
     return ReadNumber(text, number) ? number : 0.0f;
 }
 
-bool ReadNumber(const QString& text, float& number) {
+bool NumberFromText(std::string_view text, float& number) {
     // Whatever the locale: Qt's C locale would take a comma for a group
     // separator ("0,5" as 5), strtod under a German locale for the point.
-    return WholeNumberFromText(text.trimmed().toStdString(), number);
+    float read = 0;
+    if (!WholeNumberFromText(text, read) || !std::isfinite(read)) return false;
+    number = read;
+    return true;
 }
+
+bool ReadNumber(const QString& text, float& number) { return NumberFromText(text.trimmed().toStdString(), number); }
 
 bool IsCommitKey(const QKeyEvent& event) { return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter; }
 

@@ -10,6 +10,8 @@
 // nobody edited is never read back, so a value the format rounds for showing
 // keeps all its digits.
 
+#include <string_view>
+
 #include <QtGui/QColor>
 #include <QtWidgets/QLineEdit>
 
@@ -31,9 +33,14 @@ inline bool Differs(float a, float b) { return a < b || a > b; }
 // lower bound), when a maximum other than -FLT_MAX bounds from above.
 float ClampToRange(float value, const Range<float>& range);
 
-// A typed text as a number, with a decimal point whatever the locale and no
-// group separators; a text that is no number, or lies outside the float
-// range, reads as 0.
+// The one check of a number that a field takes, typed or restored: the
+// whole text one number, with a decimal point whatever the locale and no
+// group separators, finite and within the float range (no "nan", no "inf",
+// no 1e40). False, and the number untouched, for any other text.
+bool NumberFromText(std::string_view text, float& number);
+
+// A typed text as a number, blanks around it allowed; a text that
+// NumberFromText refuses reads as 0.
 float ReadNumber(const QString& text);
 // The same, false (and the number untouched) when the text is no number.
 bool ReadNumber(const QString& text, float& number);

@@ -74,18 +74,37 @@ void SplitChoice(const String& item, String& label, String& value) {
     value = colon == String::npos ? item : String(item.substr(colon + 1));
 }
 
-// The bounds of an "int" or "float" number field: min and max split at the
-// first ':', either side set only when not empty; no ':' is a minimum alone.
-void ApplyNumberRange(EditNumber& field, const Resources& options, bool integer) {
+// The bounds of an "int" or "float" number field, from none: min and max
+// split at the first ':', either side set only when not empty; no ':' is a
+// minimum alone.
+Range<float> NumberRange(const Resources& options, bool integer) {
+    Range<float> bounds;
     String text;
-    if (!options.GetText("range", text)) return;
+    if (!options.GetText("range", text)) return bounds;
     const auto colon = text.find(':');
     const String low = text.substr(0, colon);
     const String high = colon == String::npos ? String() : text.substr(colon + 1);
-    Range<float> bounds = field.Bounds();
     if (!low.empty()) bounds.min = integer ? static_cast<float>(Integer(low)) : Decimal(low);
     if (!high.empty()) bounds.max = integer ? static_cast<float>(Integer(high)) : Decimal(high);
-    field.SetBounds(bounds);
+    return bounds;
+}
+
+// A slider's ranges: "user:user[:hard_min[:hard_max]]". Without a ':' and
+// two fields the slider keeps its own (false). With two fields the user
+// range is the hard one too; a hard range without its maximum bounds from
+// below only.
+bool SliderRanges(const Resources& options, Range<float>& user, Range<float>& hard) {
+    const String range = Option(options, "range", "0:1");
+    const std::vector<String> bounds = Fields(range, ':');
+    if (range.find(':') == String::npos || bounds.size() < 2) return false;
+    user = Range<float>(Decimal(bounds[0]), Decimal(bounds[1]));
+    hard = user;
+    if (bounds.size() > 2) {
+        hard = Range<float>(FLT_MAX, -FLT_MAX);
+        hard.min = Decimal(bounds[2]);
+        if (bounds.size() >= 4) hard.max = Decimal(bounds[3]);
+    }
+    return true;
 }
 
 // The rounded outline of pen width p inside the rectangle, the corners of the
@@ -116,6 +135,14 @@ QSize PandoraGrid::sizeHint() const {
 }
 
 namespace Dialogue {
+
+Range<float> TypedBounds(const Resources& options) {
+    const String type = Option(options, "type", "string");
+    if (type == "int" || type == "float") return NumberRange(options, type == "int");
+    Range<float> user, hard;
+    if ((type == "float_slider" || type == "int_slider") && SliderRanges(options, user, hard)) return hard;
+    return Range<float>();
+}
 
 Pandora::Item::~Item() = default;
 
@@ -228,12 +255,12 @@ QWidget* Pandora::NewControl(const String& type, const Resources& options, const
     };
     if (type == "int") {
         auto* control = new EditInt(this, &store_, key, false);
-        ApplyNumberRange(*control, options, true);
+        control->SetBounds(NumberRange(options, true));
         return control;
     }
     if (type == "float") {
         auto* control = new EditFloat(this, &store_, key, false, format);
-        ApplyNumberRange(*control, options, false);
+        control->SetBounds(NumberRange(options, false));
         return control;
     }
     if (type == "vector") return new EditVector(this, &store_, key, false);
@@ -276,19 +303,7 @@ QWidget* Pandora::NewControl(const String& type, const Resources& options, const
 
 void Pandora::ApplySliderOptions(Facet::Slider& slider, const Resources& options) {
     SliderBar& bar = *slider.Bar();
-    const String range = Option(options, "range", "0:1");
-    const std::vector<String> bounds = Fields(range, ':');
-    if (range.find(':') != String::npos && bounds.size() >= 2) {
-        const Range<float> user(Decimal(bounds[0]), Decimal(bounds[1]));
-        if (bounds.size() == 2) {
-            slider.SetRange(user);
-        } else {
-            Range<float> hard(FLT_MAX, -FLT_MAX);
-            hard.min = Decimal(bounds[2]);
-            if (bounds.size() >= 4) hard.max = Decimal(bounds[3]);
-            slider.SetRange(user, hard);
-        }
-    }
+    if (Range<float> user, hard; SliderRanges(options, user, hard)) slider.SetRange(user, hard);
     // Names the toolkit does not know change nothing.
     const std::vector<String> colours = Fields(Option(options, "bar_colour", ""), ':');
     if (!colours.empty()) {

@@ -12,6 +12,7 @@
 
 #include <QtWidgets/QFrame>
 
+#include "core/range.h"
 #include "core/string.h"
 #include "facet/app/ui_resources.h"
 #include "facet/help/help_base.h"
@@ -48,6 +49,12 @@ protected:
 };
 
 namespace Dialogue {
+
+// The bounds that the control of the value description clamps a typed
+// number to: a number field's range, a slider's hard range (its range when
+// that has two fields); none (an empty range) for every other control and
+// for a slider without a range. A restored number is clamped alike.
+Range<float> TypedBounds(const Resources& options);
 
 class Pandora : public PandoraGrid, public HelpBase {
     Q_OBJECT

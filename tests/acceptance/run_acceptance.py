@@ -26,6 +26,9 @@ manager), with the stand-in renderer tests/standins/render.py as `render`:
   sends nothing new; an intensity typed without Return, Alt+S, Alt+Q: the
   renderer gets it, the .res keeps it, and after reopening the renderer
   receives the saved values.
+- scene.rib with its fill light named with a Latin-1 byte and its intensity
+  in the .res: Alt+S, Alt+Q, reopened: the renderer receives the saved
+  intensity again.
 
 Every view found on the screen must lie where the layout it opened puts it;
 a light's glyph must cover at least a quarter of the pixels expected of it;
@@ -281,18 +284,24 @@ class Session:
     """kw_vireo on one example scene, in a copy of the examples folder, with
     the stand-in renderer first on PATH and its record in the session's folder."""
 
-    def __init__(self, runner, scene, standin=None, environment=None, res=None, reopen=False):
+    def __init__(self, runner, scene, standin=None, environment=None, res=None, reopen=False, folder=None,
+                 prepare=None):
         """res: the text of the scene's .res, written before the start;
-        reopen: the folder of an earlier session of the scene, as it left it."""
+        reopen: the folder of an earlier session of the scene, as it left it;
+        folder: the session's folder under the output, the scene's name
+        without its extension unless given; prepare: called with the copied
+        examples folder before the start."""
         self.runner = runner
         self.scene = scene
-        self.folder = os.path.join(runner.output, os.path.splitext(scene)[0])
+        self.folder = os.path.join(runner.output, folder or os.path.splitext(scene)[0])
         self.examples = os.path.join(self.folder, "examples")
         if not reopen:
             shutil.rmtree(self.folder, ignore_errors=True)
             shutil.copytree(os.path.join(runner.tree, "examples", "lighting"), self.examples)
             for name in ("record", "home", "tmp"):
                 os.makedirs(os.path.join(self.folder, name))
+            if prepare:
+                prepare(self.examples)
         if res is not None:
             with open(os.path.join(self.examples, scene + ".res"), "w") as out:
                 out.write(res)
@@ -894,6 +903,57 @@ class Runner:
         finally:
             reopened.kill()
 
+    def latin1_name(self):
+        """scene.rib with its fill light named with a Latin-1 byte, as scenes
+        of older tools name objects, and that light's intensity in the .res:
+        Alt+S, Alt+Q, and reopened, the renderer receives the saved intensity
+        again and the program ends with status 0."""
+        name = b"F\xfcll Light"
+        intensity = 3.25
+
+        def rename(examples):
+            # The scene and the renderer's scene beside it.
+            for scene in ("scene.rib", "scene_render.rib"):
+                path = os.path.join(examples, scene)
+                with open(path, "rb") as rib:
+                    text = rib.read()
+                if b'"Fill Light"' not in text:
+                    raise CheckFailed("%s names no \"Fill Light\"" % scene)
+                with open(path, "wb") as rib:
+                    rib.write(text.replace(b'"Fill Light"', b'"' + name + b'"'))
+            with open(os.path.join(examples, "scene.rib.res"), "wb") as res:
+                res.write(b'"' + name + b'" = { intensity = %g }\n' % intensity)
+
+        session = Session(self, "scene.rib", folder="latin1_name", prepare=rename)
+        records = session.record_folder
+        try:
+            if not wait_for(lambda: index_of(records, intensity) is not None, PATIENCE):
+                raise CheckFailed("the renderer never received the fill light's intensity %g from the .res" % intensity)
+            index = index_of(records, intensity)
+            key(session.window, ["alt+s"])
+            time.sleep(1)
+            status = session.end()
+            if status != 0:
+                raise CheckFailed("kw_vireo scene.rib ended with status %d after Alt+S, Alt+Q" % status)
+            with open(os.path.join(session.examples, "scene.rib.res"), "rb") as res:
+                saved = res.read()
+            say("   saved %d bytes, the light's name %sin them" % (len(saved), "" if name in saved else "not "))
+            if name not in saved or b"_ui" not in saved:
+                raise CheckFailed("Alt+S did not write the light's entry and the layout")
+        finally:
+            session.kill()
+        mark = len(record(records))
+        reopened = Session(self, "scene.rib", folder="latin1_name", reopen=True)
+        try:
+            if not wait_for(lambda: intensity in sets(records, index, mark), PATIENCE):
+                raise CheckFailed("after reopening the renderer does not receive the intensity %g" % intensity)
+            say("   reopened, the renderer receives the intensity %g again" % intensity)
+            status = reopened.end()
+            if status != 0:
+                raise CheckFailed("the reopened kw_vireo ended with status %d: %s" % (status, reopened.output()))
+        finally:
+            reopened.kill()
+
     def robustness(self):
         session = Session(self, "robust.rib", standin={"STANDIN_HOSTS": "1", "STANDIN_STDOUT": "stand-in stdout",
                                                       "STANDIN_STDERR": "stand-in stderr"})
@@ -1010,7 +1070,8 @@ def main():
               ("refinement, pixel for pixel, and editing", runner.pixels),
               ("relighting", runner.relighting),
               ("robustness", runner.robustness),
-              ("forms: a drag then an edit, a focus pass, typed values saved and reopened", runner.forms)]
+              ("forms: a drag then an edit, a focus pass, typed values saved and reopened", runner.forms),
+              ("a light named with a Latin-1 byte: saved and reopened", runner.latin1_name)]
     checks = [(name, check) for name, check in checks if not arguments.only or arguments.only in name]
     for name, check in checks:
         runner.check(name, check)

@@ -1,10 +1,7 @@
 #include "apps/lighting/import/rib_processor.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "apps/lighting/render/trick_object.h"
@@ -83,22 +80,19 @@ void RibProcessor::NameFromAttributes(Object& object) const {
 }
 
 void RibProcessor::LightSource(const String& shader, const String& handle, const RibParameterList& parameters) {
-    Nelo::RibProcessor::LightSource(shader, handle, parameters);
+    LightPlacingProcessor::LightSource(shader, handle, parameters);
     const String path = FindShader(shader);
     if (path.empty()) Nelo::Error("%s", ("Could not find shader: " + shader).c_str());
     auto light = std::make_unique<LightObject>(path, handle, RibBareNames(parameters));
-    // A renderer places the light by the transform in force here.
-    const Matrix& transform = CurrentTransform().samples[0];
-    light->SetPlacement(transform);
     NameFromAttributes(*light);
     LightObject* made = light.get();
-    if (!in_world_) camera_space_lights_.push_back({made, transform});
     scene->objects.Append(light.release());
+    PlaceLight(*made, shader, handle);
     scene->lights[handle] = made;
 }
 
 void RibProcessor::Surface(const String& shader, const RibParameterList& parameters) {
-    Nelo::RibProcessor::Surface(shader, parameters);
+    LightPlacingProcessor::Surface(shader, parameters);
     auto surface = std::make_unique<ShaderObject>(shader);
     for (const RibParameter* parameter : parameters)
         surface->SetParameter(RibBareName(parameter->name), parameter->value);
@@ -108,44 +102,15 @@ void RibProcessor::Surface(const String& shader, const RibParameterList& paramet
 }
 
 void RibProcessor::WorldBegin() {
-    Nelo::RibProcessor::WorldBegin();
-    in_world_ = true;
-    PlaceCameraSpaceLights();
+    LightPlacingProcessor::WorldBegin();
     auto camera = std::make_unique<CameraObject>();
     camera->matrix = CurrentOptions().camera_transform.samples[0];
     camera->field_of_view = CameraFieldOfView(CurrentOptions(), file);
     scene->objects.Append(camera.release());
 }
 
-void RibProcessor::WorldEnd() {
-    Nelo::RibProcessor::WorldEnd();
-    in_world_ = false;
-}
-
-void RibProcessor::PlaceCameraSpaceLights() {
-    if (camera_space_lights_.empty()) return;
-    const Imath::M44d world_to_camera(CurrentOptions().camera_transform.samples[0]);
-    Imath::M44d camera_to_world;
-    try {
-        camera_to_world = world_to_camera.gjInverse(true);
-    } catch (const std::exception&) {
-        Nelo::Error("%s", "Light transform cannot be inverted");
-    }
-    for (const CameraSpaceLight& declared : camera_space_lights_) {
-        const Imath::M44d light_to_world = Imath::M44d(declared.light_to_camera) * camera_to_world;
-        Matrix placement;
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column)
-                placement[row][column] = static_cast<float>(std::clamp<double>(
-                    light_to_world[row][column], -std::numeric_limits<float>::max(),
-                    std::numeric_limits<float>::max()));
-        declared.light->SetPlacement(placement);
-    }
-    camera_space_lights_.clear();
-}
-
 void RibProcessor::Geometry(const String& type, const RibParameterList& parameters) {
-    Nelo::RibProcessor::Geometry(type, parameters);
+    LightPlacingProcessor::Geometry(type, parameters);
     const RibParameterList bare = RibBareNames(parameters);
     // The objects of the lights on here, in the order they were declared.
     std::vector<LightObject*> lights;

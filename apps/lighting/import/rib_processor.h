@@ -8,8 +8,8 @@
 
 #include <vector>
 
+#include "apps/lighting/scene/light_placement.h"
 #include "core/string.h"
-#include "rib/rib_processor.h"
 
 namespace Nelo::Kestrel {
 
@@ -35,7 +35,7 @@ std::vector<ImageLayerItem> ReadImageLayers(const String& value, Mapping& mappin
 // messages do not, and the objects made before it stay in the scene.
 void ImportRib(Scene& scene, const String& path);
 
-class RibProcessor : public Nelo::RibProcessor {
+class RibProcessor : public LightPlacingProcessor {
 public:
     RibProcessor();
     ~RibProcessor() override;
@@ -49,35 +49,21 @@ public:
     void LightSource(const String& shader, const String& handle, const RibParameterList& parameters) override;
     void Surface(const String& shader, const RibParameterList& parameters) override;
     void WorldBegin() override;
-    void WorldEnd() override;
     void Geometry(const String& type, const RibParameterList& parameters) override;
 
-    // Set by the owner before parsing; receives and owns every object made.
+    // Set by the owner before parsing, with the file; receives and owns
+    // every object made.
     Scene* scene = nullptr;
-    // The scene file, as messages about the scene name it.
-    String file;
 
 private:
     // The renderer object's renderers and variables, from a command line.
     void StartCommandRenderers(TrickObject& trick, const RibParameterList& parameters);
     void ReadVariables(TrickObject& trick, const String& path);
     void NameFromAttributes(Object& object) const;
-    // Carries the lights declared outside the world block into world space.
-    void PlaceCameraSpaceLights();
 
     // The most recent Surface's object, owned by the scene; AttributeEnd does
     // not bring back an earlier one.
     ShaderObject* current_surface_ = nullptr;
-
-    // Lights declared outside the world block, with the transform into
-    // camera space they were declared under: the next WorldBegin's camera
-    // carries them into world space.
-    struct CameraSpaceLight {
-        LightObject* light;
-        Matrix light_to_camera;
-    };
-    std::vector<CameraSpaceLight> camera_space_lights_;
-    bool in_world_ = false;
 };
 
 }  // namespace Nelo::Kestrel

@@ -54,6 +54,10 @@ String MissingDisplay(int& argc, char** argv) {
         for (int i = option; i + 2 <= argc; ++i) argv[i] = argv[i + 2];
         argc -= 2;
     }
+    // Qt prefers its "-platform" option over the environment: an X platform
+    // asked for there is rewritten, and Qt takes the option off.
+    static char offscreen[] = "offscreen";
+    if (const int platform = QtOption(argc, argv, "platform"); platform > 0) argv[platform + 1] = offscreen;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     return line;
 }

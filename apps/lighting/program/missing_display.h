@@ -14,7 +14,8 @@ namespace Nelo::Kestrel {
 // display's name, or "DISPLAY is not set". Empty when the display opens, or
 // when another platform than X was asked for ("-platform", $QT_QPA_PLATFORM).
 // The option "-display" and its value are then taken off the command line,
-// as Qt's X platform takes them.
+// as Qt's X platform takes them, and an X platform asked for with
+// "-platform" is rewritten to the offscreen one.
 String MissingDisplay(int& argc, char** argv);
 
 }  // namespace Nelo::Kestrel

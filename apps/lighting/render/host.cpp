@@ -109,7 +109,7 @@ void Connection::RequestTile(int level, const Vector2<int>& view_size, const Box
     socket_->Write(bytes.data(), int(bytes.size()));
     pending_ = std::make_unique<Image>(Vector2<int>(request.width, request.height), BYTE4);
     write_position_ = pending_->Data();
-    remaining_ = request.width * request.height * 4;
+    remaining_ = expected_ = request.width * request.height * 4;
 }
 
 std::unique_ptr<Image> Connection::Receive() {
@@ -167,8 +167,12 @@ bool Host::Poll() {
         connection_->CheckIdle();
         return false;
     }
+    const bool begun = connection_->ReplyBegun();
     std::unique_ptr<Image> reply = connection_->Receive();
-    if (!reply) return false;
+    if (!reply) {
+        if (!begun && connection_->ReplyBegun()) first_byte_time_ = std::chrono::steady_clock::now();
+        return false;
+    }
     answered_ = true;
     if (RequestCurrent()) {
         if (generation_ > view_->AcceptedGeneration()) view_->SetAcceptedGeneration(generation_);

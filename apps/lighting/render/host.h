@@ -71,6 +71,8 @@ public:
     // and while none is awaited (the socket is then left alone).
     std::unique_ptr<Image> Receive();
     bool Busy() const { return bool(pending_); }
+    // Some of the awaited reply has come, not all of it.
+    bool ReplyBegun() const { return pending_ && remaining_ < expected_; }
     // While no reply is awaited the renderer has nothing to say: a byte it
     // sends then raises. Notices the peer's orderly close.
     void CheckIdle();
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<Image> pending_;
     unsigned char* write_position_ = nullptr;
     int remaining_ = 0;
+    int expected_ = 0;
 };
 
 class Host {
@@ -110,6 +113,10 @@ public:
     bool Answered() const { return answered_; }
     // When the request in flight was sent.
     std::chrono::steady_clock::time_point RequestTime() const { return request_time_; }
+    // Whether the reply in flight has begun to come, and when its first
+    // byte was seen.
+    bool ReplyBegun() const { return connection_->ReplyBegun(); }
+    std::chrono::steady_clock::time_point FirstByteTime() const { return first_byte_time_; }
     // The renderer has closed the connection.
     bool Closed() const { return connection_->Closed(); }
     // The tile in flight becomes outstanding again when its request still
@@ -132,6 +139,7 @@ private:
     std::vector<bool> sent_;  // whether sent_values_ holds a value sent at all
     bool answered_ = false;
     std::chrono::steady_clock::time_point request_time_{};
+    std::chrono::steady_clock::time_point first_byte_time_{};
 };
 
 }  // namespace Nelo::Trick

@@ -110,6 +110,16 @@ std::vector<Trick::WorkItem> ProgressiveBuffer::Work() {
     return items;
 }
 
+void ProgressiveBuffer::OfferWork(Trick::WorkSelection& selection) {
+    for (int l = 0; l < LevelCount(); ++l) {
+        Level& level = GetLevel(l);
+        ForEachTile(level, [&](const Vector2<int>& index, Tile& tile) {
+            if (tile.dirty && !tile.requested)
+                selection.Offer({tile.priority, l, level.TileBox(index, tile_size_), &tile, index, this});
+        });
+    }
+}
+
 ProgressiveBuffer::Tile* ProgressiveBuffer::NextTile(int& level_out, Box2i& box_out) {
     Tile* best = nullptr;
     float best_priority = -1;
@@ -349,4 +359,37 @@ void ProgressiveBuffer::DrawRequested() {
         });
 }
 
+namespace Trick {
+namespace {
+
+// Sooner first: the heap's "largest" item is the least urgent.
+bool Sooner(const WorkItem& a, const WorkItem& b) { return a.priority > b.priority; }
+
+}  // namespace
+
+void WorkSelection::Start(std::size_t count) {
+    count_ = count;
+    items_.clear();
+    items_.reserve(count);
+}
+
+void WorkSelection::Offer(const WorkItem& item) {
+    if (count_ == 0) return;
+    if (items_.size() < count_) {
+        items_.push_back(item);
+        std::push_heap(items_.begin(), items_.end(), Sooner);
+    } else if (Sooner(item, items_.front())) {
+        std::pop_heap(items_.begin(), items_.end(), Sooner);
+        items_.back() = item;
+        std::push_heap(items_.begin(), items_.end(), Sooner);
+    }
+}
+
+const std::vector<WorkItem>& WorkSelection::Sorted() {
+    std::sort_heap(items_.begin(), items_.end(), Sooner);
+    count_ = 0;
+    return items_;
+}
+
+}  // namespace Trick
 }  // namespace Nelo

@@ -26,6 +26,7 @@ class ProgressiveBuffer;
 
 namespace Trick {
 struct WorkItem;
+class WorkSelection;
 }
 
 class ProgressiveBuffer {
@@ -67,6 +68,8 @@ public:
 
     // Every outstanding tile not yet requested, highest priority first.
     std::vector<Trick::WorkItem> Work();
+    // Offers the same tiles to a selection of the most urgent ones.
+    void OfferWork(Trick::WorkSelection& selection);
     // The single best such tile (the first found wins a tie; the priority
     // must exceed -1); null when there is none.
     Tile* NextTile(int& level, Box2i& box);
@@ -122,6 +125,23 @@ struct WorkItem {
     ProgressiveBuffer::Tile* tile = nullptr;
     Vector2<int> index;
     ProgressiveBuffer* buffer = nullptr;
+};
+
+// The few most urgent work items offered, of any number of buffers: a
+// partial selection, so that choosing one tile for each idle host neither
+// sorts every outstanding tile nor allocates for them. The storage is kept
+// from one selection to the next.
+class WorkSelection {
+public:
+    // A new selection of at most count items.
+    void Start(std::size_t count);
+    void Offer(const WorkItem& item);
+    // The chosen items, highest priority first; offers end here.
+    const std::vector<WorkItem>& Sorted();
+
+private:
+    std::size_t count_ = 0;
+    std::vector<WorkItem> items_;  // a heap, the least urgent on top, until sorted
 };
 
 }  // namespace Trick

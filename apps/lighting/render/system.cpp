@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <string>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -31,33 +28,6 @@ int TakePort() { return next_port++; }
 // The renderers are our own children: nothing from another machine may
 // read the camera or paint into the views.
 constexpr const char* LOOPBACK = "127.0.0.1";
-
-// The user owning the other end of a TCP connection on this machine, from
-// the kernel's table of TCP sockets (the peer credentials of a socket are
-// only kept for local sockets); -1 when the connection is not found there.
-long PeerUid(int descriptor) {
-    sockaddr_in peer = {}, self = {};
-    socklen_t peer_length = sizeof peer, self_length = sizeof self;
-    if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 ||
-        getsockname(descriptor, reinterpret_cast<sockaddr*>(&self), &self_length) != 0 || peer.sin_family != AF_INET)
-        return -1;
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);  // the column titles
-    while (std::getline(table, line)) {
-        // "sl: local rem st tx:rx tr:when retransmits uid ...", addresses as
-        // the 32-bit value the socket holds, ports as numbers, in hex.
-        unsigned local_address = 0, local_port = 0, remote_address = 0, remote_port = 0;
-        unsigned long uid = 0;
-        if (std::sscanf(line.c_str(), " %*u: %8X:%4X %8X:%4X %*x %*x:%*x %*x:%*x %*x %lu", &local_address, &local_port,
-                        &remote_address, &remote_port, &uid) != 5)
-            continue;
-        if (local_address == peer.sin_addr.s_addr && local_port == ntohs(peer.sin_port) &&
-            remote_address == self.sin_addr.s_addr && remote_port == ntohs(self.sin_port))
-            return long(uid);
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -168,16 +138,59 @@ void System::RemoveView(View* view) {
 
 void System::AddRenderer(std::unique_ptr<Renderer> renderer) { renderers_.push_back(std::move(renderer)); }
 
+std::optional<PeerSocket> System::Peer(int descriptor) {
+    std::optional<PeerSocket> peer = peers_.Find(descriptor);
+    if (!peers_.Fallback().empty())
+        WarnOnce("Renderer connections looked up in /proc/net/tcp and /proc/net/tcp6: " + peers_.Fallback());
+    return peer;
+}
+
 bool System::PeerAllowed(const TcpSocket& socket) {
-    const long uid = PeerUid(socket.Descriptor());
-    if (uid == long(getuid()) || uid == 0) return true;
-    WarnOnce("Renderer connection refused (" + socket.Description() + "): " +
-             (uid < 0 ? String("its user is unknown") : Format("user %ld is neither this program's nor root", uid)));
+    const std::optional<PeerSocket> peer = Peer(socket.Descriptor());
+    // A connection that has closed is no renderer, whoever the kernel names
+    // as the owner of what is left of it.
+    String cause;
+    if (!peer)
+        cause = "its user is unknown";
+    else if (!peer->established)
+        cause = "it has closed";
+    else if (peer->uid == long(getuid()) || peer->uid == 0)
+        return true;
+    else
+        cause = Format("user %ld is neither this program's nor root", peer->uid);
+    WarnOnce("Renderer connection refused (" + socket.Description() + "): " + cause);
+    return false;
+}
+
+bool System::LeftUnread(const Host& host) {
+    const std::optional<PeerSocket> peer = Peer(host.Descriptor());
+    return !peer || !peer->established || peer->unread > 0;
+}
+
+void System::WarnBound(const char* outcome, const TcpSocket& socket) {
+    if (!bound_warned_)
+        Warning("Renderer connections past %zu %s (%s)", MAX_HOSTS, outcome, socket.Description().c_str());
+    bound_warned_ = true;
+}
+
+bool System::MakeRoom() {
+    for (std::size_t i = 0; i < hosts_.size(); ++i) {
+        const Host& host = *hosts_[i];
+        // Idle and never answered: never asked anything.
+        if (!host.Answered() && (!host.Busy() || LeftUnread(host))) {
+            DropHost(i, nullptr);
+            return true;
+        }
+    }
     return false;
 }
 
 void System::AcceptHosts() {
-    for (;;) {
+    // Every pending connection costs a question to the kernel: a pass takes
+    // what the update's budget allows and leaves the rest to the next one.
+    const auto deadline = Clock::now() + UPDATE_BUDGET;
+    peers_.NewPass();
+    do {
         // Out of descriptors, say: the pending connection waits for a later
         // update, and the hosts there are go on working. Told without an
         // exception, which could need a descriptor of its own.
@@ -188,16 +201,18 @@ void System::AcceptHosts() {
             return;
         }
         if (!socket) return;
-        if (hosts_.size() >= MAX_HOSTS) {
-            if (!bound_warned_)
-                Warning("Renderer connections past %zu refused (%s)", MAX_HOSTS, socket->Description().c_str());
-            bound_warned_ = true;
-            continue;
-        }
+        // The user first: another user's connections take no place.
         if (!PeerAllowed(*socket)) continue;
+        if (hosts_.size() >= MAX_HOSTS) {
+            if (!MakeRoom()) {
+                WarnBound("refused", *socket);
+                continue;
+            }
+            WarnBound("take the places of connections that never answered", *socket);
+        }
         socket->SetNonBlocking();
         hosts_.push_back(std::make_unique<Host>(std::move(socket)));
-    }
+    } while (Clock::now() < deadline);
 }
 
 void System::WarnOnce(const String& text) {
@@ -221,25 +236,25 @@ void System::GiveUp(std::size_t index, const String& cause) {
 }
 
 bool System::Dispatch() {
+    const auto idle_hosts =
+        std::size_t(std::count_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); }));
+    if (idle_hosts == 0) return false;
     auto idle = [this] {
         return std::find_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); });
     };
-    if (idle() == hosts_.end()) return false;
 
-    struct Owned {
-        WorkItem item;
-        View* view;
-    };
-    std::vector<Owned> work;
+    // Only as many tiles as there are idle hosts: a host given up on the way
+    // leaves its tile to the next idle one, so no more can go out.
+    selection_.Start(idle_hosts);
     for (View* view : views_) {
         if (!view->Buffer()) Error("Tried to dereference NULL pointer");
-        for (const WorkItem& item : view->Buffer()->Work()) work.push_back({item, view});
+        view->Buffer()->OfferWork(selection_);
     }
-    std::sort(work.begin(), work.end(),
-              [](const Owned& a, const Owned& b) { return a.item.priority > b.item.priority; });
 
     bool sent = false;
-    for (const Owned& entry : work) {
+    for (const WorkItem& item : selection_.Sorted()) {
+        View* const view = *std::find_if(views_.begin(), views_.end(),
+                                         [&](const View* candidate) { return candidate->Buffer() == item.buffer; });
         for (auto host = idle(); host != hosts_.end(); host = idle()) {
             const std::size_t index = std::size_t(host - hosts_.begin());
             try {
@@ -250,13 +265,13 @@ bool System::Dispatch() {
                     DropHost(index, nullptr);
                     continue;
                 }
-                entry.item.tile->requested = true;
+                item.tile->requested = true;
                 (*host)->SyncVariables(variables_);
-                (*host)->StartRequest(entry.view, entry.item.level, entry.item.index, entry.item.box);
+                (*host)->StartRequest(view, item.level, item.index, item.box);
                 sent = true;
                 break;
             } catch (const Exception& failure) {
-                entry.item.tile->requested = false;
+                item.tile->requested = false;
                 DropHost(index, &failure);
             }
         }
@@ -292,17 +307,25 @@ bool System::PollHosts() {
     return arrived;
 }
 
-void System::GiveUpSilentHosts() {
+void System::GiveUpStalledHosts() {
     // Whatever connected first may be no renderer at all: a connection that
-    // has never answered may not keep a tile from one that waits. One that
-    // has answered before is only slow, and keeps its tile.
+    // has never answered and has not read its request may not keep a tile
+    // from one that waits. One that reads its requests renders, however
+    // long its tiles take; but a reply, once begun, comes whole at once.
     const auto now = Clock::now();
+    const long long limit = static_cast<long long>(first_reply_limit_.count());
     for (std::size_t i = 0; i < hosts_.size();) {
         const Host& host = *hosts_[i];
-        const bool overdue = host.Busy() && !host.Answered() && now - host.RequestTime() > first_reply_limit_;
-        if (overdue && std::any_of(hosts_.begin(), hosts_.end(),
-                                   [&](const auto& other) { return other.get() != &host && !other->Busy(); })) {
-            GiveUp(i, Format("no first reply within %lld ms", static_cast<long long>(first_reply_limit_.count())));
+        const bool waits = host.Busy() && std::any_of(hosts_.begin(), hosts_.end(), [&](const auto& other) {
+                               return other.get() != &host && !other->Busy();
+                           });
+        if (waits && host.ReplyBegun() && now - host.FirstByteTime() > first_reply_limit_) {
+            GiveUp(i, Format("reply not complete %lld ms after its first byte", limit));
+            continue;
+        }
+        if (waits && !host.ReplyBegun() && !host.Answered() && now - host.RequestTime() > first_reply_limit_ &&
+            LeftUnread(host)) {
+            GiveUp(i, Format("no first reply within %lld ms", limit));
             continue;
         }
         ++i;
@@ -333,7 +356,7 @@ bool System::Update() {
     const auto deadline = Clock::now() + UPDATE_BUDGET;
     for (View* view : views_) view->Rebuild();
     bool arrived = PollHosts();
-    GiveUpSilentHosts();
+    GiveUpStalledHosts();
     RestartWhenReady();
     AcceptHosts();
     for (View* view : views_) view->Rebuild();

@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "apps/lighting/render/host.h"
+#include "apps/lighting/render/peer_socket.h"
 #include "apps/lighting/render/progressive_buffer.h"
 #include "apps/lighting/render/renderer.h"
 #include "apps/lighting/render/tcp_socket.h"
@@ -77,17 +79,24 @@ public:
     static constexpr int FIRST_PORT = 7178;
     // For tests: the port the next system takes, counting on from there.
     static void SetNextPort(int port);
-    // A connection that has never completed a reply is given up when its
-    // first one takes longer than this while another renderer waits idle;
-    // long enough for a renderer to read its scene and render a tile.
+    // A connection that has never completed a reply and has left part of
+    // what it was sent unread is given up when its first reply takes longer
+    // than this while another renderer waits idle; one that reads its
+    // requests is rendering and keeps its tile. A reply that has begun is
+    // given up as well when it is not complete this long after its first
+    // byte, since a renderer writes a rendered tile whole.
     static constexpr std::chrono::seconds FIRST_REPLY_LIMIT{20};
     // For tests: the first-reply limit of the systems made from now on.
     static void SetFirstReplyLimit(std::chrono::milliseconds limit);
-    // Far more renderers than a scene starts; connections past it are refused.
+    // Far more renderers than a scene starts; past it the oldest connection
+    // that never answered and never took or never read a request gives its
+    // place to the new one, which is refused when there is none.
     static constexpr std::size_t MAX_HOSTS = 64;
     // How long one update may go on collecting replies and handing out
     // tiles while they keep coming, so that a fast renderer is not held to
-    // one tile per tick and the interface still answers between ticks.
+    // one tile per tick and the interface still answers between ticks; and
+    // how long one pass of accepts may take, the rest waiting in the
+    // listen backlog for the next.
     static constexpr std::chrono::milliseconds UPDATE_BUDGET{5};
 
     // Listens on the next port of 127.0.0.1; a port that is taken raises.
@@ -102,6 +111,8 @@ public:
     void MarkChanged() { changed_ = true; }
     void AddView(View* view);
     void RemoveView(View* view);
+    // Accepts pending connections of our own user or root, for at most the
+    // update budget.
     void AcceptHosts();
     // Gives each idle host the most urgent outstanding tile; true when a
     // request was sent.
@@ -129,14 +140,26 @@ private:
     // Polls every host, dropping the failed and closed ones; true when a
     // reply was completed.
     bool PollHosts();
-    // Hosts that never answered and keep their first tile too long.
-    void GiveUpSilentHosts();
+    // Strangers that keep their first tile too long, and replies that stop
+    // half way.
+    void GiveUpStalledHosts();
+    // Whether the host's peer has left part of what it was sent unread, or
+    // has gone.
+    bool LeftUnread(const Host& host);
+    // At the bound: the oldest host that never answered and either never
+    // had a request or left part of one unread goes; false when none can.
+    bool MakeRoom();
+    // The kernel's record of a connection's peer; warns once when it has to
+    // be read from the tables.
+    std::optional<PeerSocket> Peer(int descriptor);
     void RestartWhenReady();
     // Waits until a busy host's socket has bytes, at most until the
     // deadline; false when none came.
     bool AwaitReplies(std::chrono::steady_clock::time_point deadline) const;
-    // Whether a connecting peer may render for us: our own user or root.
+    // Whether a connecting peer may render for us: a live connection of our
+    // own user or root.
     bool PeerAllowed(const TcpSocket& socket);
+    void WarnBound(const char* outcome, const TcpSocket& socket);
 
     int port_;
     TcpSocket listener_;
@@ -148,6 +171,8 @@ private:
     std::chrono::milliseconds first_reply_limit_;
     std::set<String> warned_;  // accept failures and refusals already warned about
     bool bound_warned_ = false;
+    PeerLookup peers_;
+    WorkSelection selection_;  // kept from one dispatch to the next
 };
 
 }  // namespace Nelo::Trick

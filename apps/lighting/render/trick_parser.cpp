@@ -70,7 +70,11 @@ std::size_t ExpectedSize(const String& path) {
 }  // namespace
 
 TrickParser::TrickParser(Scene* scene, TrickObject* trick_object, const String& path, bool /*flag*/)
-    : RibProcessor(), RibParser(path, this, FileKinds::REGULAR_ONLY), path_(path), scene_(scene), trick_object_(trick_object) {
+    : LightPlacingProcessor(),
+      RibParser(path, this, FileKinds::REGULAR_ONLY),
+      scene_(scene),
+      trick_object_(trick_object) {
+    file = path;
     out_.reserve(ExpectedSize(path));
     CopyTokens(&out_);
     next_offset_ = 10;
@@ -90,7 +94,7 @@ void TrickParser::RequestDone() {
 }
 
 void TrickParser::Option(const String& name, const RibParameterList& parameters) {
-    RibProcessor::Option(name, parameters);
+    LightPlacingProcessor::Option(name, parameters);
     if (name != "searchpath") return;
     String value = RibBareNames(parameters).Text("shader", RETURN_NULL);
     if (value.empty()) return;
@@ -101,7 +105,7 @@ void TrickParser::Option(const String& name, const RibParameterList& parameters)
 }
 
 void TrickParser::WorldBegin() {
-    RibProcessor::WorldBegin();
+    LightPlacingProcessor::WorldBegin();
     DiscardTokens();
     for (const char* line : PREAMBLE) {
         out_ += line;
@@ -110,7 +114,7 @@ void TrickParser::WorldBegin() {
 
     auto camera = std::make_unique<CameraObject>();
     camera->matrix = CurrentOptions().camera_transform.samples[0];
-    camera->field_of_view = CameraFieldOfView(CurrentOptions(), path_);
+    camera->field_of_view = CameraFieldOfView(CurrentOptions(), file);
     scene_->objects.Append(camera.release());
 }
 
@@ -150,7 +154,7 @@ int TrickParser::AllocateVariables(const String& path, Object* owner, const RibP
 }
 
 void TrickParser::Surface(const String& shader, const RibParameterList& parameters) {
-    RibProcessor::Surface(shader, parameters);
+    LightPlacingProcessor::Surface(shader, parameters);
     const String path = FindTrickShader(shader);
     if (path.empty()) return;
     auto object = std::make_unique<ShaderObject>();
@@ -165,7 +169,7 @@ void TrickParser::Surface(const String& shader, const RibParameterList& paramete
 }
 
 void TrickParser::LightSource(const String& shader, const String& handle, const RibParameterList& parameters) {
-    RibProcessor::LightSource(shader, handle, parameters);
+    LightPlacingProcessor::LightSource(shader, handle, parameters);
     const String path = FindTrickShader(shader);
     if (path.empty()) return;
 
@@ -176,7 +180,9 @@ void TrickParser::LightSource(const String& shader, const String& handle, const 
         for (Object* object : scene_->objects)
             if (object != nullptr && object->name == name && (light = dynamic_cast<LightObject*>(object)) != nullptr)
                 break;
-    if (light == nullptr) {
+    // A light the scene names keeps the placement it has there.
+    const bool made_here = light == nullptr;
+    if (made_here) {
         auto made = std::make_unique<LightObject>();
         if (named) made->name = name;
         light = made.get();
@@ -184,6 +190,7 @@ void TrickParser::LightSource(const String& shader, const String& handle, const 
     }
     const int extent = AllocateVariables(path, light, parameters);
     light->UpdateManipulateRoles();
+    if (made_here) PlaceLight(*light, shader, handle);
 
     // A handle that was a string goes back as one: a bare word would not
     // read back as a string handle.

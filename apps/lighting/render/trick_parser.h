@@ -6,10 +6,12 @@
 // "kw_vireo_offset" of its own block of renderer variables in place of its
 // parameters; every other request is copied token by token. The shader,
 // light and camera objects through which those variables are edited join
-// the scene, and the variables are registered with the renderer object.
+// the scene, and the variables are registered with the renderer object. A
+// light the scene import made keeps its placement; one made here is placed
+// by this file's transforms.
 
+#include "apps/lighting/scene/light_placement.h"
 #include "rib/rib_parser.h"
-#include "rib/rib_processor.h"
 
 namespace Nelo::Kestrel {
 
@@ -17,7 +19,7 @@ class Object;
 class Scene;
 class TrickObject;
 
-class TrickParser : public RibProcessor, public RibParser {
+class TrickParser : public LightPlacingProcessor, public RibParser {
 public:
     // Reads and rewrites the whole file; every failure leaves here. The
     // objects and variables made before it stay with the scene and the
@@ -51,7 +53,6 @@ private:
     // request as the parser copies them, from request_start_ on.
     String out_;
     std::size_t request_start_ = 0;
-    String path_;  // the file read, as messages name it
     Scene* scene_;
     TrickObject* trick_object_;
     int next_offset_ = 10;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "apps/lighting/drawing/draw_state.h"
 #include "apps/lighting/drawing/light_glyphs.h"
@@ -49,10 +51,10 @@ const OwnedVector<Babel::Parameter>& Formals(const Babel::FunctionDefinition* de
 // The light's definition; raises without a parsed shader.
 const Babel::FunctionDefinition* LightOf(const OwnedPointer<Rsl::System>& system) { return system->Light(); }
 
-// The value a formal's default gives: a constant's literal, or the constant
+// The value a formal's default gives: a constant, or the constant
 // components of a point in "shader" space; the empty text for anything else.
 String DefaultValue(const Babel::Expression& expression) {
-    if (const auto* constant = dynamic_cast<const Babel::Constant*>(&expression)) return constant->text;
+    if (String value = ConstantDefault(expression); !value.empty()) return value;
     const auto* call = dynamic_cast<const Babel::Function*>(&expression);
     if (!call || !call->definition || call->definition->name != "point") return String();
     const OwnedVector<Babel::Expression>& arguments = call->arguments.expressions;
@@ -144,44 +146,89 @@ Vector3<float> LightObject::RolePoint(const String& role) const {
     return ReadTriple(value);
 }
 
-void LightObject::SetPlacement(const Matrix& light_to_world) {
-    const Imath::M44d placement(light_to_world);
-    Imath::M44d inverse;
-    try {
-        inverse = placement.gjInverse(true);
-    } catch (const std::exception&) {
-        Error("%s", "Light transform cannot be inverted");
-    }
-    placement_ = placement;
-    inverse_placement_ = inverse;
+bool IsFinite(const Imath::M44d& m) {
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            if (!std::isfinite(m[row][column])) return false;
+    return true;
 }
 
-Matrix LightObject::LightFrame() const {
+std::optional<Imath::M44d> FiniteInverse(const Imath::M44d& m) {
+    if (!IsFinite(m)) return std::nullopt;
+    Imath::M44d inverse;
+    try {
+        inverse = m.gjInverse(true);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!IsFinite(inverse)) return std::nullopt;
+    return inverse;
+}
+
+String LightObject::SetPlacement(const Imath::M44d& light_to_world) {
+    placement_ = light_to_world;
+    inverse_placement_ = FiniteInverse(placement_);
+    bool shown = IsFinite(placement_);
+    if (shown) {
+        // Texts that are no points fail where the frame is drawn, not here.
+        try {
+            shown = ShownFrame().has_value();
+        } catch (const Exception&) {
+        }
+    }
+    if (!shown) {
+        inverse_placement_.reset();
+        return "its transform is not finite";
+    }
+    return inverse_placement_ ? String() : String("its transform cannot be inverted");
+}
+
+void LightObject::KeepOwnPoints() {
+    placement_ = Imath::M44d();
+    inverse_placement_.reset();
+}
+
+Matrix LightObject::LightFrame() const { return Frame(placement_); }
+
+Matrix LightObject::Frame(const Imath::M44d& placement) const {
     if (!manipulate_roles.contains(LIGHT_FROM)) return IDENTITY_MATRIX;
-    const Vector3<float> from = Carried(RolePoint(LIGHT_FROM), placement_);
+    const Vector3<float> from = Carried(RolePoint(LIGHT_FROM), placement);
     if (!manipulate_roles.contains(LIGHT_TO)) return PositionMatrix(from);
-    return FrameMatrixPoint(from, Carried(RolePoint(LIGHT_TO), placement_));
+    return FrameMatrixPoint(from, Carried(RolePoint(LIGHT_TO), placement));
+}
+
+std::optional<Matrix> LightObject::ShownFrame() const {
+    const Matrix frame = LightFrame();
+    if (IsFinite(Imath::M44d(frame))) return frame;
+    // What the transform takes beyond the numbers is not shown; texts that
+    // are no numbers GL refuses as the glyph is drawn.
+    if (!IsFinite(placement_) || IsFinite(Imath::M44d(Frame(Imath::M44d())))) return std::nullopt;
+    return frame;
 }
 
 void LightObject::ChangeMatrix(const String&, const Matrix& m) {
+    if (!inverse_placement_) return;
     // The frame's points are in world space; the texts stay in the light's own.
-    const auto written = [&](float x, float y, float z) {
-        const Vector3<float> p = Carried(Vector3<float>(x, y, z), inverse_placement_);
-        return PointText(p.x, p.y, p.z);
-    };
+    std::vector<std::pair<String, Vector3<float>>> written;
     if (const auto from = manipulate_roles.find(LIGHT_FROM); from != manipulate_roles.end())
-        SetText(from->second, written(m[3][0], m[3][1], m[3][2]));
+        written.emplace_back(from->second, Carried(Vector3<float>(m[3][0], m[3][1], m[3][2]), *inverse_placement_));
     if (const auto to = manipulate_roles.find(LIGHT_TO); to != manipulate_roles.end()) {
         // The point (0, 0, 1) of the frame, with the homogeneous divide.
         const float w = m[3][3] + m[2][3];
-        SetText(to->second, written((m[3][0] + m[2][0]) / w, (m[3][1] + m[2][1]) / w, (m[3][2] + m[2][2]) / w));
+        const Vector3<float> unit((m[3][0] + m[2][0]) / w, (m[3][1] + m[2][1]) / w, (m[3][2] + m[2][2]) / w);
+        written.emplace_back(to->second, Carried(unit, *inverse_placement_));
     }
+    for (const auto& [name, p] : written)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
+    for (const auto& [name, p] : written) SetText(name, PointText(p.x, p.y, p.z));
     NotifyChanged();
 }
 
 void LightObject::DrawOverlay(DrawState& state) {
     if (!manipulate_roles.contains(LIGHT_FROM)) return;
-    const Matrix frame = LightFrame();
+    const std::optional<Matrix> shown = ShownFrame();
+    if (!shown) return;
+    const Matrix& frame = *shown;
     const bool directional = manipulate_roles.contains(LIGHT_TO);
     glEnable(GL_LIGHTING);
     Colour colour(0, 0, 0, 0);
@@ -208,14 +255,15 @@ void LightObject::DrawOverlay(DrawState& state) {
 
 void LightObject::Pick(Picker<Object*>& picker) {
     if (!manipulate_roles.contains(LIGHT_FROM)) return;
-    const Matrix frame = LightFrame();
-    picker.Offer(Vector3<float>(frame[3][0], frame[3][1], frame[3][2]), this);
+    if (const std::optional<Matrix> frame = ShownFrame())
+        picker.Offer(Vector3<float>((*frame)[3][0], (*frame)[3][1], (*frame)[3][2]), this);
 }
 
 void LightObject::CreateManipulators(ManipulatorSystem& manipulators) {
-    if (!manipulate_roles.contains(LIGHT_FROM)) return;
-    manipulators.SetManipulator(
-        new MatrixManipulator("", LightFrame(), this, "1ChangeMatrix(const String &,const Matrix &)"));
+    if (!manipulate_roles.contains(LIGHT_FROM) || !inverse_placement_) return;
+    if (const std::optional<Matrix> frame = ShownFrame())
+        manipulators.SetManipulator(
+            new MatrixManipulator("", *frame, this, "1ChangeMatrix(const String &,const Matrix &)"));
 }
 
 void LightObject::SetCgParameters(CgProgram& program) const {

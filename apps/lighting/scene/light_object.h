@@ -6,6 +6,7 @@
 // matrix manipulator.
 
 #include <map>
+#include <optional>
 
 #include "apps/lighting/scene/object.h"
 #include "core/matrix.h"
@@ -43,9 +44,15 @@ public:
     // the renderer reads them, into world space: the transform in force at
     // the light's LightSource (for a light declared before WorldBegin, that
     // transform followed by the inverse of the camera's). The identity until
-    // set. A matrix that cannot be inverted raises "Light transform cannot be
-    // inverted".
-    void SetPlacement(const Matrix& light_to_world);
+    // set. Returns why the light cannot be moved in the view, for a warning,
+    // or the empty text: "its transform is not finite" when the transform or
+    // the points it carries hold a value that is not finite (the light is then
+    // neither drawn nor picked), "its transform cannot be inverted" when it
+    // flattens space (the light shows where it puts its points).
+    String SetPlacement(const Imath::M44d& light_to_world);
+    // Leaves the light at its own points, not to be moved in the view: for a
+    // light whose way into the world is not known.
+    void KeepOwnPoints();
     // Uploads every uniform float, color and point formal as the uniform
     // "___light_" + handle + "_" + formal; points in world space.
     void SetCgParameters(CgProgram& program) const;
@@ -67,6 +74,8 @@ public:
 public Q_SLOTS:
     // Writes "light-from" and "light-to" from a manipulator's frame in world
     // space, carried back into the light's own space; the name is ignored.
+    // A light that cannot be moved, or texts that would hold a value that is
+    // not finite, write nothing.
     void ChangeMatrix(const String& name, const Matrix& matrix);
 
 private:
@@ -74,11 +83,23 @@ private:
     // parameter has no text.
     Vector3<float> RolePoint(const String& role) const;
 
+    // The light frame under the placement.
+    Matrix Frame(const Imath::M44d& placement) const;
+    // The light frame, unless the placement makes a value of it one that is
+    // not finite: such a light is neither drawn nor picked.
+    std::optional<Matrix> ShownFrame() const;
+
     // Kept in double precision, so that a text written back reads as the
     // point that was dragged.
     Imath::M44d placement_;
-    Imath::M44d inverse_placement_;
+    // None when the light cannot be moved in the view.
+    std::optional<Imath::M44d> inverse_placement_ = Imath::M44d();
 };
+
+// Whether every value of the matrix is finite.
+bool IsFinite(const Imath::M44d& m);
+// The inverse of a finite matrix when it has one whose values are finite too.
+std::optional<Imath::M44d> FiniteInverse(const Imath::M44d& m);
 
 }  // namespace Kestrel
 }  // namespace Nelo

@@ -12,6 +12,10 @@ namespace Nelo {
 
 class CgProgram;
 
+namespace Babel {
+class Expression;
+}
+
 namespace Rsl {
 class Language;
 class System;
@@ -25,6 +29,13 @@ namespace Kestrel {
 // input stream: " + path.
 Rsl::System* ParsedShaderFile(Rsl::Language& language, const String& path);
 
+// The value text of a formal's default that is a constant: a literal exactly
+// as written, or a call of color, point, vector or normal on one or three
+// numbers, each as written or negated, apart by blanks (one number stands
+// for all three components, as in RSL). The empty text for anything else, a
+// call that names a space among them.
+String ConstantDefault(const Babel::Expression& expression);
+
 class ShaderObject : public Object {
 public:
     // No parsed shader.
@@ -32,7 +43,9 @@ public:
     // Parses the shader file at the path; a source that cannot be read or
     // parsed raises the front end's error naming the file, one without a
     // surface "Surface not found". Each uniform formal becomes a parameter of
-    // its RSL type, its default the literal text of a constant default.
+    // its RSL type, its default the value of a constant default. A color,
+    // point, vector or normal whose default is no constant starts without a
+    // value (uploaded as 0 0 0), warned once per file and parameter.
     explicit ShaderObject(const String& path);
     ~ShaderObject() override;
 

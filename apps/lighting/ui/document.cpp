@@ -1,6 +1,20 @@
 #include "apps/lighting/ui/document.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "apps/lighting/import/rib_processor.h"
 #include "apps/lighting/scene/object.h"
@@ -9,6 +23,8 @@
 #include "core/file_stream.h"
 #include "core/file_system.h"
 #include "facet/app/user_files.h"
+#include "facet/forms/edit_number.h"
+#include "facet/forms/pandora.h"
 
 namespace Nelo::Kestrel {
 
@@ -27,70 +43,159 @@ void SaveResourceFile(const Resources& tree, const String& path) {
     }
 }
 
-// Reads UTF-8 byte by byte, across the chunks of a file.
-class TextCheck {
-public:
-    // False at the first byte that cannot be in a text: invalid UTF-8, or a
-    // control character other than tab, line feed and carriage return.
-    bool Take(unsigned char byte) {
-        if (pending_ > 0) {
-            if (byte < low_ || byte > high_) return false;
-            low_ = 0x80;
-            high_ = 0xBF;
-            --pending_;
-            return true;
-        }
-        if (byte < 0x20) return byte == '\t' || byte == '\n' || byte == '\r';
-        if (byte < 0x7F) return true;
-        if (byte == 0x7F || byte < 0xC2 || byte > 0xF4) return false;
-        pending_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
-        // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-        low_ = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
-        high_ = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
-        return true;
-    }
-    bool Complete() const { return pending_ == 0; }
-
-private:
-    int pending_ = 0;
-    unsigned char low_ = 0x80;
-    unsigned char high_ = 0xBF;
-};
-
-// A resource file is text: anything else (an image, random bytes) is
-// refused before it is read, and left as it is. A missing file passes.
+// A resource file holds text. A NUL byte, which no scene string brings in,
+// marks something else (an image, random bytes): such a file is refused
+// before it is read, and left as it is. Bytes that are not UTF-8 and control
+// characters are read: the names of older scenes bring them, and the writer
+// writes them as they are. A missing file passes.
 void RefuseNonText(const String& path) {
     if (!Exists(path)) return;  // no resource file yet
     FileInputStream file(path, FileKinds::REGULAR_ONLY);
-    TextCheck check;
     char chunk[65536];
     while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-        const std::streamsize count = file.gcount();
-        for (std::streamsize i = 0; i < count; ++i)
-            if (!check.Take(static_cast<unsigned char>(chunk[i]))) Error("Not a resource file: %s", path.c_str());
+        if (std::memchr(chunk, '\0', static_cast<std::size_t>(file.gcount())) != nullptr)
+            Error("Not a resource file: %s", path.c_str());
         if (!file) break;
     }
-    if (!check.Complete()) Error("Not a resource file: %s", path.c_str());
 }
 
-// Why a restored value cannot be the parameter's value, as a typed one
-// could not; empty when it can. Numbers are checked by the parameter's
-// control: one number for a slider or number field, one (for all three) or
-// three or more for a colour or a vector.
-String RefusalOf(const Object& object, const Resource& value, const String& key) {
+// The controls that read numbers, by the type of a parameter's edit
+// description, and how many numbers each takes.
+enum class Numbers { ONE, ONE_FOR_ALL_OR_THREE_AND_MORE, SIXTEEN };
+struct NumberControl {
+    const char* type;
+    Numbers numbers;
+};
+constexpr NumberControl NUMBER_CONTROLS[] = {
+    {"float_slider", Numbers::ONE}, {"float", Numbers::ONE},
+    {"int_slider", Numbers::ONE},   {"int", Numbers::ONE},
+    {"colour", Numbers::ONE_FOR_ALL_OR_THREE_AND_MORE}, {"vector", Numbers::ONE_FOR_ALL_OR_THREE_AND_MORE},
+    {"matrix", Numbers::SIXTEEN},
+};
+
+bool Takes(Numbers numbers, std::size_t count) {
+    switch (numbers) {
+        case Numbers::ONE: return count == 1;
+        case Numbers::ONE_FOR_ALL_OR_THREE_AND_MORE: return count == 1 || count >= 3;
+        case Numbers::SIXTEEN: return count == 16;
+    }
+    return false;
+}
+
+// Whether the word is written as a number, whatever its size ("nan", "inf"
+// and 1e400 are).
+bool WrittenAsNumber(std::string_view word) {
+    if (!word.empty() && word[0] == '+') {
+        word.remove_prefix(1);
+        if (!word.empty() && word[0] == '-') return false;
+    }
+    double number = 0;
+    const char* const last = word.data() + word.size();
+    const auto [end, error] = std::from_chars(word.data(), last, number);
+    return !word.empty() && end == last && (error == std::errc() || error == std::errc::result_out_of_range);
+}
+
+// The shortest text that reads back as the number.
+String ShortText(float value) {
+    char digits[32];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return String(digits, result.ptr);
+}
+
+// What a restored value becomes: refused, or taken as a number typed into
+// its parameter's control would be, clamped into the control's bounds.
+struct Restored {
+    String refusal;  // why it cannot be the value; empty when it can
+    String clamped;  // the value clamped, when it lay outside the bounds
+    String outside;  // the value and the bounds it lay outside
+};
+
+// A restored value through the one check of a number, typed or restored:
+// every word a finite float, as many as the control reads, a single number
+// clamped to the bounds a typed one is.
+Restored Restore(const Object& object, const Resource& value) {
+    Restored result;
+    Resources* options = nullptr;
     String type;
-    if (!object.EditDescriptions().GetText(key + "->type", type)) return String();
-    if (value.Kind() != MIME_TEXT) return "not a text";
-    const bool single = type == "float_slider" || type == "float";
-    const bool triple = type == "colour" || type == "vector";
-    if (!single && !triple) return String();
-    const Strings words = Split(value.Text(), " \t\r\n");
-    for (const String* word : words)
-        if (double number = 0; !word || !WholeNumberFromText(*word, number)) return "\"" + value.Text() + "\" is not a number";
-    const std::size_t count = words.Number();
-    if (single ? count != 1 : count != 1 && count < 3)
-        return "\"" + value.Text() + "\" is not a value of this parameter";
-    return String();
+    if (!object.EditDescriptions().GetResources(value.key, options) || !options->GetText("type", type)) return result;
+    const auto control = std::find_if(std::begin(NUMBER_CONTROLS), std::end(NUMBER_CONTROLS),
+                                      [&](const NumberControl& c) { return type == c.type; });
+    if (control == std::end(NUMBER_CONTROLS)) return result;
+    if (value.Kind() != MIME_TEXT) {
+        result.refusal = "not a text";
+        return result;
+    }
+    const String& text = value.Text();
+    const Strings words = Split(text, " \t\r\n");
+    std::vector<float> numbers;
+    for (const String* word : words) {
+        float number = 0;
+        if (word && Facet::NumberFromText(*word, number)) {
+            numbers.push_back(number);
+            continue;
+        }
+        result.refusal = word && WrittenAsNumber(*word)
+                             ? "\"" + *word + "\" is not a finite number in the float range"
+                             : "\"" + text + "\" is not a number";
+        return result;
+    }
+    if (!Takes(control->numbers, numbers.size())) {
+        result.refusal = "\"" + text + "\" is not a value of this parameter";
+        return result;
+    }
+    if (control->numbers != Numbers::ONE) return result;
+    const Range<float> bounds = Facet::Dialogue::TypedBounds(*options);
+    const float clamped = Facet::ClampToRange(numbers[0], bounds);
+    if (!Facet::Differs(clamped, numbers[0])) return result;
+    // A side that bounds nothing is the float range's end.
+    const bool closed = bounds.max >= bounds.min;
+    const float low = closed || bounds.min != FLT_MAX ? bounds.min : -FLT_MAX;
+    const float high = closed ? bounds.max : bounds.min == FLT_MAX && bounds.max != -FLT_MAX ? bounds.max : FLT_MAX;
+    result.clamped = ShortText(clamped);
+    result.outside = *words[0] + " is outside " + ShortText(low) + " to " + ShortText(high);
+    return result;
+}
+
+// Whether the top-level key of a resource file is an object's entry: its
+// name, or the first part of a name that the tree keeps as a path ("->").
+bool NamesAnObject(const Scene& scene, const String& key) {
+    for (const Object* object : scene.objects)
+        if (object && (object->name == key || object->name.rfind(key + "->", 0) == 0)) return true;
+    return false;
+}
+
+// Where a resource file goes aside: path + ".bad", or the first of ".bad.1",
+// ".bad.2", ... that is not taken.
+String AsideName(const String& path, unsigned number) {
+    return path + ".bad" + (number == 0 ? String() : "." + std::to_string(number));
+}
+
+// Whether anything is at the path: a file, a directory, a link that leads nowhere.
+bool Taken(const String& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+String FreeAsideName(const String& path) {
+    unsigned number = 0;
+    while (Taken(AsideName(path, number))) ++number;
+    return AsideName(path, number);
+}
+
+// Moves the file to the first free aside name, never over a file, link or
+// anything else already there: a name taken in between is passed over.
+void SetAside(const String& path) {
+    for (unsigned number = 0;; ++number) {
+        const String aside = AsideName(path, number);
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return;
+        // A file system without the flag: a second link, which is never made over a name either.
+        if (errno == EINVAL && link(path.c_str(), aside.c_str()) == 0) {
+            if (unlink(path.c_str()) != 0) SystemError("Could not remove %s", path.c_str());
+            return;
+        }
+        if (errno == ENOENT) return;  // nothing to move
+        if (errno != EEXIST) SystemError("Could not move %s to %s", path.c_str(), aside.c_str());
+    }
 }
 
 }  // namespace
@@ -144,32 +249,54 @@ void Document::LoadFrom(const Location& location) {
 
 void Document::RestoreValues(Resources& saved, const String& file) {
     bool named = false;
-    for (const Resource* entry : saved.Entries())
-        named = named || entry->key == "_ui" || scene_.Find(entry->key, RETURN_NULL) != nullptr;
-    set_aside_ = !saved.IsEmpty() && !named;
-    if (set_aside_)
-        Warning("%s names no object of the scene: it will be moved to %s.bad when the scene is saved",
-                file.c_str(), file.c_str());
+    std::vector<const Resource*> others;
+    for (const Resource* entry : saved.Entries()) {
+        if (entry->key == "_ui" || NamesAnObject(scene_, entry->key)) named = true;
+        else others.push_back(entry);
+    }
+    kept_.Clear();
+    aside_.clear();
+    if (!saved.IsEmpty() && !named) {
+        // A file of some other program: it goes aside, its entries with it.
+        aside_ = FreeAsideName(file);
+        Warning("%s names no object of the scene: it will be moved to %s when the scene is saved", file.c_str(),
+                aside_.c_str());
+    } else if (!others.empty()) {
+        // Values of objects renamed in the RIB: kept for when they are named again.
+        std::vector<String> names;
+        String list;
+        for (const Resource* other : others) {
+            kept_.Add(new Resource(*other));
+            if (std::find(names.begin(), names.end(), other->key) != names.end()) continue;
+            names.push_back(other->key);
+            list += (list.empty() ? "" : ", ") + other->key;
+        }
+        Warning("%s", (file + " has values for objects the scene does not name; they are kept: " + list).c_str());
+    }
     // A value that a typed one could not be is reported once and left out:
-    // its object keeps the scene's value. The others are completed as typed
-    // ones are, after the merge.
+    // its object keeps the scene's value. One outside its control's bounds
+    // is clamped into them, as a typed one is. The others are completed as
+    // typed ones are, after the merge.
     std::vector<std::pair<Object*, String>> completed;
     for (Object* object : scene_.objects) {
         Resources* values = nullptr;
         if (!object || !saved.GetResources(object->name, values)) continue;
-        std::vector<String> refused;
+        std::vector<std::pair<String, String>> replaced;
         for (const Resource* value : values->Entries()) {
-            const String refusal = RefusalOf(*object, *value, value->key);
-            if (refusal.empty()) {
-                if (value->Kind() == MIME_TEXT) completed.emplace_back(object, value->key);
+            const Restored restored = Restore(*object, *value);
+            const String where = value->key + " of " + object->name + " in " + file + ": ";
+            if (!restored.refusal.empty()) {
+                Warning("%s", ("Ignored the value of " + where + restored.refusal).c_str());
+                replaced.emplace_back(value->key, object->Text(value->key, RETURN_NULL));
                 continue;
             }
-            Warning("%s", ("Ignored the value of " + value->key + " of " + object->name + " in " + file + ": " +
-                           refusal)
-                              .c_str());
-            refused.push_back(value->key);
+            if (!restored.clamped.empty()) {
+                Warning("%s", ("Clamped the value of " + where + restored.outside).c_str());
+                replaced.emplace_back(value->key, restored.clamped);
+            }
+            if (value->Kind() == MIME_TEXT) completed.emplace_back(object, value->key);
         }
-        for (const String& key : refused) values->SetText(key, object->Text(key, RETURN_NULL));
+        for (const auto& [key, text] : replaced) values->SetText(key, text);
     }
     scene_.SetResources(saved);
     for (auto& [object, key] : completed) object->SetParameter(key, object->Text(key));
@@ -179,13 +306,13 @@ void Document::SaveTo(const Location& location) {
     const String path = ScenePath(location);
     Resources tree;
     scene_.GetResources(tree);
+    for (const Resource* entry : kept_.Entries()) tree.Add(new Resource(*entry));
     tree.SetResources("_ui", new Resources(GetResources()));
     const String file = ResourcePath(path);
-    if (set_aside_) {
+    if (!aside_.empty()) {
         // A file of some other program, kept for the user to look at.
-        if (Exists(file) && !Rename(file, file + ".bad"))
-            SystemError("Could not move %s to %s.bad", file.c_str(), file.c_str());
-        set_aside_ = false;
+        SetAside(file);
+        aside_.clear();
     }
     SaveResourceFile(tree, file);
 }

@@ -10,6 +10,7 @@
 
 #include "apps/lighting/drawing/manipulator_system.h"
 #include "apps/lighting/scene/scene.h"
+#include "base/resources.h"
 #include "facet/document/document.h"
 
 namespace Nelo::Kestrel {
@@ -44,13 +45,16 @@ public:
     // Reads the RIB file into the scene, merges the values of the resource
     // file beside it (a missing one is no error) and takes the window's
     // layout from its "_ui" entry, or the built-in layout without one. A
-    // resource file that is not text is refused with "Not a resource file: "
-    // and its path; one that names no object and no layout is warned about
-    // and moved aside (".bad") by the first save; a value that could not be
-    // typed into its parameter's control is warned about and left out.
+    // resource file with a NUL byte is refused with "Not a resource file: "
+    // and its path. One that names no object and no layout is warned about
+    // and moved aside (".bad", or the first free ".bad.1", ".bad.2", ...)
+    // by the first save; in any other, the entries of objects the scene does
+    // not name are warned about once and kept. A value that could not be
+    // typed into its parameter's control is warned about and left out; a
+    // number outside the control's bounds is clamped, with a warning.
     void LoadFrom(const Location& location) override;
-    // Writes the resource file: every object's values and, under "_ui", the
-    // document's resources. The RIB file is never written.
+    // Writes the resource file: every object's values, the kept entries and,
+    // under "_ui", the document's resources. The RIB file is never written.
     void SaveTo(const Location& location) override;
 
     // The layout a scene without one of its own opens with, as resource text.
@@ -70,7 +74,10 @@ private:
     void RestoreValues(Resources& saved, const String& file);
 
     Scene scene_;
-    bool set_aside_ = false;  // the resource file goes aside before the next save
+    // Where the resource file goes before the next save; empty: it stays.
+    String aside_;
+    // The resource file's entries of objects the scene does not name, as read.
+    Resources kept_;
     ManipulatorSystem manipulators_;
     std::vector<Object*> selection_;
 };

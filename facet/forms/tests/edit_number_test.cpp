@@ -232,7 +232,8 @@ TEST(EditNumberTest, IntegerFieldsShowNineSignificantDigits) {
 }
 
 // Typed numbers have a decimal point under any locale; a comma, a group
-// separator or anything after the number makes no number.
+// separator or anything after the number makes no number, nor does a number
+// that is not finite or lies past the float range.
 TEST(EditNumberTest, ReadNumberTakesOnlyWholeNumbers) {
     const struct {
         const char* text;
@@ -242,6 +243,8 @@ TEST(EditNumberTest, ReadNumberTakesOnlyWholeNumbers) {
         {"0.5", true, 0.5f}, {" 2.25 ", true, 2.25f}, {"+3", true, 3}, {"-1e3", true, -1000},
         {".5", true, 0.5f}, {"0,5", false, 0}, {"1,000", false, 0}, {"1 000", false, 0},
         {"2x", false, 0}, {"", false, 0}, {"-", false, 0}, {"+-3", false, 0}, {"1e99", false, 0},
+        {"-1e39", false, 0}, {"nan", false, 0}, {"-nan", false, 0}, {"NAN(1)", false, 0}, {"inf", false, 0},
+        {"-Infinity", false, 0}, {"+inf", false, 0}, {"3.4e38", true, 3.4e38f}, {"-1e-30", true, -1e-30f},
     };
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
         Nelo::testing::ScopedLocale scoped(LC_ALL, locale);

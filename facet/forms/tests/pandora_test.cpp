@@ -63,6 +63,13 @@ std::vector<const Pandora::Line*> Lines(const Pandora::Items& items) {
     return lines;
 }
 
+// The description of one value.
+const Resources& Options(const Edited& object, const char* key) {
+    Resources* options = nullptr;
+    if (!object.description.GetResources(key, options)) Error("No description of %s", key);
+    return *options;
+}
+
 String LabelOf(const Pandora::Line& line) { return FromQString(line.label->text()); }
 const Item& ItemOf(const Pandora::Line& line) { return dynamic_cast<const Item&>(*line.control); }
 
@@ -157,6 +164,10 @@ TEST(PandoraTest, ChoicesAndNumberRangesFromTheDescription) {
     const Range<float> f = dynamic_cast<EditFloat&>(*lines[2]->control).Bounds();
     EXPECT_EQ(f.min, -1.5f);
     EXPECT_EQ(f.max, -FLT_MAX);
+    // The bounds a restored value is clamped to are the field's.
+    EXPECT_EQ(TypedBounds(Options(object, "n")), n);
+    EXPECT_EQ(TypedBounds(Options(object, "f")), f);
+    EXPECT_EQ(TypedBounds(Options(object, "c")), Range<float>());
     auto& combo = dynamic_cast<Combo&>(*lines[3]->control);
     ASSERT_EQ(combo.count(), 2);
     EXPECT_EQ(combo.itemText(1), "b");
@@ -181,7 +192,10 @@ TEST(PandoraTest, SliderRangesWithTwoThreeAndOneField) {
         Edited object("s=0.5");
         object.Describe("s", {{"type", "float_slider"}, {"range", c.range}, {"ticks", "0.5:2"}, {"log_space", ""}});
         Pandora form({}, &object);
-        const SliderBar& bar = *dynamic_cast<FloatSlider&>(*Lines(form.Rows())[0]->control).Bar();
+        const auto& slider = dynamic_cast<FloatSlider&>(*Lines(form.Rows())[0]->control);
+        const SliderBar& bar = *slider.Bar();
+        // A typed number is clamped to the hard range, a restored one alike.
+        EXPECT_EQ(TypedBounds(Options(object, "s")), slider.NumberField()->Bounds());
         EXPECT_EQ(bar.UiRange().min, c.user.min);
         EXPECT_EQ(bar.UiRange().max, c.user.max);
         EXPECT_EQ(bar.HardRange().min, c.hard.min);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/lighting/drawing/manipulator_system.h"
 #include "apps/lighting/render/tcp_socket.h"
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/scene/camera_object.h"
@@ -31,7 +33,9 @@
 #include "apps/lighting/shading/geo_cache_object.h"
 #include "apps/lighting/shading/mapping.h"
 #include "core/errors.h"
+#include "core/tests/scratch_directory.h"
 #include "core/text_file.h"
+#include "facet/camera/manipulator.h"
 
 namespace Nelo::Kestrel {
 namespace rib_import_test {
@@ -422,88 +426,354 @@ TEST_F(RibImportTest, FailuresNameTheirFile) {
     EXPECT_EQ(Trick(), nullptr);
 }
 
+// The trick variants of the light shaders, as the shader translator writes
+// them: every uniform read from the renderer's variables.
+const char* const TRICK_POINTLIGHT =
+    "light pointlight(float kw_vireo_offset = 1;)\n{\n"
+    "    uniform float intensity=float kw_vireo_variable(kw_vireo_offset+0); // DEFAULT 1\n"
+    "    uniform point from=point kw_vireo_variable(kw_vireo_offset+1); // DEFAULT 0 0 0\n"
+    "    Cl = intensity;\n}\n";
+const char* const TRICK_SPOTLIGHT =
+    "light spotlight(float kw_vireo_offset = 1;)\n{\n"
+    "    uniform float intensity=float kw_vireo_variable(kw_vireo_offset+0); // DEFAULT 1\n"
+    "    uniform point from=point kw_vireo_variable(kw_vireo_offset+1); // DEFAULT 0 0 0\n"
+    "    uniform point to=point kw_vireo_variable(kw_vireo_offset+4); // DEFAULT 0 0 1\n"
+    "    Cl = intensity;\n}\n";
+
+// Reads a scene's lights both ways a user meets them: the scene import of
+// the RIB, and the renderer's scene, the same RIB named by a "ray_server"
+// of another scene (its lights then come from the trick variants).
+class LightPlacementTest : public RibImportTest {
+protected:
+    void SetUp() override {
+        RibImportTest::SetUp();
+        Write("lights/pointlight.sl", LoadString(DATA + "/pointlight.sl"));
+        Write("lights/spotlight.sl", LoadString(DATA + "/spotlight.sl"));
+        Write("shaders/trick/pointlight.sl", TRICK_POINTLIGHT);
+        Write("shaders/trick/spotlight.sl", TRICK_SPOTLIGHT);
+        // The renderer the renderer's scene starts: one that ends at once.
+        const std::string render = Write("bin/render", "#!/bin/sh\nexit 0\n");
+        ASSERT_EQ(chmod(render.c_str(), 0700), 0);
+    }
+
+    // The scene body under a camera, imported one way or the other; the
+    // warnings printed, with the file they name.
+    std::string Import(bool renderer, const std::string& body) {
+        scene.objects.Clear();
+        scene.lights.clear();
+        const std::string search = renderer ? scratch_ / "shaders/plain" : scratch_ / "lights";
+        const std::string rib = "Option \"searchpath\" \"shader\" [\"" + search + ":&\"]\n"
+                                "Projection \"perspective\" \"fov\" [40]\n" + body;
+        ::testing::internal::CaptureStderr();
+        try {
+            if (renderer) {
+                file = Write("inner.rib", rib);
+                Nelo::testing::ScopedEnvironment path("PATH", (scratch_ / "bin" + ":/usr/bin:/bin").c_str());
+                ImportRib(scene, Write("outer.rib", "Projection \"perspective\" \"fov\" [40]\nWorldBegin\n" +
+                                                        outer_lights + "Geometry \"ray_server\" \"filename\" [\"" +
+                                                        file + "\"]\nWorldEnd\n"));
+            } else {
+                file = Write("scene.rib", rib);
+                ImportRib(scene, file);
+            }
+        } catch (...) {
+            ::testing::internal::GetCapturedStderr();
+            throw;
+        }
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    // The light of that name.
+    LightObject* Light(const std::string& name) const {
+        for (Object* object : scene.objects)
+            if (auto* light = dynamic_cast<LightObject*>(object); light && light->name == name) return light;
+        return nullptr;
+    }
+
+    std::string file;          // the RIB that declares the lights
+    std::string outer_lights;  // requests of the renderer's scene's own scene
+};
+
+V3 Origin(const Matrix& m) { return V3(m[3][0], m[3][1], m[3][2]); }
+
+void ExpectNear(const V3& a, const V3& b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 1e-5) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-5) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-5) << what;
+}
+
+V3 PointOf(const String& text) {
+    V3 p(NAN, NAN, NAN);
+    std::sscanf(text.c_str(), "%f %f %f", &p.x, &p.y, &p.z);
+    return p;
+}
+
 // A renderer places a light at "from" carried by the transform in force at
 // its LightSource; one declared before WorldBegin lives in camera space.
-// The expected places are worked out by hand from the RIB below.
-TEST_F(RibImportTest, LightsArePlacedByTheTransformInForceAtTheirLightSource) {
-    Write("lights/pointlight.sl", LoadString(DATA + "/pointlight.sl"));
-    Write("lights/spotlight.sl", LoadString(DATA + "/spotlight.sl"));
-    const std::string path = Write("scene.rib",
-                                   "Option \"searchpath\" \"shader\" [\"" + scratch_ / "lights" + "\"]\n"
-                                   "Projection \"perspective\" \"fov\" [40]\n"
-                                   "LightSource \"pointlight\" \"camera\" \"from\" [0 0 1]\n"
-                                   "Translate 0 0 10\n"
-                                   "WorldBegin\n"
-                                   "LightSource \"pointlight\" 1 \"from\" [2 0 0]\n"
-                                   "TransformBegin\n"
-                                   "Translate 2 0 0\n"
-                                   "LightSource \"pointlight\" 2\n"
-                                   "TransformEnd\n"
-                                   "TransformBegin\n"
-                                   "ConcatTransform [0 1 0 0  -1 0 0 0  0 0 1 0  0 0 0 1]\n"
-                                   "Scale 2 2 2\n"
-                                   "LightSource \"spotlight\" \"spot\" \"from\" [1 0 0] \"to\" [1 0 1]\n"
-                                   "TransformEnd\n"
-                                   "WorldEnd\n");
-    ImportRib(scene, path);
+// Glyph, picking, the manipulator and a drag's texts agree with that, for
+// the scene's lights and the renderer's scene's alike. The expected places
+// are worked out by hand from the RIB (RIB transforms act on points first,
+// a rotation by +90 about z takes x to y, about y takes z to x).
+TEST_F(LightPlacementTest, LightsStandWhereTheTransformAtTheirLightSourcePutsThem) {
+    const std::string body =
+        "AttributeBegin\n"
+        "  Attribute \"identifier\" \"name\" [\"camera\"]\n"
+        "  LightSource \"pointlight\" \"camera\" \"from\" [0 0 1]\n"
+        "AttributeEnd\n"
+        "Translate 0 0 10\n"
+        "WorldBegin\n"
+        "AttributeBegin\n"
+        "  Attribute \"identifier\" \"name\" [\"one\"]\n"
+        "  LightSource \"pointlight\" 1 \"from\" [2 0 0]\n"
+        "AttributeEnd\n"
+        "AttributeBegin\n"
+        "  Attribute \"identifier\" \"name\" [\"Moved Lamp\"]\n"
+        "  Translate 2 0 0\n"
+        "  LightSource \"pointlight\" 2 \"from\" [1 0 0]\n"
+        "AttributeEnd\n"
+        "TransformBegin\n"
+        "  Translate 0 1 0\n"
+        "  AttributeBegin\n"
+        "    Attribute \"identifier\" \"name\" [\"nested\"]\n"
+        "    Translate 0 0 1\n"
+        "    Rotate 90 0 0 1\n"
+        "    LightSource \"pointlight\" 3 \"from\" [1 0 0]\n"
+        "  AttributeEnd\n"
+        "TransformEnd\n"
+        "AttributeBegin\n"
+        "  Attribute \"identifier\" \"name\" [\"spot\"]\n"
+        "  ConcatTransform [0 1 0 0  -1 0 0 0  0 0 1 0  0 0 0 1]\n"
+        "  Scale 2 2 2\n"
+        "  LightSource \"spotlight\" \"spot\" \"from\" [1 0 0] \"to\" [1 0 1]\n"
+        "AttributeEnd\n"
+        "AttributeBegin\n"
+        "  Attribute \"identifier\" \"name\" [\"stretched\"]\n"
+        "  Translate 1 0 0\n"
+        "  Rotate 90 0 1 0\n"
+        "  Scale 1 2 3\n"
+        "  LightSource \"spotlight\" 5 \"from\" [1 1 1] \"to\" [1 1 2]\n"
+        "AttributeEnd\n"
+        "WorldEnd\n";
     const struct {
-        const char* handle;
-        V3 from, to;  // in world space; to only for the spot light
+        const char* name;
+        V3 from, to;  // in world space; to only for the spot lights
         V3 dragged_from, dragged_to;
-        const char* written_from;
-        const char* written_to;
+        V3 written_from, written_to;
     } cases[] = {
         // Camera space (0, 0, 1) is world (0, 0, -9) under a camera moved 10
         // along z after the light.
-        {"camera", {0, 0, -9}, {}, {0, 0, -8}, {}, "0 0 2", nullptr},
-        {"1", {2, 0, 0}, {}, {3, 0, 0}, {}, "3 0 0", nullptr},
-        {"2", {2, 0, 0}, {}, {3, 0, 0}, {}, "1 0 0", nullptr},
+        {"camera", {0, 0, -9}, {}, {0, 0, -8}, {}, {0, 0, 2}, {}},
+        {"one", {2, 0, 0}, {}, {3, 0, 0}, {}, {3, 0, 0}, {}},
+        {"Moved Lamp", {3, 0, 0}, {}, {3, 0, 0}, {}, {1, 0, 0}, {}},
+        // (1, 0, 0) turned onto (0, 1, 0), then up 1 in z and 1 in y.
+        {"nested", {0, 2, 1}, {}, {0, 3, 1}, {}, {2, 0, 0}, {}},
         // Scaled by 2, then x turned onto y.
-        {"spot", {0, 2, 0}, {0, 2, 2}, {0, 4, 0}, {0, 4, 1}, "2 0 0", "2 0 0.5"},
+        {"spot", {0, 2, 0}, {0, 2, 2}, {0, 4, 0}, {0, 4, 1}, {2, 0, 0}, {2, 0, 0.5f}},
+        // (1, 2, 3) and (1, 2, 6) turned about y, z onto x: (3, 2, -1) and
+        // (6, 2, -1); then moved 1 along x. Back: (x, y, z) -> (-z, y, x).
+        {"stretched", {4, 2, -1}, {7, 2, -1}, {4, 2, 0}, {4, 2, 1}, {0, 1, 1}, {-1, 1, 1}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.handle);
-        LightObject* light = scene.lights[c.handle];
-        ASSERT_NE(light, nullptr);
-        const Matrix frame = light->LightFrame();
-        const float from[3] = {c.from.x, c.from.y, c.from.z};
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(frame[3][i], from[i], 1e-5) << i;
-        if (c.written_to) {
-            const V3 axis = Normalised(V3(c.to.x - c.from.x, c.to.y - c.from.y, c.to.z - c.from.z));
-            const float z[3] = {axis.x, axis.y, axis.z};
-            for (int i = 0; i < 3; ++i) EXPECT_NEAR(frame[2][i], z[i], 1e-5) << i;
+    for (const bool renderer : {false, true}) {
+        SCOPED_TRACE(renderer ? "the renderer's scene" : "the scene import");
+        EXPECT_EQ(Import(renderer, body), "");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            LightObject* light = Light(c.name);
+            ASSERT_NE(light, nullptr);
+            const bool spot = c.to.x != 0 || c.to.y != 0 || c.to.z != 0;
+            // The glyph's frame.
+            const Matrix frame = light->LightFrame();
+            ExpectNear(Origin(frame), c.from, "from");
+            if (spot) {
+                const V3 axis = Normalised(V3(c.to.x - c.from.x, c.to.y - c.from.y, c.to.z - c.from.z));
+                ExpectNear(V3(frame[2][0], frame[2][1], frame[2][2]), axis, "axis");
+            }
+            // Picked there: the picker's window is the world's x and y.
+            Picker<Object*> picker(c.from.x, c.from.y, IDENTITY_MATRIX, 1e-3f);
+            light->Pick(picker);
+            EXPECT_TRUE(picker.found);
+            // The manipulator starts on the glyph.
+            ManipulatorSystem manipulators;
+            light->CreateManipulators(manipulators);
+            ASSERT_EQ(manipulators.Manipulators().size(), 1u);
+            auto* manipulator = dynamic_cast<MatrixManipulator*>(manipulators.Manipulators()[0].get());
+            ASSERT_NE(manipulator, nullptr);
+            EXPECT_EQ(manipulator->Value(), frame);
+            // A drag to a world position writes the light's own texts.
+            light->ChangeMatrix("", spot ? FrameMatrixPoint(c.dragged_from, c.dragged_to)
+                                         : PositionMatrix(c.dragged_from));
+            ExpectNear(PointOf(light->Text("from")), c.written_from, "written from");
+            if (spot) ExpectNear(PointOf(light->Text("to")), c.written_to, "written to");
+            ExpectNear(Origin(light->LightFrame()), c.dragged_from, "dragged");
         }
-        // A drag to a world position writes the light's own texts.
-        light->ChangeMatrix("", c.written_to ? FrameMatrixPoint(c.dragged_from, c.dragged_to)
-                                             : PositionMatrix(c.dragged_from));
-        EXPECT_EQ(light->Text("from"), c.written_from);
-        if (c.written_to) {
-            EXPECT_EQ(light->Text("to"), c.written_to);
+    }
+
+    // A light that both scenes name keeps the scene import's placement.
+    outer_lights = "Option \"searchpath\" \"shader\" [\"" + scratch_ / "lights" + "\"]\n"
+                   "AttributeBegin\nAttribute \"identifier\" \"name\" [\"one\"]\nTranslate 0 5 0\n"
+                   "LightSource \"pointlight\" 1 \"from\" [2 0 0]\nAttributeEnd\n";
+    EXPECT_EQ(Import(true, body), "");
+    LightObject* shared = Light("one");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_NE(shared->system.Raw(), nullptr);  // the import's light
+    ExpectNear(Origin(shared->LightFrame()), V3(2, 5, 0), "shared");
+}
+
+// A light under a transform that flattens space stands where the transform
+// puts it; one under a transform, or at carried points, that are not finite
+// is neither drawn nor picked. Neither can be moved in the view, each is
+// warned about once, and the rest of the scene imports; no drag and no save
+// writes a value that is not finite.
+TEST_F(LightPlacementTest, LightsUnderFlatOrOverflowingTransformsImportWithAWarning) {
+    const std::string body =
+        "WorldBegin\n"
+        "LightSource \"pointlight\" 1\n"
+        "AttributeBegin\n"
+        "  Scale 1 1 0\n"
+        "  LightSource \"pointlight\" 2 \"from\" [0 1 3]\n"
+        "AttributeEnd\n"
+        "AttributeBegin\n"
+        "  Scale 1e38 1e38 1e38\n"
+        "  Scale 1e38 1e38 1e38\n"
+        "  LightSource \"pointlight\" 3 \"from\" [1 0 0]\n"
+        "AttributeEnd\n"
+        "AttributeBegin\n"
+        "  Scale 1e30 1e30 1e30\n"
+        "  LightSource \"pointlight\" 4 \"from\" [1e10 0 0]\n"
+        "AttributeEnd\n"
+        "AttributeBegin\n"
+        "  Scale 1 1 1e-38\n"
+        "  LightSource \"pointlight\" 5 \"from\" [0 0 1]\n"
+        "AttributeEnd\n"
+        "LightSource \"pointlight\" 6 \"from\" [1 2 3]\n"
+        "WorldEnd\n";
+    for (const bool renderer : {false, true}) {
+        SCOPED_TRACE(renderer ? "the renderer's scene" : "the scene import");
+        const std::string warnings = Import(renderer, body);
+        const auto cannot = [&](const std::string& handle, const std::string& cause) {
+            return "Warning: Light " + handle + " (pointlight) cannot be moved in the view: " + cause + ": " + file +
+                   "\n";
+        };
+        EXPECT_EQ(warnings, cannot("2", "its transform cannot be inverted") +
+                                cannot("3", "its transform is not finite") + cannot("4", "its transform is not finite"));
+        std::vector<LightObject*> lights;
+        for (Object* object : scene.objects)
+            if (auto* found = dynamic_cast<LightObject*>(object)) lights.push_back(found);
+        ASSERT_EQ(lights.size(), 6u);
+        const struct {
+            bool shown, movable;
+            V3 at;
+        } expected[] = {
+            {true, true, {0, 0, 0}},     {true, false, {0, 1, 0}}, {false, false, {}},
+            {false, false, {}},          {true, true, {0, 0, 1e-38f}}, {true, true, {1, 2, 3}},
+        };
+        for (std::size_t i = 0; i < lights.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            LightObject& l = *lights[i];
+            const String before = l.Text("from");
+            Picker<Object*> picker(expected[i].at.x, expected[i].at.y, IDENTITY_MATRIX, 1e-3f);
+            l.Pick(picker);
+            EXPECT_EQ(picker.found, expected[i].shown);
+            if (expected[i].shown) ExpectNear(Origin(l.LightFrame()), expected[i].at, "shown at");
+            ManipulatorSystem manipulators;
+            l.CreateManipulators(manipulators);
+            EXPECT_EQ(manipulators.Manipulators().size(), expected[i].movable ? 1u : 0u);
+            // A drag far out: the light 5 would need 1e40 in its own space.
+            l.ChangeMatrix("", TranslationMatrix(0, 0, 100));
+            if (!expected[i].movable || i == 4) {
+                EXPECT_EQ(l.Text("from"), before);
+            } else {
+                ExpectNear(Origin(l.LightFrame()), V3(0, 0, 100), "dragged");
+            }
+            // The values stay editable.
+            l.SetParameter("intensity", "2");
+            EXPECT_EQ(l.Text("intensity"), "2");
         }
-        const Matrix moved = light->LightFrame();
-        const float dragged[3] = {c.dragged_from.x, c.dragged_from.y, c.dragged_from.z};
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(moved[3][i], dragged[i], 1e-5) << i;
+        // The flattened light follows an edit of its values.
+        lights[1]->SetParameter("from", "2 3 4");
+        ExpectNear(Origin(lights[1]->LightFrame()), V3(2, 3, 0), "edited");
+        // What a save writes holds no value that is not finite.
+        Resources saved;
+        scene.GetResources(saved);
+        const String text = saved.ToString();
+        for (const char* word : {"nan", "inf", "NaN", "INF"}) EXPECT_EQ(text.find(word), String::npos) << text;
+    }
+}
+
+// The scene of a light placed through a named coordinate system: a renderer
+// follows the name, this application does not, and says so once for the
+// light. A system named in a block that is closed again, or before a
+// transform that replaces the current one, places nothing.
+TEST_F(LightPlacementTest, ALightUnderANamedCoordinateSystemIsWarnedAbout) {
+    const std::string lamp = "TransformBegin\nTranslate 3 0 0\nCoordinateSystem \"lamp\"\nTransformEnd\n";
+    const struct {
+        std::string body;
+        bool warned;
+    } cases[] = {
+        {lamp + "TransformBegin\nRotate 90 0 0 1\nCoordSysTransform \"lamp\"\n"
+                "LightSource \"pointlight\" 6 \"from\" [0 1 0]\nTransformEnd\n",
+         true},
+        {"AttributeBegin\nCoordSysTransform \"lamp\"\nTransformBegin\nTranslate 1 0 0\n"
+         "LightSource \"pointlight\" 6\nTransformEnd\nAttributeEnd\n",
+         true},
+        {"AttributeBegin\nCoordSysTransform \"lamp\"\nAttributeEnd\nLightSource \"pointlight\" 6\n", false},
+        {"TransformBegin\nCoordSysTransform \"lamp\"\nTransformEnd\nLightSource \"pointlight\" 6\n", false},
+        {"AttributeBegin\nCoordSysTransform \"lamp\"\nIdentity\nLightSource \"pointlight\" 6\nAttributeEnd\n", false},
+        {"AttributeBegin\nCoordSysTransform \"lamp\"\nTransform [1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1]\n"
+         "LightSource \"pointlight\" 6\nAttributeEnd\n",
+         false},
+    };
+    for (const bool renderer : {false, true}) {
+        SCOPED_TRACE(renderer ? "the renderer's scene" : "the scene import");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.body);
+            const std::string warnings = Import(renderer, "WorldBegin\n" + c.body + "WorldEnd\n");
+            EXPECT_EQ(warnings, c.warned ? "Warning: Light 6 (pointlight) is placed as if CoordSysTransform \"lamp\" "
+                                           "were not there: named coordinate systems are not followed: " +
+                                               file + "\n"
+                                         : "");
+        }
     }
 }
 
 // A camera that cannot be inverted cannot carry the lights declared before
-// WorldBegin into the world; a scene without such lights imports under it.
+// WorldBegin into the world: they stay at their own points, cannot be moved
+// in the view, and are warned about; a scene without such lights imports
+// under it without a word.
 TEST_F(RibImportTest, OnlyCameraSpaceLightsNeedACameraThatCanBeInverted) {
     Write("lights/pointlight.sl", LoadString(DATA + "/pointlight.sl"));
     const std::string head = "Option \"searchpath\" \"shader\" [\"" + scratch_ / "lights" +
                              "\"]\nProjection \"perspective\" \"fov\" [40]\n";
+    const std::string path = scratch_ / "scene.rib";
     const struct {
-        std::string rib, failure;
+        std::string rib, failure, warnings;
     } cases[] = {
-        {head + "LightSource \"pointlight\" 1\nScale 0 0 0\nWorldBegin\nWorldEnd\n",
-         "Light transform cannot be inverted | In RIB scene: " + scratch_ / "scene.rib"},
-        {head + "Scale 0 0 0\nWorldBegin\nLightSource \"pointlight\" 1\nWorldEnd\n", "(no error)"},
-        {head + "Scale 0 0 0\nWorldBegin\nWorldEnd\n", "(no error)"},
+        {head + "LightSource \"pointlight\" 1 \"from\" [1 2 3]\nScale 0 0 0\nWorldBegin\nWorldEnd\n", "(no error)",
+         "Warning: Light 1 (pointlight) cannot be moved in the view: the camera transform cannot be inverted: " +
+             path + "\n"},
+        {head + "Scale 0 0 0\nWorldBegin\nLightSource \"pointlight\" 1\nWorldEnd\n", "(no error)", ""},
+        {head + "Scale 0 0 0\nWorldBegin\nWorldEnd\n", "(no error)", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rib);
-        EXPECT_EQ(Failure(c.rib), c.failure);
+        scene.objects.Clear();
+        scene.lights.clear();
+        ::testing::internal::CaptureStderr();
+        const std::string failure = Failure(c.rib);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warnings);
+        EXPECT_EQ(failure, c.failure);
     }
+    // The first one's light stands at its own "from".
+    scene.objects.Clear();
+    scene.lights.clear();
+    ::testing::internal::CaptureStderr();
+    Failure(cases[0].rib);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(scene.lights["1"], nullptr);
+    EXPECT_EQ(scene.lights["1"]->LightFrame(), PositionMatrix(V3(1, 2, 3)));
+    ManipulatorSystem manipulators;
+    scene.lights["1"]->CreateManipulators(manipulators);
+    EXPECT_TRUE(manipulators.Manipulators().empty());
 }
 
 TEST_F(RibImportTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,7 +20,6 @@
 #include "apps/lighting/program/tests/support/program_run.h"
 #include "apps/lighting/program/tests/support/scene_files.h"
 #include "base/resources.h"
-#include "core/text_file.h"
 #include "facet/qt/tests/support/qt_testing.h"
 
 namespace Nelo::Kestrel {
@@ -60,7 +61,8 @@ TEST_F(ProgramTest, CommandLinesAndScenesThatEndTheProgramWithStatus1) {
         {"a missing light shader", {"@"}, testing::SceneRib("", "spot"), "",
          {"Fatal exception: ", "Could not find shader: spot"}},
         {"a malformed resource file", {"@"}, testing::SceneRib(), "key = {\n", {"Fatal exception: ", "scene.rib.res"}},
-        {"a resource file that is not text", {"@"}, testing::SceneRib(), "\x89PNG\r\n\x1a\nIHDR\x01\x02",
+        {"a resource file that is not text", {"@"}, testing::SceneRib(),
+         std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20),
          {"Fatal exception: Not a resource file: ", "scene.rib.res"}},
     };
     for (const EndCase& c : cases) {
@@ -79,7 +81,8 @@ TEST_F(ProgramTest, CommandLinesAndScenesThatEndTheProgramWithStatus1) {
         for (const std::string& text : c.output)
             EXPECT_NE(Flowed(run.Output()).find(Flowed(text)), std::string::npos) << run.Output();
         if (!c.res.empty()) {
-            EXPECT_EQ(LoadString(path + ".res"), c.res);  // left as it was
+            std::ifstream left(path + ".res", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), c.res);  // left as it was
         }
     }
 }
@@ -103,6 +106,13 @@ TEST_F(ProgramTest, WithoutADisplayTheCommandLineIsAnsweredAndTheStartEndsWithOn
         {"a scene", {"@"}, nullptr, "Cannot open the display: DISPLAY is not set\n"},
         {"a scene, a display that cannot be opened", {"@"}, unreachable, "Cannot open the display: :4711\n"},
         {"a scene, Qt's option for a display that cannot be opened", {"-display", unreachable, "@"}, nullptr,
+         "Cannot open the display: :4711\n"},
+        // Qt's option for its X platform, which it prefers over the environment.
+        {"-help, the X platform asked for", {"-platform", "xcb", "-help"}, nullptr, ""},
+        {"-version, the X platform asked for", {"-version", "--platform", "xcb"}, unreachable, ""},
+        {"a scene, the X platform with options", {"-platform", "xcb:nograb", "@"}, nullptr,
+         "Cannot open the display: DISPLAY is not set\n"},
+        {"a scene, the X platform then another", {"--platform", "xcb;offscreen", "@"}, unreachable,
          "Cannot open the display: :4711\n"},
     };
     const std::string path = folder_.WriteScene(testing::SceneRib());
@@ -167,11 +177,11 @@ TEST_F(ProgramTest, TheFullFlagShowsTheWindowFullScreen) {
     EXPECT_EQ(run.Status(), 0) << run.Output();
 }
 
-// A light whose position is not a number cannot be drawn: every paint
+// A light placed farther away than GL draws cannot be drawn: every paint
 // reports the error, and the program goes on.
 TEST_F(ProgramTest, AnErrorAtPaintIsReportedAndTheProgramGoesOn) {
     Resources values;
-    values.SetText("key->from", "nan 0 0");
+    values.SetText("key->from", "1e30 0 0");
     const std::string path = folder_.WriteScene(testing::SceneRib(), &values);
     ProgramRun run({QString::fromStdString(path)});
     const unsigned long window = testing::WaitForWindow("Vireo: scene.rib", run.Pid());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include "apps/lighting/render/tests/link_fixture.h"
+#include "apps/lighting/render/tests/other_user_child.h"
 #include "core/matrix.h"
+#include "core/tests/outside_tools.h"
 #include "gl/tests/support/gl_fixture.h"
 
 namespace Nelo {
@@ -80,6 +83,29 @@ protected:
         return socket;
     }
 
+    // A client of our own, the system's first host, that has answered the
+    // first tile it was asked for and has been sent the next request; null
+    // when that does not come about.
+    std::unique_ptr<TcpSocket> AnsweredOnce(Trick::System& system) const {
+        auto client = Stranger();
+        system.Update();
+        const std::string request = testing::ReadExactly(*client, Trick::TileRequest::SIZE);
+        if (request.size() != std::size_t(Trick::TileRequest::SIZE)) return nullptr;
+        testing::Send(*client, std::string(ReplySize(request), '\x40'));
+        const bool asked_again = UpdateUntil(system, [&] {
+            return !system.Hosts().empty() && system.Hosts()[0]->Answered() && system.Hosts()[0]->Busy();
+        });
+        return asked_again ? std::move(client) : nullptr;
+    }
+
+    // The bytes of the reply to a tile request.
+    static std::size_t ReplySize(const std::string& request) {
+        std::int32_t width = 0, height = 0;
+        std::memcpy(&width, request.data() + 68, 4);
+        std::memcpy(&height, request.data() + 72, 4);
+        return std::size_t(width) * std::size_t(height) * 4;
+    }
+
     static int Count(const std::string& text, const std::string& part) {
         int count = 0;
         for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -109,14 +135,26 @@ private:
     std::string text_;
 };
 
-// Systems made while it lives give up a silent first reply after a second.
+// Systems made while it lives give up a silent first reply after a second,
+// or the time given.
 class ShortFirstReplyLimit {
 public:
-    ShortFirstReplyLimit() { Trick::System::SetFirstReplyLimit(std::chrono::seconds(1)); }
+    explicit ShortFirstReplyLimit(std::chrono::milliseconds limit = std::chrono::seconds(1)) {
+        Trick::System::SetFirstReplyLimit(limit);
+    }
     ~ShortFirstReplyLimit() { Trick::System::SetFirstReplyLimit(Trick::System::FIRST_REPLY_LIMIT); }
     ShortFirstReplyLimit(const ShortFirstReplyLimit&) = delete;
     ShortFirstReplyLimit& operator=(const ShortFirstReplyLimit&) = delete;
 };
+
+// Tests of another user's connections need a child that takes uid 65534:
+// without one they skip, saying why, except on CI machines, where they fail.
+#define NELO_REQUIRE_OTHER_USER(child)                                 \
+    if (const std::string why = (child).Wait(); why.empty()) {         \
+    } else if (::Nelo::testing::MissingToolsFail())                    \
+        FAIL() << why;                                                 \
+    else                                                               \
+        GTEST_SKIP() << why
 
 TEST_F(SystemTest, VariablesGrowAndCompareNaNAsEqual) {
     Trick::System system;
@@ -372,15 +410,8 @@ TEST_F(SystemTest, RendererThatHasAnsweredIsNeverGivenUpForBeingSlow) {
     view.SetSize(Vector2<int>(200, 150));
     // A renderer of our own answers its first tile at once and then takes
     // its time over the second.
-    auto slow = Stranger();
-    system.Update();
-    const std::string request = testing::ReadExactly(*slow, Trick::TileRequest::SIZE);
-    ASSERT_EQ(request.size(), std::size_t(Trick::TileRequest::SIZE));
-    std::int32_t width = 0, height = 0;
-    std::memcpy(&width, request.data() + 68, 4);
-    std::memcpy(&height, request.data() + 72, 4);
-    testing::Send(*slow, std::string(std::size_t(width) * std::size_t(height) * 4, '\x40'));
-    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts()[0]->Answered() && system.Hosts()[0]->Busy(); }));
+    auto slow = AnsweredOnce(system);
+    ASSERT_TRUE(slow);
     system.AddRenderer(StandIn({}));
     // Everything else is done by the stand-in, which then waits idle.
     ASSERT_TRUE(UpdateUntil(system, [&] {
@@ -486,38 +517,161 @@ TEST_F(SystemTest, ConnectionsPastTheBoundAreRefused) {
 }
 
 TEST_F(SystemTest, ConnectionOfAnotherUserIsRefused) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root can connect as another user";
     CapturedStderr captured;
     Trick::System system;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Nobody's uid; a connection that stays open until we are killed.
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(std::uint16_t(port_));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
-        if (write(ready[1], "c", 1) != 1) _exit(4);
-        pause();
-        _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    const bool connected = read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
+    // Nobody's uid; a connection that stays open until the child is killed.
+    testing::OtherUserChild other(testing::HoldConnections(port_, 1));
+    NELO_REQUIRE_OTHER_USER(other);
     system.Update();
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
     const std::string text = captured.Text();
-    ASSERT_TRUE(connected);
     EXPECT_TRUE(system.Hosts().empty());
     EXPECT_EQ(Count(text, "Warning: Renderer connection refused"), 1) << text;
     EXPECT_NE(text.find("user 65534 is neither"), std::string::npos) << text;
+}
+
+TEST_F(SystemTest, ClosedConnectionsOfAnotherUserNeverBecomeHosts) {
+    // Another user connects and closes again from the moment the port
+    // opens: a closed connection is no renderer, whoever the kernel then
+    // names as its owner, and takes no place from ours.
+    CapturedStderr captured;
+    Trick::System system;
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
+    testing::OtherUserChild other(testing::ConnectAndClose(port_, std::chrono::microseconds(200), 5000));
+    NELO_REQUIRE_OTHER_USER(other);
+    system.AddRenderer(StandIn({}));
+    std::size_t most_hosts = 0;
+    const bool finished = UpdateUntil(
+        system,
+        [&] {
+            most_hosts = std::max(most_hosts, system.Hosts().size());
+            return Finished(system, view) || most_hosts > 1;
+        },
+        std::chrono::seconds(60));
+    const std::string text = captured.Text();
+    EXPECT_EQ(most_hosts, 1u) << text;
+    EXPECT_TRUE(finished && Finished(system, view)) << text;
+    EXPECT_EQ(Count(text, "Warning: Renderer connections past"), 0) << text;
+    EXPECT_EQ(Count(text, "Warning: Renderer connection given up"), 0) << text;
+}
+
+TEST_F(SystemTest, DualStackRendererOfOursIsServed) {
+    // A client that opens an IPv6 socket and connects to the IPv4 loopback
+    // address v4-mapped, as Java and getaddrinfo with AI_V4MAPPED do.
+    const int descriptor = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) GTEST_SKIP() << "no IPv6 socket here: " << std::strerror(errno);
+    auto renderer = std::make_unique<TcpSocket>(descriptor);
+    CapturedStderr captured;
+    Trick::System system;
+    Trick::View view(&system);
+    sockaddr_in6 address = {};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(std::uint16_t(port_));
+    ASSERT_EQ(inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr), 1);
+    ASSERT_EQ(connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    renderer->SetNonBlocking();
+    system.Update();
+    ASSERT_EQ(system.Hosts().size(), 1u) << captured.Text();
+    const std::string request = testing::ReadExactly(*renderer, Trick::TileRequest::SIZE);
+    ASSERT_EQ(request.size(), std::size_t(Trick::TileRequest::SIZE));
+    testing::Send(*renderer, std::string(ReplySize(request), '\x40'));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return view.Buffer()->InsertionCounter() == 1; }, std::chrono::seconds(30)))
+        << captured.Text();
+    EXPECT_EQ(view.Buffer()->GetLevel(0).image.PixelAddress(Vector2<int>(0, 0))[0], 0x40);
+}
+
+TEST_F(SystemTest, RendererSlowOnItsFirstTileKeepsItsConnections) {
+    // Every reply takes longer than the first-reply limit, as a renderer
+    // reading a heavy scene does: it has read its requests, so it renders.
+    const ShortFirstReplyLimit limit;
+    CapturedStderr captured;
+    Trick::System system;
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
+    system.AddRenderer(StandIn({"--hosts", "3", "--delay-ms", "2500"}));
+    const bool arrived =
+        UpdateUntil(system, [&] { return view.Buffer() && view.Buffer()->InsertionCounter() >= 1; },
+                    std::chrono::seconds(30));
+    const std::string text = captured.Text();
+    ASSERT_TRUE(arrived) << text;
+    EXPECT_EQ(system.Hosts().size(), 3u) << text;
+    EXPECT_EQ(text.find("given up"), std::string::npos) << text;
+    // The coarsest tile was asked for once, of the connection accepted first.
+    int coarsest = 0;
+    for (const QJsonObject& line : folder_.Record())
+        if (line["event"].toString() == QLatin1String("tile") && line["level"].toInt() == 0) {
+            EXPECT_EQ(line["connection"].toInt(), 0);
+            ++coarsest;
+        }
+    EXPECT_EQ(coarsest, 1);
+}
+
+TEST_F(SystemTest, ReplyThatStopsHalfWayIsGivenUp) {
+    // A renderer of ours answers its first tile, then takes the next and
+    // sends part of it: it stops half way, or trickles a byte at a time.
+    struct Case {
+        const char* name;
+        bool trickles;
+    };
+    for (const Case& c : {Case{"stops", false}, Case{"trickles", true}}) {
+        SCOPED_TRACE(c.name);
+        Trick::System::SetNextPort(port_ = testing::FreePort());
+        const ShortFirstReplyLimit limit;
+        CapturedStderr captured;
+        Trick::System system;
+        Trick::View view(&system);
+        view.SetSize(Vector2<int>(200, 150));
+        auto faulty = AnsweredOnce(system);
+        ASSERT_TRUE(faulty);
+        const std::string second = testing::ReadExactly(*faulty, Trick::TileRequest::SIZE);
+        ASSERT_EQ(second.size(), std::size_t(Trick::TileRequest::SIZE));
+        const std::size_t size = ReplySize(second);
+        std::size_t sent = c.trickles ? 1 : size / 2;
+        testing::Send(*faulty, std::string(sent, '\x40'));
+        system.AddRenderer(StandIn({}));
+        auto next_byte = Clock::now();
+        const bool finished = UpdateUntil(
+            system,
+            [&] {
+                if (c.trickles && sent < size && Clock::now() >= next_byte && !testing::FailureOf([&] {
+                        testing::Send(*faulty, "\x40");
+                    }).size())
+                    ++sent, next_byte = Clock::now() + std::chrono::milliseconds(300);
+                return Finished(system, view);
+            },
+            std::chrono::seconds(60));
+        const std::string text = captured.Text();
+        ASSERT_TRUE(finished) << text;
+        EXPECT_EQ(system.Hosts().size(), 1u);
+        EXPECT_EQ(Count(text, "Warning: Renderer connection given up"), 1) << text;
+        EXPECT_NE(text.find("reply not complete 1000 ms after its first byte"), std::string::npos) << text;
+        port_ = testing::FreePort();
+    }
+}
+
+TEST_F(SystemTest, RendererGetsInPastSilentConnectionsOfOurs) {
+    // Connections of our own user that never read fill every place before
+    // the renderer comes; once there is a picture to make each takes a tile
+    // in turn, given up after a short first-reply limit.
+    const ShortFirstReplyLimit limit(std::chrono::milliseconds(150));
+    CapturedStderr captured;
+    Trick::System system;
+    std::vector<std::unique_ptr<TcpSocket>> silent;
+    for (std::size_t i = 0; i < Trick::System::MAX_HOSTS; ++i) silent.push_back(Stranger());
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == Trick::System::MAX_HOSTS; }));
+    system.AddRenderer(StandIn({}));
+    // The oldest silent connection gives its place to the renderer.
+    char byte;
+    ASSERT_TRUE(UpdateUntil(system, [&] { return silent[0]->Read(&byte, 1) == 0 && silent[0]->Closed(); },
+                            std::chrono::seconds(30)))
+        << captured.Text();
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
+    const bool finished = UpdateUntil(system, [&] { return Finished(system, view); }, std::chrono::seconds(60));
+    const std::string text = captured.Text();
+    ASSERT_TRUE(finished) << text;
+    EXPECT_EQ(Count(text, "Warning: Renderer connections past"), 1) << text;
+    EXPECT_EQ(Count(text, "Warning: Renderer connection refused"), 0) << text;
 }
 
 }  // namespace system_test

@@ -88,9 +88,9 @@ TEST_F(ShaderObjectTest, UniformFormalsBecomeParametersWithTheirLiteralDefaults)
         {"Kr", "float", nullptr},
         {"Km", "float", "-1"},  // the scanner reads the sign with the number
         {"literal", "color", "1 1 1"},
-        {"call", "color", nullptr},
+        {"call", "color", "1 0.5 0"},  // a constructor of numbers
         {"none", "color", nullptr},
-        {"from", "point", nullptr},
+        {"from", "point", "0 0 1"},
         {"dir", "vector", "0 0 0"},
         {"nn", "normal", "1 1 1"},
         {"m", "matrix", nullptr},
@@ -113,6 +113,46 @@ TEST_F(ShaderObjectTest, UniformFormalsBecomeParametersWithTheirLiteralDefaults)
     EXPECT_FALSE(shader.EditDescriptions().GetResources("v", edit));
 }
 
+// A constructor call of numbers, each possibly negated, gives its numbers;
+// any other default of a colour, point, vector or normal leaves the
+// parameter without a value, uploaded as 0 0 0, and is warned about once per
+// shader file and parameter however many objects use the shader.
+TEST_F(ShaderObjectTest, ConstructorDefaultsOfNumbersGiveTheirNumbers) {
+    const std::string path = scratch_.Write(
+        "constructors.sl",
+        "surface cc(color tint = color(1, 0.5, 0.25); color grey = color(0.5); vector down = vector(0, -1, - 2);\n"
+        "           normal up = normal(1); point named = point \"world\" (1, 2, 3);\n"
+        "           color computed = color(1, 0.5, sin(0)); vector sum = vector(1) + vector(2);\n"
+        "           float angle = radians(30); color none;)\n"
+        "{ Ci = tint; }\n");
+    const struct {
+        const char* name;
+        const char* value;  // null: none stored
+    } rows[] = {
+        {"tint", "1 0.5 0.25"}, {"grey", "0.5 0.5 0.5"}, {"down", "0 -1 -2"}, {"up", "1 1 1"},
+        {"named", nullptr},     {"computed", nullptr},   {"sum", nullptr},    {"angle", nullptr},
+        {"none", nullptr},
+    };
+    std::string warnings;
+    for (int object = 0; object < 2; ++object) {
+        ::testing::internal::CaptureStderr();
+        ShaderObject shader(path);
+        warnings += ::testing::internal::GetCapturedStderr();
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            String value;
+            EXPECT_EQ(shader.GetText(row.name, value), row.value != nullptr);
+            if (row.value) {
+                EXPECT_EQ(value, row.value);
+            }
+        }
+    }
+    const auto warning = [&](const char* name) {
+        return "Warning: " + path + ": the default of " + name + " is not a constant; it starts at 0\n";
+    };
+    EXPECT_EQ(warnings, warning("named") + warning("computed") + warning("sum"));
+}
+
 // Points, vectors and normals go as three floats, as colours do; the
 // matrix formal is not even looked up.
 TEST_F(ShaderObjectTest, UploadsFloatsColorsPointsVectorsAndNormals) {
@@ -126,8 +166,8 @@ TEST_F(ShaderObjectTest, UploadsFloatsColorsPointsVectorsAndNormals) {
     EXPECT_EQ(Uploads(*program->fragment_program),
               (std::vector<std::string>{"cgGLSetParameter1f Kd 0.5", "cgGLSetParameter1f Ks 0.25",
                                         "cgGLSetParameter1f Kr 0", "cgGLSetParameter1f Km 2.5",
-                                        "cgGLSetParameter3fv literal 1 1 1", "cgGLSetParameter3fv call 0 0 0",
-                                        "cgGLSetParameter3fv none 0.25 0.5 1", "cgGLSetParameter3fv from 0 0 0",
+                                        "cgGLSetParameter3fv literal 1 1 1", "cgGLSetParameter3fv call 1 0.5 0",
+                                        "cgGLSetParameter3fv none 0.25 0.5 1", "cgGLSetParameter3fv from 0 0 1",
                                         "cgGLSetParameter3fv dir 0 -1 0.5", "cgGLSetParameter3fv nn 1 1 1"}));
     for (const CgStandIn::Call& call : CgStandIn::Journal())
         for (const String& argument : call.arguments)

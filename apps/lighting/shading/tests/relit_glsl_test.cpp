@@ -121,6 +121,25 @@ TEST_F(RelitGlslTest, ACachedTriangleShowsItsColourChannel) {
     EXPECT_EQ(half, single);
 }
 
+// A colour default written as a constructor call of numbers relights as
+// RSL gives it.
+TEST_F(RelitGlslTest, AConstructorDefaultRelightsAsWritten) {
+    NELO_REQUIRE_PYTHON();
+    const std::string path = testing::MakeCache(scratch_, "good");
+    ASSERT_FALSE(path.empty());
+    GeoCacheObject object;
+    object.cache.Set(new GeoCache(path), true);
+    object.mapping.Add("P", "0", "rgb", 0);
+    object.surface = &Surface("surface cc(color tint = color(1, 0.5, 0.25);) { Ci = tint; }");
+    DrawState state;
+    state.pass = DrawState::SCENE_PASS;
+    object.Draw(state);
+    ASSERT_FALSE(object.surface_shader.IsNull());
+    const std::array<int, 3> pixel = TriangleCentre();
+    const int expected[3] = {255, 128, 64};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], expected[c], 1) << c;
+}
+
 // Pass 1 never draws; pass 0 only a visible object, pass 2 only one that
 // casts shadows.
 TEST_F(RelitGlslTest, CachedGeometryDrawsInItsPasses) {

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "apps/lighting/drawing/draw_state.h"
+#include "apps/lighting/drawing/manipulator_system.h"
 #include "apps/lighting/drawing/tests/glyph_view.h"
 #include "apps/lighting/scene/edit_resources.h"
 #include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/tests/lights/light_testing.h"
 #include "core/tests/scratch_directory.h"
+#include "facet/camera/manipulator.h"
 #include "gl/matrix_builders.h"
 #include "gl/tests/support/gl_journal.h"
 
@@ -165,6 +167,40 @@ TEST_F(LightDrawingTest, PositionsThatGlCannotTakeRaiseWithTheStackRestored) {
         EXPECT_EQ(message, "GL matrix overflow");
         EXPECT_EQ(testing::ModelviewDepth(), depth);
         EXPECT_EQ(testing::GlMatrix(GL_MODELVIEW_MATRIX), modelview);
+    }
+}
+
+// A light whose transform is not finite, or carries its points beyond the
+// numbers, is neither drawn nor picked and has no manipulator; one whose
+// transform flattens space is drawn where it puts the light, but cannot be
+// moved.
+TEST_F(LightDrawingTest, LightsUnderTransformsThatAreNotFiniteDrawNothing) {
+    Imath::M44d infinite;
+    infinite[0][0] = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        Imath::M44d placement;
+        const char* fault;
+        bool drawn;
+    } cases[] = {
+        {"a transform of an infinity", infinite, "its transform is not finite", false},
+        {"points carried beyond the floats", Imath::M44d(ScaleMatrix(1e30f, 1e30f, 1e30f)),
+         "its transform is not finite", false},
+        {"a flat transform", Imath::M44d(ScaleMatrix(1, 1, 0)), "its transform cannot be inverted", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto light = FixtureLight("pointlight.sl", {{"from", "1e10 0.5 1"}});
+        EXPECT_EQ(light->SetPlacement(c.placement), c.fault);
+        Nelo::testing::GlJournal journal;
+        EXPECT_EQ(Nelo::testing::MessageOf([&] { light->DrawOverlay(state_); }), "(no exception)");
+        EXPECT_EQ(journal.Calls().empty(), !c.drawn);
+        Picker<Object*> picker(0, 0, IDENTITY_MATRIX, std::numeric_limits<float>::max());
+        light->Pick(picker);
+        EXPECT_EQ(picker.found, c.drawn);
+        ManipulatorSystem manipulators;
+        light->CreateManipulators(manipulators);
+        EXPECT_TRUE(manipulators.Manipulators().empty());
     }
 }
 

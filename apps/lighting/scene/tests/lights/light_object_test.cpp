@@ -76,8 +76,10 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
          "Unknown coordinate system: world"},
         {"a function call", "light l(float angle = radians(30);) { Cl = angle; }",
          "Unsupported default expression: radians(30)"},
-        {"a colour call", "light l(color c = color (1, 0.5, 0);) { Cl = c; }",
-         "Unsupported default expression: color(1,0.5,0)"},
+        {"a colour call of no constant", "light l(color c = color (1, 0.5, sin(0));) { Cl = c; }",
+         "Unsupported default expression: color(1,0.5,sin(0))"},
+        {"a sum of vector calls", "light l(vector v = vector (1, 0.5, 0) + vector(0);) { Cl = 1; }",
+         "Unsupported default expression: add(vector(1,0.5,0),vector(0))"},
         {"a point without constants", "light l(point p = point \"shader\" (sin(0),cos(0),sin(1));) { Cl = 1; }",
          "Unsupported default expression: point(sin(0),cos(0),sin(1),shader)"},
         {"a formal without default", "light l(float k;) { Cl = k; }", "Tried to dereference NULL pointer"},
@@ -87,6 +89,26 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MessageOf([&] { Light(c.source); }), c.message);
     }
+    // Constructor calls of numbers, each possibly negated, give the numbers;
+    // one number stands for all three.
+    const struct {
+        const char* name;
+        std::string source;
+        const char* value;
+    } constants[] = {
+        {"a colour call", "light l(color c = color (1, 0.5, 0);) { Cl = c; }", "1 0.5 0"},
+        {"a colour of one number", "light l(color c = color(0.25);) { Cl = c; }", "0.25 0.25 0.25"},
+        {"a negated number", "light l(vector c = vector(-1, - 2, -(3e-1));) { Cl = 1; }", "-1 -2 -3e-1"},
+        {"a point without a space", "light l(point c = point(.5, 1., 0);) { Cl = 1; }", ".5 1. 0"},
+        {"a normal of one number", "light l(normal c = normal(-2);) { Cl = 1; }", "-2 -2 -2"},
+    };
+    for (const auto& c : constants) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<LightObject> light;
+        EXPECT_EQ(MessageOf([&] { light = Light(c.source); }), "(no exception)");
+        if (light) EXPECT_EQ(light->Text("c"), c.value);
+    }
+
     // A request that gives the value needs no default.
     EXPECT_EQ(Light("light l(color c = color (1, 0.5, 0); float k;) { Cl = c * k; }", {{"c", "0 1 0"}, {"k", "3"}})
                   ->Text("c"),
@@ -351,7 +373,7 @@ TEST_F(LightCgTest, PointsAreUploadedWhereTheLightsTransformPlacesThem) {
         "        varying float ratio = 1;)\n"
         "{ illuminate(from) Cl = intensity * lightcolor * ratio; }\n");
     LightObject light(path, "7", RibParameters({{"intensity", "2"}, {"lightcolor", "1 2 3"}, {"from", "1 2 3"}}));
-    light.SetPlacement(ScaleMatrix(2, 2, 2) * TranslationMatrix(10, 0, 0));
+    EXPECT_EQ(light.SetPlacement(Imath::M44d(ScaleMatrix(2, 2, 2) * TranslationMatrix(10, 0, 0))), "");
     CgProgram program(context_.get(), CgSourceText{LIGHT_PROGRAM}, CG_PROFILE_FP30, false);
     light.SetCgParameters(program);
     const struct {

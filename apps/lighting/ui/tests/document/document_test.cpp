@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ namespace document_test {
 
 namespace fs = std::filesystem;
 
+using testing::DocumentData;
 using testing::ReadWhole;
 
 class DocumentFileTest : public testing::DocumentTest {
@@ -49,6 +52,14 @@ protected:
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // The values of the top-level entry of that key, taken as it is ("->" too).
+    static std::unique_ptr<Resources> EntryOf(const Resources& tree, const std::string& key) {
+        for (const Resource* entry : tree.Entries())
+            if (entry->key == key && entry->Kind() == MIME_RESOURCES)
+                return std::make_unique<Resources>(*entry->GetResources());
+        return nullptr;
     }
 
     static int Mode(const std::string& path) {
@@ -98,7 +109,7 @@ TEST_F(DocumentFileTest, WithoutAResourceFileTheSceneTakesTheBuiltInLayout) {
     EXPECT_EQ(Folder(), std::vector<std::string>{"scene.rib"});
 }
 
-TEST_F(DocumentFileTest, SavedValuesAreMergedByNameAndUnknownNamesIgnored) {
+TEST_F(DocumentFileTest, SavedValuesAreMergedByNameAndUnknownNamesMakeNoObject) {
     CopyScene("lights.rib");
     // No entry for the fill light; one for a name that no object has; the
     // key light's entry holds one value of three.
@@ -264,8 +275,10 @@ TEST_F(DocumentFileTest, ABadResourceFileStopsTheLoadAndStaysUntouched) {
     EXPECT_EQ(Failure([&] { Document().SaveTo(Location()); }), "Assert failed: data_system!=NULL");
 }
 
-// A resource file that is not text (random bytes, an image, a control
-// character) is refused by name before anything is read, and left as it was.
+// A resource file with a NUL byte (random bytes, an image) is refused by
+// name before anything is read, and left as it was; no scene string brings
+// one in. Bytes that are not UTF-8 and control characters, which the names of
+// older scenes bring, read.
 TEST_F(DocumentFileTest, AResourceFileThatIsNotTextIsRefused) {
     CopyScene("lights.rib");
     std::string noise;
@@ -274,31 +287,97 @@ TEST_F(DocumentFileTest, AResourceFileThatIsNotTextIsRefused) {
     const struct {
         const char* what;
         std::string text;
+        const char* intensity;  // null: refused
     } cases[] = {
-        {"random bytes", noise},
-        {"an image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
-        {"invalid UTF-8", "key_light = { intensity = \"\xc3\x28\" }\n"},
-        {"an overlong form", "key_light = { intensity = \"\xc0\xaf\" }\n"},
-        {"a cut sequence at the end", "key_light = { intensity = 1 }\n\xe2\x82"},
-        {"a control character", "key_light = { intensity = 0.75 }\x01\n"},
+        {"random bytes", noise, nullptr},
+        {"an image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), nullptr},
+        {"a NUL in a value", std::string("key_light = { intensity = \"0.75\0\" }\n", 35), nullptr},
+        {"invalid UTF-8", "key_light = { intensity = 0.75 }\n\"\xc3\x28\" = { intensity = 1 }\n", "0.75"},
+        {"an overlong form", "key_light = { intensity = 0.75 }\n\"\xc0\xaf\" = { }\n", "0.75"},
+        {"a cut sequence at the end", "key_light = { intensity = 0.75 }\nnote = \"\xe2\x82\"", "0.75"},
+        {"a control character", "key_light = { intensity = 0.75 }\x01\n", "0.75"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         scratch_.Write("scene.rib.res", c.text);
         Document document;
-        EXPECT_EQ(Failure([&] { document.Load(At(ScenePath())); }), "Not a resource file: " + ResourcePath())
-            << c.what;
-        EXPECT_EQ(ReadWhole(ResourcePath()), c.text) << c.what;
-        EXPECT_EQ(Named(document, "key_light")->Text("intensity"), "0.5") << c.what;
+        ::testing::internal::CaptureStderr();
+        const std::string failure = Failure([&] { document.Load(At(ScenePath())); });
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(failure, c.intensity ? "(no error)" : "Not a resource file: " + ResourcePath());
+        EXPECT_EQ(ReadWhole(ResourcePath()), c.text);
+        EXPECT_EQ(Named(document, "key_light")->Text("intensity"), c.intensity ? c.intensity : "0.5");
     }
     // Text with tabs, carriage returns and letters beyond ASCII reads.
     scratch_.Write("scene.rib.res",
                    "key_light\t= { intensity = 0.75 }\r\nnote = { text = \"Licht \xc3\xbc \xe2\x82\xac\" }\n");
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(Named(*Open(), "key_light")->Text("intensity"), "0.75");
+    ::testing::internal::GetCapturedStderr();
+}
+
+// Scenes of older tools name objects with Latin-1 bytes, control characters
+// and the marks of the resource text: the file the program writes for them
+// opens again with every value. A name no RIB string can hold (a double
+// quote) comes as an entry the scene does not name, and is kept alike.
+TEST_F(DocumentFileTest, EveryResourceFileTheProgramWritesOpensAgain) {
+    const char* const names[] = {
+        "F\xfcll Light", "F\xc3\xbcll Light \xe2\x82\xac", "Fill\x01Light", "Fill\x1bLight", "Fill\tLight",
+        "Fill 'Light'", "Fill \"Light\"", "\"Fill", "Fill\\Light\\", "{Fill} Light}", "Fill=Light", "=",
+        "Fill = { x = 1 }", " Fill ", "#Fill", "_ui2",
+    };
+    const std::string rib = ReadWhole(DocumentData() + "/lights.rib");
+    for (const std::string name : names) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        fs::remove(ResourcePath());
+        const bool in_rib = name.find('"') == std::string::npos;
+        std::string renamed = rib;
+        // A RIB string takes a backslash doubled.
+        std::string in_string;
+        for (const char c : name) in_string += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        if (in_rib) renamed.replace(renamed.find("fill-light"), 10, in_string);
+        scratch_.Write("scene.rib", "Option \"searchpath\" \"shader\" [\"" + DocumentData() + "\"]\n" + renamed);
+        if (!in_rib) {
+            Resources foreign;
+            foreign.SetResources("key_light", new Resources("intensity=0.75", true));
+            auto* values = new Resources;
+            values->SetText("intensity", "0.375");
+            values->SetText("from", "4 5 6");
+            foreign.AddResources(name, values);
+            foreign.Save(ResourcePath());
+        }
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            ::testing::internal::CaptureStderr();
+            std::unique_ptr<Document> document;
+            const std::string failure = Failure([&] { document = Open(); });
+            const std::string warnings = ::testing::internal::GetCapturedStderr();
+            ASSERT_EQ(failure, "(no error)");
+            EXPECT_EQ(warnings.find("Ignored"), std::string::npos) << warnings;
+            if (in_rib) {
+                EXPECT_EQ(warnings, "");
+                Object* light = Named(*document, name);
+                ASSERT_NE(light, nullptr);
+                if (round == 0) {
+                    light->SetParameter("intensity", "0.375");
+                    light->SetParameter("from", "4 5 6");
+                }
+                EXPECT_EQ(light->Text("intensity"), "0.375");
+                EXPECT_EQ(light->Text("from"), "4 5 6");
+            }
+            document->SaveTo(At(ScenePath()));
+            const auto saved = EntryOf(Resources(ResourcePath()), name);
+            ASSERT_NE(saved, nullptr);
+            EXPECT_EQ(saved->Text("intensity"), "0.375");
+            EXPECT_EQ(saved->Text("from"), "4 5 6");
+        }
+    }
 }
 
 // A resource file that names no object of the scene and no layout (another
-// scene's, another program's) opens with one warning, and the first save
-// moves it aside before writing.
+// scene's, another program's) opens with one warning naming where it will
+// go, and the first save moves it aside before writing, never over a file
+// set aside before; its entries are not carried.
 TEST_F(DocumentFileTest, AResourceFileOfNoObjectGoesAsideAtTheFirstSave) {
     CopyScene("lights.rib");
     const std::string foreign = "{ \"version\" = 2 }\nother_light = { intensity = 9 }\n";
@@ -312,13 +391,41 @@ TEST_F(DocumentFileTest, AResourceFileOfNoObjectGoesAsideAtTheFirstSave) {
     document->SaveTo(At(ScenePath()));
     EXPECT_EQ(ReadWhole(ResourcePath() + ".bad"), foreign);
     EXPECT_NE(ReadWhole(ResourcePath()).find("key_light"), std::string::npos);
+    EXPECT_EQ(ReadWhole(ResourcePath()).find("other_light"), std::string::npos);
     // Once: the next save replaces the file it wrote.
     document->SaveTo(At(ScenePath()));
     EXPECT_EQ(ReadWhole(ResourcePath() + ".bad"), foreign);
     EXPECT_EQ(Folder(), (std::vector<std::string>{"scene.rib", "scene.rib.res", "scene.rib.res.bad"}));
+    // A second foreign file goes beside the first, a third beside both.
+    const std::string second = "version = 3\n";
+    const std::string third = "{ version = 4 }\n";
+    for (const auto& [text, aside] : {std::pair{second, ".bad.1"}, std::pair{third, ".bad.2"}}) {
+        scratch_.Write("scene.rib.res", text);
+        ::testing::internal::CaptureStderr();
+        auto again = Open();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Warning: " + ResourcePath() + " names no object of the scene: it will be moved to " +
+                      ResourcePath() + aside + " when the scene is saved\n");
+        again->SaveTo(At(ScenePath()));
+        EXPECT_EQ(ReadWhole(ResourcePath() + aside), text);
+    }
+    EXPECT_EQ(ReadWhole(ResourcePath() + ".bad"), foreign);
+    EXPECT_EQ(ReadWhole(ResourcePath() + ".bad.1"), second);
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"scene.rib", "scene.rib.res", "scene.rib.res.bad",
+                                                  "scene.rib.res.bad.1", "scene.rib.res.bad.2"}));
+    // A name taken after the open (by a link, even one that leads nowhere)
+    // is passed over at the save.
+    scratch_.Write("scene.rib.res", second);
+    ::testing::internal::CaptureStderr();
+    auto late = Open();
+    ::testing::internal::GetCapturedStderr();
+    fs::create_symlink(scratch_ / "nowhere", ResourcePath() + ".bad.3");
+    late->SaveTo(At(ScenePath()));
+    EXPECT_TRUE(fs::is_symlink(ResourcePath() + ".bad.3"));
+    EXPECT_EQ(ReadWhole(ResourcePath() + ".bad.4"), second);
     // A file that names an object, or holds only the layout, stays in place.
     for (const char* text : {"key_light = { }\n", "_ui = { }\n", ""}) {
-        fs::remove(ResourcePath() + ".bad");
+        for (const char* suffix : {".bad", ".bad.1", ".bad.2", ".bad.3", ".bad.4"}) fs::remove(ResourcePath() + suffix);
         scratch_.Write("scene.rib.res", text);
         ::testing::internal::CaptureStderr();
         auto named = Open();
@@ -328,36 +435,114 @@ TEST_F(DocumentFileTest, AResourceFileOfNoObjectGoesAsideAtTheFirstSave) {
     }
 }
 
+// In a resource file that names an object of the scene, the entries of
+// objects the scene does not name (a light renamed in the RIB) are kept:
+// one warning at the open, and every save carries them unchanged, so that
+// the light renamed back finds its values.
+TEST_F(DocumentFileTest, EntriesOfObjectsTheSceneDoesNotNameAreKept) {
+    CopyScene("lights.rib");
+    const std::string rib = ReadWhole(ScenePath());
+    scratch_.Write("scene.rib.res",
+                   "key_light = { intensity = 3 }\nOther = { x = 1 }\n"
+                   "\"Fill Light\" = { intensity = 0.125 from = \"4 5 6\" }\nnote = \"kept too\"\n");
+    const std::string warning = "Warning: " + ResourcePath() +
+                                " has values for objects the scene does not name; they are kept: Other, "
+                                "Fill Light, note\n";
+    for (const char* value : {"2", "1.5"}) {
+        SCOPED_TRACE(value);
+        ::testing::internal::CaptureStderr();
+        auto document = Open();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+        EXPECT_EQ(Named(*document, "Fill Light"), nullptr);
+        Named(*document, "key_light")->SetParameter("intensity", value);
+        document->SaveTo(At(ScenePath()));
+        const Resources saved(ResourcePath());
+        EXPECT_EQ(saved.Text("key_light->intensity"), value);
+        EXPECT_EQ(saved.Text("Other->x"), "1");
+        EXPECT_EQ(saved.Text("Fill Light->intensity"), "0.125");
+        EXPECT_EQ(saved.Text("Fill Light->from"), "4 5 6");
+        EXPECT_EQ(saved.Text("note"), "kept too");
+        // The scene's objects first, the kept entries after them, the layout last.
+        std::vector<std::string> keys;
+        for (const Resource* entry : saved.Entries()) keys.push_back(entry->key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"untitled", "key_light", "fill-light", "Other", "Fill Light",
+                                                  "note", "_ui"}));
+    }
+    // The light named back in the RIB.
+    std::string renamed = rib;
+    renamed.replace(renamed.find("fill-light"), 10, "Fill Light");
+    scratch_.Write("scene.rib", renamed);
+    ::testing::internal::CaptureStderr();
+    auto document = Open();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: " + ResourcePath() +
+                  " has values for objects the scene does not name; they are kept: fill-light, Other, note\n");
+    EXPECT_EQ(Named(*document, "Fill Light")->Text("intensity"), "0.125");
+    EXPECT_EQ(Named(*document, "Fill Light")->Text("from"), "4 5 6");
+    EXPECT_EQ(Named(*document, "key_light")->Text("intensity"), "1.5");
+}
+
 // Restored values pass the checks and the completion of typed values; one
 // that fails is reported once, naming the object, the parameter and the
-// file, and the object keeps its scene value.
+// file, and the object keeps its scene value. A number outside the
+// control's hard range is clamped as a typed one is, with one warning.
+// Nothing that is not a finite float reaches the objects, whose values the
+// renderer receives, or the next save.
 TEST_F(DocumentFileTest, RestoredValuesAreCheckedAsTypedOnes) {
     CopyScene("lights.rib");
+    const char* const unfit = "is not a finite number in the float range";
     const struct {
         const char* values;
         const char* parameter;
         const char* kept;
-        const char* refusal;
-    } refused[] = {
-        {"from = \"1 2\"", "from", "1 2 3", "\"1 2\" is not a value of this parameter"},
-        {"from = { x = 1 }", "from", "1 2 3", "not a text"},
-        {"intensity = \"0,5\"", "intensity", "0.5", "\"0,5\" is not a number"},
-        {"intensity = \"1 2\"", "intensity", "0.5", "\"1 2\" is not a value of this parameter"},
-        {"lightcolor = \"red\"", "lightcolor", "1 1 1", "\"red\" is not a number"},
+        const char* action;  // of the warning
+        std::string why;
+    } cases[] = {
+        {"from = \"1 2\"", "from", "1 2 3", "Ignored", "\"1 2\" is not a value of this parameter"},
+        {"from = { x = 1 }", "from", "1 2 3", "Ignored", "not a text"},
+        {"intensity = \"0,5\"", "intensity", "0.5", "Ignored", "\"0,5\" is not a number"},
+        {"intensity = \"1 2\"", "intensity", "0.5", "Ignored", "\"1 2\" is not a value of this parameter"},
+        {"lightcolor = \"red\"", "lightcolor", "1 1 1", "Ignored", "\"red\" is not a number"},
+        // Not finite, or past the float range.
+        {"intensity = inf", "intensity", "0.5", "Ignored", std::string("\"inf\" ") + unfit},
+        {"intensity = -infinity", "intensity", "0.5", "Ignored", std::string("\"-infinity\" ") + unfit},
+        {"intensity = 1e40", "intensity", "0.5", "Ignored", std::string("\"1e40\" ") + unfit},
+        {"intensity = nan", "intensity", "0.5", "Ignored", std::string("\"nan\" ") + unfit},
+        {"lightcolor = \"inf 1 1\"", "lightcolor", "1 1 1", "Ignored", std::string("\"inf\" ") + unfit},
+        {"lightcolor = nan", "lightcolor", "1 1 1", "Ignored", std::string("\"nan\" ") + unfit},
+        {"from = \"1e40 0 0\"", "from", "1 2 3", "Ignored", std::string("\"1e40\" ") + unfit},
+        {"from = \"nan 0 0\"", "from", "1 2 3", "Ignored", std::string("\"nan\" ") + unfit},
+        {"from = \"0 0 -1e39\"", "from", "1 2 3", "Ignored", std::string("\"-1e39\" ") + unfit},
+        // Outside the slider's hard range, 0.001 to 200: clamped.
+        {"intensity = -5", "intensity", "0.001", "Clamped", "-5 is outside 0.001 to 200"},
+        {"intensity = 3e38", "intensity", "200", "Clamped", "3e38 is outside 0.001 to 200"},
     };
-    for (const auto& c : refused) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.values);
         scratch_.Write("scene.rib.res", std::string("key_light = { ") + c.values + " }\n");
         ::testing::internal::CaptureStderr();
         auto document = Open();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  std::string("Warning: Ignored the value of ") + c.parameter + " of key_light in " + ResourcePath() +
-                      ": " + c.refusal + "\n");
+        const std::string warning = std::string("Warning: ") + c.action + " the value of " + c.parameter +
+                                    " of key_light in " + ResourcePath() + ": " + c.why + "\n";
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
         EXPECT_EQ(Named(*document, "key_light")->Text(c.parameter), c.kept);
+        // What the renderer would receive, and the next save, are finite.
+        for (Object* object : document->GetScene().objects) {
+            for (const Resource* value : object->Entries()) {
+                if (value->Kind() != MIME_TEXT) continue;
+                for (const String* word : Split(value->Text(), " ")) {
+                    if (!word) continue;
+                    EXPECT_TRUE(std::isfinite(FloatFromText(*word))) << object->name << " " << value->key;
+                }
+            }
+        }
+        document->SaveTo(At(ScenePath()));
+        EXPECT_EQ(Resources(ResourcePath()).Text(std::string("key_light->") + c.parameter), c.kept);
     }
     // Completed as a typed value is: one number for all three. The file's
-    // decimal points read under any locale.
-    scratch_.Write("scene.rib.res", "key_light = { lightcolor = 0.5 from = \"4 5.5 6\" intensity = 2.25 }\n");
+    // decimal points read under any locale; numbers inside the hard range
+    // stay as they are, outside the slider's own.
+    scratch_.Write("scene.rib.res", "key_light = { lightcolor = 0.5 from = \"4 5.5 6\" intensity = 150 }\n");
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
         SCOPED_TRACE(locale);
         Nelo::testing::ScopedLocale scoped(LC_ALL, locale);
@@ -366,8 +551,16 @@ TEST_F(DocumentFileTest, RestoredValuesAreCheckedAsTypedOnes) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(Named(*document, "key_light")->Text("lightcolor"), "0.5 0.5 0.5");
         EXPECT_EQ(Named(*document, "key_light")->Text("from"), "4 5.5 6");
-        EXPECT_EQ(Named(*document, "key_light")->Text("intensity"), "2.25");
+        EXPECT_EQ(Named(*document, "key_light")->Text("intensity"), "150");
     }
+    // Colours and points have no hard range: what the RIB gives them (a
+    // colour brighter than white, a point far away) is saved and restored.
+    scratch_.Write("scene.rib.res", "key_light = { lightcolor = \"2 3 4\" from = \"-1e30 0 5e30\" }\n");
+    ::testing::internal::CaptureStderr();
+    auto document = Open();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Named(*document, "key_light")->Text("lightcolor"), "2 3 4");
+    EXPECT_EQ(Named(*document, "key_light")->Text("from"), "-1e30 0 5e30");
 }
 
 // Numbers keep their decimal point whatever the locale.

@@ -1,0 +1,98 @@
+#include "apps/lighting/scene/light_placement.h"
+
+#include <optional>
+
+#include "apps/lighting/scene/light_object.h"
+#include "core/errors.h"
+
+namespace Nelo::Kestrel {
+
+LightPlacingProcessor::LightPlacingProcessor() = default;
+
+LightPlacingProcessor::~LightPlacingProcessor() = default;
+
+void LightPlacingProcessor::Warn(const String& shader, const String& handle, const String& cause) const {
+    if (cause.empty()) return;
+    Nelo::Warning("Light %s (%s) cannot be moved in the view: %s: %s", handle.c_str(), shader.c_str(),
+                  cause.c_str(), file.c_str());
+}
+
+void LightPlacingProcessor::PlaceLight(LightObject& light, const String& shader, const String& handle) {
+    if (!named_space_.empty())
+        Nelo::Warning("Light %s (%s) is placed as if CoordSysTransform \"%s\" were not there: named coordinate "
+                      "systems are not followed: %s",
+                      handle.c_str(), shader.c_str(), named_space_.c_str(), file.c_str());
+    const Matrix& transform = CurrentTransform().samples[0];
+    const String cause = light.SetPlacement(Imath::M44d(transform));
+    if (in_world_)
+        Warn(shader, handle, cause);
+    else
+        camera_space_lights_.push_back({&light, shader, handle, transform});
+}
+
+void LightPlacingProcessor::AttributeBegin() {
+    Nelo::RibProcessor::AttributeBegin();
+    named_space_stack_.push_back(named_space_);
+}
+
+void LightPlacingProcessor::AttributeEnd() {
+    Nelo::RibProcessor::AttributeEnd();
+    RestoreNamedSpace();
+}
+
+void LightPlacingProcessor::TransformBegin() {
+    Nelo::RibProcessor::TransformBegin();
+    named_space_stack_.push_back(named_space_);
+}
+
+void LightPlacingProcessor::TransformEnd() {
+    Nelo::RibProcessor::TransformEnd();
+    RestoreNamedSpace();
+}
+
+// The base has restored the transform the block began with.
+void LightPlacingProcessor::RestoreNamedSpace() {
+    if (named_space_stack_.empty()) return;
+    named_space_ = named_space_stack_.back();
+    named_space_stack_.pop_back();
+}
+
+void LightPlacingProcessor::Transform(const Matrix& matrix) {
+    Nelo::RibProcessor::Transform(matrix);
+    named_space_.clear();
+}
+
+void LightPlacingProcessor::CoordSysTransform(const String& space) {
+    Nelo::RibProcessor::CoordSysTransform(space);
+    named_space_ = space;
+}
+
+void LightPlacingProcessor::WorldBegin() {
+    Nelo::RibProcessor::WorldBegin();
+    in_world_ = true;
+    named_space_.clear();
+    if (camera_space_lights_.empty()) return;
+    const Imath::M44d world_to_camera(CurrentOptions().camera_transform.samples[0]);
+    const std::optional<Imath::M44d> camera_to_world = FiniteInverse(world_to_camera);
+    const String camera_fault = !IsFinite(world_to_camera) ? "the camera transform is not finite"
+                                : !camera_to_world         ? "the camera transform cannot be inverted"
+                                                           : "";
+    for (const CameraSpaceLight& declared : camera_space_lights_) {
+        if (camera_to_world) {
+            Warn(declared.shader, declared.handle,
+                 declared.light->SetPlacement(Imath::M44d(declared.light_to_camera) * *camera_to_world));
+        } else {
+            // As it stands in camera space.
+            declared.light->KeepOwnPoints();
+            Warn(declared.shader, declared.handle, camera_fault);
+        }
+    }
+    camera_space_lights_.clear();
+}
+
+void LightPlacingProcessor::WorldEnd() {
+    Nelo::RibProcessor::WorldEnd();
+    in_world_ = false;
+}
+
+}  // namespace Nelo::Kestrel

@@ -1,0 +1,64 @@
+#pragma once
+// The lights of a RIB scene placed as a renderer places them: by the
+// transform in force at their LightSource, and a light declared outside the
+// world block carried into the world by the camera of the next WorldBegin.
+// The scene import and the renderer's scene both read their RIB through it,
+// so that a light is drawn, picked, dragged and written back alike whichever
+// file declares it. It warns of a light that cannot be moved in the view
+// (its transform flattens space or holds values that are not finite) and of
+// one placed under a named coordinate system, which it does not follow.
+
+#include <vector>
+
+#include "core/matrix.h"
+#include "core/string.h"
+#include "rib/rib_processor.h"
+
+namespace Nelo::Kestrel {
+
+class LightObject;
+
+class LightPlacingProcessor : public Nelo::RibProcessor {
+public:
+    LightPlacingProcessor();
+    ~LightPlacingProcessor() override;
+
+    // Places the light of the LightSource request just handled, of that
+    // shader name and handle; one declared outside the world block is placed
+    // again at the next WorldBegin. The light stays the caller's.
+    void PlaceLight(LightObject& light, const String& shader, const String& handle);
+
+    void AttributeBegin() override;
+    void AttributeEnd() override;
+    void TransformBegin() override;
+    void TransformEnd() override;
+    // Identity comes here too.
+    void Transform(const Matrix& matrix) override;
+    void CoordSysTransform(const String& space) override;
+    void WorldBegin() override;
+    void WorldEnd() override;
+
+    // The RIB file read, as warnings name it.
+    String file;
+
+private:
+    void Warn(const String& shader, const String& handle, const String& cause) const;
+    // At the end of a block: the named system in force where it began.
+    void RestoreNamedSpace();
+
+    // Lights declared outside the world block, with the transform into
+    // camera space they were declared under.
+    struct CameraSpaceLight {
+        LightObject* light;
+        String shader, handle;
+        Matrix light_to_camera;
+    };
+    std::vector<CameraSpaceLight> camera_space_lights_;
+    bool in_world_ = false;
+    // The named coordinate system of a CoordSysTransform the current
+    // transform was built on, empty when none; saved by every block.
+    String named_space_;
+    std::vector<String> named_space_stack_;
+};
+
+}  // namespace Nelo::Kestrel
