@@ -3,6 +3,8 @@
 // programs of their own, and what the link tests share beside the stand-in.
 
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "apps/lighting/render/progressive_buffer.h"
 #include "apps/lighting/render/tcp_socket.h"
 #include "apps/lighting/render/tests/standin_fixture.h"
+#include "core/errors.h"
 
 namespace Nelo::testing {
 
@@ -44,8 +47,24 @@ inline QJsonDocument Reference(const std::vector<std::string>& arguments) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(RunScript("progressive_reference.py", arguments).output));
 }
 
-// A port that was free a moment ago.
+// A port that was free a moment ago, and the one after it, which a second
+// link takes. They lie below the range the system gives connecting sockets:
+// the many connections that tests running beside this one open and close
+// can never take them meanwhile, as they could take a port the system chose.
 inline int FreePort() {
+    int low = 32768, high = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+    constexpr int FIRST = 10000;
+    static std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; low - 2 > FIRST && attempt < 1000; ++attempt) {
+        const int port = std::uniform_int_distribution<int>(FIRST, low - 2)(random);
+        try {
+            TcpSocket probe("127.0.0.1", port, true);
+            TcpSocket next("127.0.0.1", port + 1, true);
+            return port;
+        } catch (const Exception&) {
+        }
+    }
     TcpSocket probe("127.0.0.1", 0, true);
     return probe.Port();
 }
