@@ -17,6 +17,7 @@ class InputStream;
 class Log;
 class Memory;
 class OutputStream;
+class FileOutputStream;
 
 class Resources {
 public:
@@ -82,9 +83,12 @@ public:
     // Reads the XML form when the first non-blank character is "<", the
     // structured text form otherwise.
     void Load(const String& path, bool optional);
-    // Messages name shown, when given, in place of path: the file that a
-    // new file written beside it replaces.
-    void Save(const String& path, const String& shown = String()) const;
+    // Writes the file at path, closing it: a failed write or close raises
+    // "Could not write resource file: " + path + ": " + the system's reason.
+    void Save(const String& path) const;
+    // The same into an open file that the caller closes (a new file written
+    // beside its target): messages name the stream's path.
+    void Save(FileOutputStream& out) const;
     String ToString() const;
     void SaveXml(const String& path) const;
     void LoadXml(const String& path);

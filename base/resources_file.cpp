@@ -16,19 +16,37 @@ namespace Nelo {
 
 namespace {
 
-// The whole text is made before the file is opened, so that a tree that
-// cannot be written leaves the old file as it was. A failed write is reported
-// with the system's reason, naming shown: the file that path, a new file
-// beside it, is to replace.
-void WriteFile(const String& path, const String& text, const String& shown) {
-    const String& named = shown.empty() ? path : shown;
-    FileOutputStream out(path, false, named);
+// Writes the whole text, made before the file was opened so that a tree
+// that cannot be written leaves the old file as it was. A failed write is
+// reported with the system's reason, naming the stream's file: for a new file
+// written beside its target, the target.
+void PutAll(FileOutputStream& out, const String& text) {
     Put(out, text);
     out.flush();
     if (out) return;
     errno = out.WriteError();
-    if (errno != 0) SystemError("Could not write resource file: %s", named.c_str());
-    Error("Could not write resource file: %s", named.c_str());
+    if (errno != 0) SystemError("Could not write resource file: %s", out.Path().c_str());
+    Error("Could not write resource file: %s", out.Path().c_str());
+}
+
+// Network file systems report a full quota only at close: the file is
+// closed here and its error reported as a write's.
+void WriteFile(const String& path, const String& text) {
+    FileOutputStream out(path);
+    PutAll(out, text);
+    try {
+        out.Close();
+    } catch (const Exception&) {
+        errno = out.WriteError();
+        if (errno != 0) SystemError("Could not write resource file: %s", path.c_str());
+        throw;
+    }
+}
+
+String SavedText(const Resources& tree) {
+    StringOutputStream text;
+    tree.Write(text, String(), String(), true);
+    return text.String();
 }
 
 // A read error looks like the end of the input to the readers; a directory
@@ -99,11 +117,9 @@ void LoadResources(Resources& tree, const String& path, bool optional, FileKinds
     });
 }
 
-void Resources::Save(const String& path, const String& shown) const {
-    StringOutputStream text;
-    Write(text, String(), String(), true);
-    WriteFile(path, text.String(), shown);
-}
+void Resources::Save(const String& path) const { WriteFile(path, SavedText(*this)); }
+
+void Resources::Save(FileOutputStream& out) const { PutAll(out, SavedText(*this)); }
 
 String Resources::ToString() const {
     StringOutputStream text;
@@ -115,7 +131,7 @@ void Resources::SaveXml(const String& path) const {
     StringOutputStream text;
     Put(text, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n\n");
     WriteXml(text, String());
-    WriteFile(path, text.String(), String());
+    WriteFile(path, text.String());
 }
 
 void Resources::LoadXml(const String& path) {

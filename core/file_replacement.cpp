@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/file_stream.h"
 
 namespace Nelo {
 
@@ -86,34 +89,18 @@ bool MayWrite(const String& path) { return ::faccessat(AT_FDCWD, path.c_str(), W
 
 long long Nanoseconds(const struct timespec& time) { return time.tv_sec * 1000000000LL + time.tv_nsec; }
 
-// Gives the new file the owner, group and attributes of the regular file it
-// replaces; what it cannot give, as a clause, or empty.
-String KeepOwnerAndAttributes(int descriptor, const struct stat& target, const String& path, SavedMode mode) {
-    struct stat made;
-    if (::fstat(descriptor, &made) != 0) return "its new file cannot be examined";
-    // Only what differs is changed: a file system without owners is left alone.
-    const uid_t owner = made.st_uid == target.st_uid ? static_cast<uid_t>(-1) : target.st_uid;
-    const gid_t group = made.st_gid == target.st_gid ? static_cast<gid_t>(-1) : target.st_gid;
-    if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) && ::fchown(descriptor, owner, group) != 0)
-        return owner != static_cast<uid_t>(-1) ? "its owner cannot be given to a new file beside it"
-                                               : "its group cannot be given to a new file beside it";
+bool InGroup(gid_t group) {
+    if (group == ::getegid()) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
 
-    std::vector<char> names;
-    if (!ReadAttribute(names, [&](char* list, std::size_t size) { return ::llistxattr(path.c_str(), list, size); }))
-        return errno == ENOTSUP ? String() : String("its extended attributes cannot be listed");
-    if (!names.empty() && names.back() != '\0') names.push_back('\0');
-    std::vector<char> value;
-    for (std::size_t start = 0; start < names.size();) {
-        const String name(names.data() + start);
-        start += name.size() + 1;
-        if (!KeptAttribute(name, mode)) continue;
-        const auto get = [&](char* bytes, std::size_t size) {
-            return ::lgetxattr(path.c_str(), name.c_str(), bytes, size);
-        };
-        if (!ReadAttribute(value, get) || ::fsetxattr(descriptor, name.c_str(), value.data(), value.size(), 0) != 0)
-            return "its extended attribute " + name + " cannot be copied to a new file beside it";
-    }
-    return String();
+std::function<void(FileReplacement::Step, const String&, int)>& StepHook() {
+    static std::function<void(FileReplacement::Step, const String&, int)> hook;
+    return hook;
 }
 
 // Errors of a folder that does not take a new file.
@@ -141,6 +128,8 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
     const bool exists = ::lstat(target.c_str(), &status) == 0;
     if (exists) {
         if (const char* kind = RefusedKind(status.st_mode)) Error("Cannot save over %s: %s", kind, target.c_str());
+        device_ = status.st_dev;
+        inode_ = status.st_ino;
         if (S_ISCHR(status.st_mode)) {
             WriteInPlace("it is a character device");
             return;
@@ -148,6 +137,8 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
         if (S_ISREG(status.st_mode)) {
             replaces_regular_ = true;
             kept_mode_ = status.st_mode & 07777 & ~static_cast<unsigned>(S_ISUID | S_ISGID);
+            owner_ = status.st_uid;
+            group_ = status.st_gid;
             old_size_ = status.st_size;
             old_time_ = Nanoseconds(status.st_mtim);
         }
@@ -159,17 +150,22 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         path_ = ReplacementName(target, RandomSuffix(), name_limit);
         // Made exclusively, so no file or link of someone else is written;
-        // private until it is complete.
-        const int descriptor = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (descriptor >= 0) {
-            const String reason = replaces_regular_ ? KeepOwnerAndAttributes(descriptor, status, target, mode) : String();
-            ::close(descriptor);
+        // private and the saver's until it is complete.
+        descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor_ >= 0) {
+            const String reason = replaces_regular_ ? LookAtOwnerAndAttributes(status) : String();
             // What the new file cannot keep, writing in place keeps, where
             // the process may write the file; otherwise the rename goes ahead.
             if (!reason.empty() && MayWrite(target)) {
+                ::close(descriptor_);
+                descriptor_ = -1;
                 ::unlink(path_.c_str());
                 WriteInPlace(reason);
+                return;
             }
+            // By rename, a new file that cannot take them all stays the saver's.
+            if (!reason.empty()) give_owner_ = give_group_ = false;
+            if (StepHook()) StepHook()(Step::LOOKED, target_, descriptor_);
             return;
         }
         error = errno;
@@ -188,10 +184,69 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
     SystemError("Could not make a new file to save %s", target.c_str());
 }
 
+String FileReplacement::LookAtOwnerAndAttributes(const struct stat& target) {
+    struct stat made;
+    if (::fstat(descriptor_, &made) != 0) return "its new file cannot be examined";
+    // Only what differs is changed: a file system without owners is left
+    // alone. The owner is given once the content is written: until then the
+    // new file stays the saver's, so that nobody else holds it open.
+    const bool superuser = ::geteuid() == 0;
+    give_owner_ = made.st_uid != target.st_uid;
+    give_group_ = made.st_gid != target.st_gid;
+    if (give_owner_ && !superuser) return "its owner cannot be given to a new file beside it";
+    if (give_group_ && !superuser && !InGroup(target.st_gid)) return "its group cannot be given to a new file beside it";
+
+    std::vector<char> names;
+    if (!ReadAttribute(names, [&](char* list, std::size_t size) { return ::llistxattr(target_.c_str(), list, size); }))
+        return errno == ENOTSUP ? String() : String("its extended attributes cannot be listed");
+    if (!names.empty() && names.back() != '\0') names.push_back('\0');
+    for (std::size_t start = 0; start < names.size();) {
+        const String name(names.data() + start);
+        start += name.size() + 1;
+        if (!KeptAttribute(name, mode_)) continue;
+        std::vector<char> value;
+        const auto get = [&](char* bytes, std::size_t size) {
+            return ::lgetxattr(target_.c_str(), name.c_str(), bytes, size);
+        };
+        // Tried on the empty new file, so that an attribute the folder's
+        // file system refuses sends the save in place before anything is written.
+        if (!ReadAttribute(value, get) || ::fsetxattr(descriptor_, name.c_str(), value.data(), value.size(), 0) != 0)
+            return "its extended attribute " + name + " cannot be copied to a new file beside it";
+        attributes_.emplace_back(name, std::move(value));
+    }
+    return String();
+}
+
 void FileReplacement::WriteInPlace(const String& reason) {
     in_place_ = true;
     path_ = target_;
     in_place_reason_ = reason;
+    if (StepHook()) StepHook()(Step::LOOKED, target_, -1);
+}
+
+int FileReplacement::OpenInPlace() const {
+    // Never a link, never a new file, and never a cut before the file is
+    // known to be the one looked at; a FIFO put there does not hold us.
+    const int descriptor = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0 && errno != ELOOP && errno != ENOENT && errno != ENXIO)
+        SystemError("Could not open output stream: %s", target_.c_str());
+    struct stat status {};
+    const bool same = descriptor >= 0 && ::fstat(descriptor, &status) == 0 &&
+                      (replaces_regular_ ? S_ISREG(status.st_mode) : S_ISCHR(status.st_mode)) &&
+                      status.st_dev == device_ && status.st_ino == inode_;
+    if (!same) {
+        if (descriptor >= 0) ::close(descriptor);
+        Error("Could not save %s: the file changed while it was saved", target_.c_str());
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    if (replaces_regular_ && ::ftruncate(descriptor, 0) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+        SystemError("Could not write all data: %s", target_.c_str());
+    }
+    return descriptor;
 }
 
 void FileReplacement::AddLoss(Exception& failure) const {
@@ -204,31 +259,55 @@ void FileReplacement::AddLoss(Exception& failure) const {
 }
 
 FileReplacement::~FileReplacement() {
+    if (descriptor_ >= 0) ::close(descriptor_);
     if (!committed_ && !in_place_ && !path_.empty()) ::unlink(path_.c_str());
 }
 
-void FileReplacement::Commit() {
-    if (committed_) return;
-    if (!in_place_) {
-        const bool kept = replaces_regular_ && mode_ == SavedMode::KEPT;
-        const mode_t bits = kept ? static_cast<mode_t>(kept_mode_) : NewFileMode(mode_);
-        if (::chmod(path_.c_str(), bits) != 0) SystemError("Could not set the mode of the new %s", target_.c_str());
-        if (std::rename(path_.c_str(), target_.c_str()) != 0) SystemError("Could not write file: %s", target_.c_str());
-    }
-    committed_ = true;
+// Owner and group first: a change of owner clears the set-user and set-group
+// bits that the mode may then give; the ACLs last, as the mode changes them.
+void FileReplacement::KeepOwnerModeAndAttributes(int descriptor) const {
+    if ((give_owner_ || give_group_) &&
+        ::fchown(descriptor, give_owner_ ? owner_ : static_cast<uid_t>(-1), give_group_ ? group_ : static_cast<gid_t>(-1)) != 0)
+        SystemError("Could not give the new %s its owner and group", target_.c_str());
+    const bool kept = replaces_regular_ && mode_ == SavedMode::KEPT;
+    const mode_t bits = kept ? static_cast<mode_t>(kept_mode_) : NewFileMode(mode_);
+    if (::fchmod(descriptor, bits) != 0) SystemError("Could not set the mode of the new %s", target_.c_str());
+    for (const auto& [name, value] : attributes_)
+        if (::fsetxattr(descriptor, name.c_str(), value.data(), value.size(), 0) != 0)
+            SystemError("Could not copy the extended attribute %s to the new %s", name.c_str(), target_.c_str());
 }
 
-void FileReplacement::Write(const std::function<void(const String& path)>& write) {
+void FileReplacement::Write(const std::function<void(FileOutputStream& out)>& write) {
+    Assert(!committed_, "Assert failed: !committed_");
+    const int descriptor = in_place_ ? OpenInPlace() : std::exchange(descriptor_, -1);
+    // The stream closes the descriptor; its messages name the target.
+    FileOutputStream out(descriptor, target_);
     try {
-        write(path_);
+        try {
+            write(out);
+            if (!out.flush()) Error("Could not write all data: %s", target_.c_str());
+            if (StepHook()) StepHook()(Step::WRITTEN, target_, descriptor);
+            if (!in_place_) KeepOwnerModeAndAttributes(descriptor);
+            out.Close();
+        } catch (const Exception&) {
+            // A failed write or close is the cause of whatever the writer made of it.
+            out.RaiseWriteError();
+            throw;
+        }
     } catch (Exception& failure) {
         AddLoss(failure);
         throw;
     }
-    Commit();
+    if (!in_place_ && std::rename(path_.c_str(), target_.c_str()) != 0)
+        SystemError("Could not write file: %s", target_.c_str());
+    committed_ = true;
 }
 
-void ReplaceFile(const String& target, const std::function<void(const String& path)>& write, SavedMode mode) {
+void FileReplacement::SetStepHookForTesting(std::function<void(Step, const String&, int)> hook) {
+    StepHook() = std::move(hook);
+}
+
+void ReplaceFile(const String& target, const std::function<void(FileOutputStream& out)>& write, SavedMode mode) {
     FileReplacement(target, mode).Write(write);
 }
 

@@ -8,20 +8,32 @@
 //   itself is replaced, never the file it points to);
 // - a character device (a terminal, /dev/null): written in place;
 // - a FIFO, a socket, a directory or a block device: refused, naming it.
-// A regular file's new file gets its group, its extended attributes of the
-// user namespace and its ACLs and, where the process may, its owner. When
-// the folder refuses a new file, or the new file cannot take the owner, the
-// group or an attribute, a target that the process may write is written in
-// place, as a save in place would, keeping all of them; one that it may not
-// write is replaced by rename, the new file then the saver's.
+// A regular file's new file gets its owner (where the process may give it),
+// its group, its mode, its ACLs and its extended attributes of the user
+// namespace. When the folder refuses a new file, or the new file cannot take
+// the owner, the group or an attribute, a target that the process may write
+// is written in place, as a save in place would, keeping all of them; one
+// that it may not write is replaced by rename, the new file then the saver's.
+//
+// Every step after the look at the target goes through a descriptor the
+// replacement opened: the new file is made exclusively and never opened again
+// by name, and a file written in place is opened without following a link or
+// creating anything, and written only when it is still the file looked at.
 
 #include <functional>
+#include <vector>
 
 #include "core/string.h"
 
 namespace Nelo {
 
 class Exception;
+class FileOutputStream;
+}  // namespace Nelo
+
+struct stat;
+
+namespace Nelo {
 
 // The permission bits of a file written through a replacement.
 enum class SavedMode {
@@ -32,43 +44,66 @@ enum class SavedMode {
 
 class FileReplacement {
 public:
-    // Creates the new file, empty, in the target's folder, or chooses to
-    // write in place. Raises, naming the target, for a target that cannot
-    // be written over, and naming the folder when the folder refused.
+    // Looks at the target and creates the new file, empty and the saver's
+    // with mode 0600, in the target's folder, or chooses to write in place.
+    // Raises, naming the target, for a target that cannot be written over,
+    // and naming the folder when the folder refused.
     explicit FileReplacement(const String& target, SavedMode mode = SavedMode::KEPT);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
     // Removes the new file unless it was put in place.
     ~FileReplacement();
 
-    // The name the writer opens (truncating) and writes.
-    const String& Path() const { return path_; }
+    const String& Target() const { return target_; }
     // Whether the writer writes the target itself, and why, as a clause:
     // "its folder takes no new file to write it beside itself".
     bool InPlace() const { return in_place_; }
     const String& InPlaceReason() const { return in_place_reason_; }
-    // Gives the written file its mode and renames it over the target; does
-    // nothing more for a file written in place.
-    void Commit();
-    // Has write write the name to write, then commits; a failure of write
-    // gets the loss added (AddLoss) and passes on.
-    void Write(const std::function<void(const String& path)>& write);
+
+    // Has write write the file through a stream whose messages name the
+    // target; then gives a new file the owner, group, mode and attributes,
+    // closes it and renames it over the target. A failed write, flush or
+    // close raises "Could not write all data: " + target + ": " + the
+    // system's reason, the old file as it was, or, written in place, with
+    // the loss added (AddLoss). A file to write in place that is no longer
+    // the regular file (or device) looked at is refused, nothing written.
+    void Write(const std::function<void(FileOutputStream& out)>& write);
     // Adds to the failure of a writer that wrote a regular file in place and
     // changed it: "<target> was written in place and is now cut: its old
     // content is lost".
     void AddLoss(Exception& failure) const;
 
+    // Where a save stands, for tests that act between the steps.
+    enum class Step {
+        LOOKED,   // the target examined; descriptor: the new file, or -1 in place
+        WRITTEN,  // the content written, nothing else given yet
+    };
+    // Called with the step, the target and the descriptor; empty to end.
+    static void SetStepHookForTesting(std::function<void(Step, const String& target, int descriptor)> hook);
+
 private:
     void WriteInPlace(const String& reason);
+    // What the new file cannot keep of target, as a clause, or empty.
+    String LookAtOwnerAndAttributes(const struct stat& target);
+    int OpenInPlace() const;
+    void KeepOwnerModeAndAttributes(int descriptor) const;
 
     String target_;
     String path_;
     SavedMode mode_;
+    int descriptor_ = -1;
     bool in_place_ = false;
     bool committed_ = false;
-    // The mode of the regular file being replaced.
+    // What the replaced regular file, or the device written in place, was.
     bool replaces_regular_ = false;
+    unsigned long long device_ = 0;
+    unsigned long long inode_ = 0;
     unsigned kept_mode_ = 0;
+    unsigned owner_ = 0;
+    unsigned group_ = 0;
+    bool give_owner_ = false;
+    bool give_group_ = false;
+    std::vector<std::pair<String, std::vector<char>>> attributes_;
     String in_place_reason_;
     // The size and modification time of the regular file before, to tell
     // whether a failed writer changed it.
@@ -76,8 +111,8 @@ private:
     long long old_time_ = 0;
 };
 
-// Writes target through a FileReplacement: write gets the name to write.
-void ReplaceFile(const String& target, const std::function<void(const String& path)>& write,
+// Writes target through a FileReplacement.
+void ReplaceFile(const String& target, const std::function<void(FileOutputStream& out)>& write,
                  SavedMode mode = SavedMode::KEPT);
 
 // The name of the new file beside target: target's name, cut back (at a

@@ -66,21 +66,51 @@ private:
     String path_;
 };
 
-// A file buffer that keeps the system's error of the first write that failed.
-class RecordingFileBuffer : public std::filebuf {
+// A file buffer over a descriptor, written through the system's write, that
+// keeps the system's error of the first write or close that failed: a
+// network file system reports a full quota only when the file is closed.
+class RecordingFileBuffer : public std::streambuf {
 public:
-    // errno of the first failed write, 0 while none failed.
+    RecordingFileBuffer();
+    RecordingFileBuffer(const RecordingFileBuffer&) = delete;
+    RecordingFileBuffer& operator=(const RecordingFileBuffer&) = delete;
+    ~RecordingFileBuffer() override;
+
+    // Creates or empties the file, or appends to it; false with errno set.
+    bool Open(const String& path, bool append);
+    // Takes the descriptor, which it closes.
+    void Adopt(int descriptor);
+    int Descriptor() const { return descriptor_; }
+    // Writes what is held and closes the descriptor; false when a write or
+    // the close failed, now or before.
+    bool Close();
+
+    // errno of the first failed write or close, 0 while none failed.
     int WriteError() const { return write_error_; }
 
 protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* s, std::streamsize count) override;
     int sync() override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 
 private:
-    void Record();
+    bool WriteAll(const char* bytes, std::size_t count);
+    bool Drain();
+    void Record(int error);
+
+    int descriptor_ = -1;
+    std::unique_ptr<char[]> held_;
     int write_error_ = 0;
 };
+
+// Closes a descriptor that was written; the system's error, or 0. Every
+// written file of the file layer is closed here.
+int CloseWrittenFile(int descriptor);
+// Has every later CloseWrittenFile report error (after closing): tests of
+// file systems that fail at close. 0 ends it.
+void FailWrittenFileClosesForTesting(int error);
 
 class FileOutputStream : public OutputStream {
 public:
@@ -89,19 +119,24 @@ public:
     // shown in place of path when it is given: the file that a new file
     // written beside it will replace.
     explicit FileOutputStream(const String& path, bool append = false, const String& shown = String());
+    // Writes the open descriptor, which it closes; messages name shown.
+    FileOutputStream(int descriptor, const String& shown);
     // Flushes and closes; errors on close are ignored.
     ~FileOutputStream() override;
 
     // Flushes and closes the file. Raises "Could not write all data: " + path
-    // when the stream failed before or a byte did not reach the file.
+    // when the stream failed before, a byte did not reach the file or the
+    // close failed.
     void Close();
 
-    // When a write failed, raises "Could not write all data: " + shown + ": "
+    // When a write or the close failed, raises "Could not write all data: " + shown + ": "
     // and the system's reason ("File too large"); a writer calls it on its
     // own failures, which a failed write may have caused.
     void RaiseWriteError() const;
-    // errno of the first write that failed, 0 while none failed.
+    // errno of the first write or close that failed, 0 while none failed.
     int WriteError() const { return buffer_.WriteError(); }
+    // The open file's descriptor, -1 once closed.
+    int Descriptor() const { return buffer_.Descriptor(); }
 
     // "FileOutputStream(" + shown + ")".
     String Name() const override;

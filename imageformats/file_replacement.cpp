@@ -15,17 +15,7 @@ void WriteImageFile(const String& path, OutputStream* stream, const std::functio
         write(*stream);
         return;
     }
-    FileReplacement(path).Write([&](const String& written) {
-        // Messages name the target, not the new file beside it.
-        FileOutputStream out(written, false, path);
-        try {
-            write(out);
-            out.Close();
-        } catch (const Exception&) {
-            out.RaiseWriteError();
-            throw;
-        }
-    });
+    ReplaceFile(path, [&](FileOutputStream& out) { write(out); });
 }
 
 }  // namespace Nelo

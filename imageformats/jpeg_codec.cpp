@@ -209,15 +209,4 @@ void JpegReadFrom(j_decompress_ptr info, InputStream* stream, JpegStreamSource* 
     jpeg_stdio_src(info, file.Get());
 }
 
-void JpegWriteTo(j_compress_ptr info, OutputStream* stream, JpegStreamDestination* destination, StdioFile& file,
-                 std::optional<FileReplacement>& replacement, const String& path) {
-    if (stream) {
-        destination->Install(info, stream);
-        return;
-    }
-    replacement.emplace(path);
-    if (!file.Open(replacement->Path(), "wb")) Error("Could not save to JPEG (%s)", path.c_str());
-    jpeg_stdio_dest(info, file.Get());
-}
-
 }  // namespace Nelo

@@ -76,10 +76,6 @@ using JpegCompressor = JpegCodec<jpeg_compress_struct, jpeg_CreateCompress, jpeg
 // + ")" when it cannot be opened.
 void JpegReadFrom(j_decompress_ptr info, InputStream* stream, JpegStreamSource* source, StdioFile& file,
                   const String& path);
-// The same for writing, into the file of replacement, made for path (see
-// FileReplacement); raises "Could not save to JPEG (" + path + ")".
-void JpegWriteTo(j_compress_ptr info, OutputStream* stream, JpegStreamDestination* destination, StdioFile& file,
-                 std::optional<FileReplacement>& replacement, const String& path);
 
 // The frame header (the SOFn segment) of a JPEG file: its marker (0xC0 for
 // SOF0...) and the offset of the byte after it; end -1 when none comes

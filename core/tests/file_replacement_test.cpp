@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/file_stream.h"
 #include "core/tests/child_without_create.h"
 #include "core/tests/scratch_directory.h"
 
@@ -42,8 +43,10 @@ std::string Content(const std::string& path) {
     return text.str();
 }
 
+void Put(FileOutputStream& out, const std::string& text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
+
 void Save(const std::string& target, const std::string& text, SavedMode mode = SavedMode::KEPT) {
-    ReplaceFile(target, [&](const String& path) { WriteText(path, text); }, mode);
+    ReplaceFile(target, [&](FileOutputStream& out) { Put(out, text); }, mode);
 }
 
 int FileCount(const std::string& folder) {
@@ -174,8 +177,8 @@ TEST(FileReplacement, AFailedWriteKeepsTheOldFile) {
     ScratchDirectory scratch;
     const std::string target = scratch.Write("a.mov", "old");
     EXPECT_EQ(MessageOf([&] {
-                  ReplaceFile(target, [](const String& path) {
-                      WriteText(path, "half");
+                  ReplaceFile(target, [](FileOutputStream& out) {
+                      Put(out, "half");
                       Error("Disk full");
                   });
               }),
@@ -372,8 +375,8 @@ TEST(FileReplacement, ASaveKeepsTheExtendedAttributes) {
     EXPECT_EQ(FileCount(scratch->Path()), 1);
 }
 
-// A failure while writing in place says that the old file is lost; one
-// before the file was touched says nothing of the kind.
+// A failure while writing in place says that the old file is lost, also
+// before the writer wrote a byte: the file was emptied for it.
 TEST(FileReplacement, AFailureInPlaceSaysTheOldFileIsCut) {
     ScratchDirectory scratch;
     chmod(scratch.Path().c_str(), 0755);
@@ -387,8 +390,8 @@ TEST(FileReplacement, AFailureInPlaceSaysTheOldFileIsCut) {
         std::string messages;
         const auto fail = [&](bool write_first) {
             try {
-                ReplaceFile(target, [&](const String& path) {
-                    if (write_first) WriteText(path, "half");
+                ReplaceFile(target, [&](FileOutputStream& out) {
+                    if (write_first) Put(out, "half");
                     Error("Disk full");
                 });
             } catch (const Exception& failure) {
@@ -399,8 +402,158 @@ TEST(FileReplacement, AFailureInPlaceSaysTheOldFileIsCut) {
         fail(true);
         return messages;
     });
-    EXPECT_EQ(result, "Disk full\nDisk full\n" + target + " was written in place and is now cut: its old content is lost\n");
+    const std::string cut = target + " was written in place and is now cut: its old content is lost\n";
+    EXPECT_EQ(result, "Disk full\n" + cut + "Disk full\n" + cut);
     EXPECT_EQ(Content(target), "half");
+}
+
+// Acts at a step of every save in this process until destroyed.
+class StepHook {
+public:
+    explicit StepHook(std::function<void(FileReplacement::Step, const String&, int)> hook) {
+        FileReplacement::SetStepHookForTesting(std::move(hook));
+    }
+    StepHook(const StepHook&) = delete;
+    StepHook& operator=(const StepHook&) = delete;
+    ~StepHook() { FileReplacement::SetStepHookForTesting(nullptr); }
+};
+
+uid_t OwnerOfDescriptor(int descriptor) {
+    struct stat status {};
+    fstat(descriptor, &status);
+    return status.st_uid;
+}
+
+// A file that another user may write is written in place; when its owner
+// swaps it, between the look and the write, for a link to the saver's own
+// private file or for a fresh copy, the save is refused and neither the
+// private file nor the copy is written or cut.
+TEST(FileReplacement, AFileSwappedAfterTheLookIsNotWrittenInPlace) {
+    NELO_REQUIRE_SUPERUSER();
+    struct Case {
+        const char* name;
+        // Puts the swapped file at swap, in the child.
+        std::function<void(const std::string& swap, const std::string& mine)> prepare;
+        // What stays at the target's name.
+        mode_t type;
+    };
+    const Case cases[] = {
+        {"a link to the saver's private file",
+         [](const std::string& swap, const std::string& mine) { symlink(mine.c_str(), swap.c_str()); }, S_IFLNK},
+        {"a fresh copy", [](const std::string& swap, const std::string&) { WriteText(swap, "fresh copy"); },
+         S_IFREG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        chmod(scratch.Path().c_str(), 0755);
+        // Shared as studios set them up: everybody may create and rename.
+        const std::string shared = scratch / "shared";
+        std::filesystem::create_directory(shared);
+        chmod(shared.c_str(), 0777);
+        const std::string target = shared + "/a.png";
+        WriteText(target, "old picture");
+        ASSERT_EQ(chown(target.c_str(), STRANGER, STRANGER), 0);
+        ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+        const std::string mine = shared + "/mine";
+        const std::string swap = shared + "/swap";
+
+        const std::string result = testing::InChildAs({NOBODY, NOGROUP, {}}, [&] {
+            WriteText(mine, "private");
+            chmod(mine.c_str(), 0600);
+            bool in_place = false;
+            const StepHook hook([&](FileReplacement::Step step, const String&, int descriptor) {
+                if (step != FileReplacement::Step::LOOKED) return;
+                in_place = descriptor < 0;
+                c.prepare(swap, mine);
+                std::rename(swap.c_str(), target.c_str());
+            });
+            const std::string message = MessageOf([&] { Save(target, "new picture"); });
+            return std::string(in_place ? "in place" : "by rename") + "\n" + message + "\n" + Content(mine);
+        });
+        EXPECT_EQ(result, "in place\nCould not save " + target + ": the file changed while it was saved\nprivate");
+        EXPECT_EQ(Content(mine), "private");
+        EXPECT_EQ(Permissions(mine), 0600u);
+        EXPECT_EQ(Type(target), c.type);
+        if (c.type == S_IFREG) {
+            EXPECT_EQ(Content(target), "fresh copy");
+        }
+    }
+}
+
+// The superuser's save over a user's file in a sticky folder keeps its owner
+// and group. The new file is the superuser's until its content is written
+// and is never opened again by name: swapped then for a link to a private
+// file of the superuser, the private file keeps its content and mode.
+TEST(FileReplacement, TheSuperuserGivesTheOwnerOnlyOnceTheContentIsWritten) {
+    NELO_REQUIRE_SUPERUSER();
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "new file swapped for a link" : "plain save");
+        ScratchDirectory scratch;
+        chmod(scratch.Path().c_str(), 0755);
+        const std::string sticky = scratch / "s";
+        std::filesystem::create_directory(sticky);
+        chmod(sticky.c_str(), 01777);
+        const std::string target = sticky + "/a.png";
+        WriteText(target, "old");
+        ASSERT_EQ(chown(target.c_str(), NOBODY, NOGROUP), 0);
+        ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+        const std::string secret = scratch.Write("secret", "secret");
+        chmod(secret.c_str(), 0600);
+
+        std::vector<uid_t> owners;
+        const StepHook hook([&](FileReplacement::Step step, const String&, int descriptor) {
+            owners.push_back(OwnerOfDescriptor(descriptor));
+            if (step != FileReplacement::Step::WRITTEN || !swapped) return;
+            const std::string name = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor));
+            const std::string link = sticky + "/link";
+            symlink(secret.c_str(), link.c_str());
+            std::rename(link.c_str(), name.c_str());
+        });
+        EXPECT_EQ(MessageOf([&] { Save(target, "new picture"); }), "(no exception)");
+        EXPECT_EQ(owners, (std::vector<uid_t>{0, 0}));
+        EXPECT_EQ(Content(secret), "secret");
+        EXPECT_EQ(Permissions(secret), 0600u);
+        EXPECT_EQ(OwnerOf(secret), (Owner{0, 0}));
+        if (!swapped) {
+            EXPECT_EQ(Content(target), "new picture");
+            EXPECT_EQ(OwnerOf(target), (Owner{NOBODY, NOGROUP}));
+            EXPECT_EQ(Permissions(target), 0644u);
+        }
+        EXPECT_EQ(FileCount(sticky), 1);
+    }
+}
+
+// Network file systems report a full quota at close: a save whose close
+// fails names the target and the reason; by rename the old file stays
+// whole, in place it is said to be cut.
+TEST(FileReplacement, AFailedCloseFailsTheSave) {
+    ScratchDirectory scratch;
+    chmod(scratch.Path().c_str(), 0755);
+    const std::string folder = scratch / "closed";
+    std::filesystem::create_directory(folder);
+    const std::string renamed = scratch.Write("renamed.res", "old");
+    const std::string in_place = folder + "/in_place.res";
+    WriteText(in_place, "old");
+    chmod(in_place.c_str(), 0666);
+    chmod(folder.c_str(), 0555);
+    const auto save = [](const std::string& target) {
+        FailWrittenFileClosesForTesting(EDQUOT);
+        std::string messages;
+        try {
+            Save(target, "new");
+        } catch (const Exception& failure) {
+            for (const String& message : failure.Messages()) messages += message + "\n";
+        }
+        FailWrittenFileClosesForTesting(0);
+        return messages;
+    };
+    EXPECT_EQ(save(renamed), "Could not write all data: " + renamed + ": Disk quota exceeded\n");
+    EXPECT_EQ(Content(renamed), "old");
+    EXPECT_EQ(FileCount(scratch.Path()), 2);
+    EXPECT_EQ(testing::InChildWithoutCreate([&] { return save(in_place); }),
+              "Could not write all data: " + in_place + ": Disk quota exceeded\n" + in_place +
+                  " was written in place and is now cut: its old content is lost\n");
 }
 
 }  // namespace

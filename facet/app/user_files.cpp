@@ -5,6 +5,7 @@
 #include "base/resources_file.h"
 #include "core/errors.h"
 #include "core/file_replacement.h"
+#include "core/file_stream.h"
 
 namespace Nelo::Facet {
 
@@ -13,7 +14,7 @@ void LoadRegularFile(Resources& tree, const String& path, bool optional) {
 }
 
 void SaveBeside(const Resources& tree, const String& path, SavedMode mode) {
-    ReplaceFile(path, [&](const String& written) { tree.Save(written, path); }, mode);
+    ReplaceFile(path, [&](FileOutputStream& out) { tree.Save(out); }, mode);
 }
 
 }  // namespace Nelo::Facet

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "imageformats/file_replacement.h"
 #include "imageformats/jpeg_codec.h"
 #include "imageformats/legacy/old_image_formats.h"
 #include "imageformats/pixel_budget.h"
@@ -81,37 +82,37 @@ void OldImage::JpegFormat::Read(const String& path, void* object, const Resource
 void OldImage::JpegFormat::Write(const String& path, void* object, const Resources& options, OutputStream* stream) {
     const OldImage& image = *static_cast<const OldImage*>(object);
     const int quality = JpegQuality(options);
-    auto compressor = std::make_unique<JpegCompressor>();
-    jpeg_compress_struct* info = &compressor->info;
-    LibraryFailure& errors = compressor->errors.failure;
-    const auto transfer = stream ? std::make_unique<GlobalTransfer<JpegStreamDestination>>() : nullptr;
     RefuseEmptyImage(Vector2<int>(image.width_, image.height_), path);
-    StdioFile file;
-    std::optional<FileReplacement> replacement;
-    JpegWriteTo(info, stream, transfer ? &transfer->Get() : nullptr, file, replacement, path);
+    // A file goes through the replacement's stream, which names the file and
+    // the system's reason when a write fails.
+    WriteImageFile(path, stream, [&](OutputStream& out) {
+        auto compressor = std::make_unique<JpegCompressor>();
+        jpeg_compress_struct* info = &compressor->info;
+        LibraryFailure& errors = compressor->errors.failure;
+        GlobalTransfer<JpegStreamDestination> transfer;
+        transfer.Get().Install(info, &out);
 
-    const int width = image.width_, height = image.height_;
-    errors.Run([&] {
-        info->image_width = static_cast<JDIMENSION>(width);
-        info->image_height = static_cast<JDIMENSION>(height);
-        info->input_components = 3;
-        info->in_color_space = JCS_RGB;
-        jpeg_set_defaults(info);
-        jpeg_set_quality(info, quality, TRUE);
-        jpeg_start_compress(info, TRUE);
+        const int width = image.width_, height = image.height_;
+        errors.Run([&] {
+            info->image_width = static_cast<JDIMENSION>(width);
+            info->image_height = static_cast<JDIMENSION>(height);
+            info->input_components = 3;
+            info->in_color_space = JCS_RGB;
+            jpeg_set_defaults(info);
+            jpeg_set_quality(info, quality, TRUE);
+            jpeg_start_compress(info, TRUE);
+        });
+        std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+        JSAMPROW pointer = row.data();
+        for (int i = 0; i < height; ++i) {
+            // Top row first; alpha is dropped.
+            const std::uint32_t* in = image.ConstPixel(0, height - 1 - i);
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<JSAMPLE>(in[x] >> (8 * c));
+            errors.Run([&] { jpeg_write_scanlines(info, &pointer, 1); });
+        }
+        errors.Run([&] { jpeg_finish_compress(info); });
     });
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-    JSAMPROW pointer = row.data();
-    for (int i = 0; i < height; ++i) {
-        // Top row first; alpha is dropped.
-        const std::uint32_t* in = image.ConstPixel(0, height - 1 - i);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<JSAMPLE>(in[x] >> (8 * c));
-        errors.Run([&] { jpeg_write_scanlines(info, &pointer, 1); });
-    }
-    errors.Run([&] { jpeg_finish_compress(info); });
-    if (!file.Close()) Error("Could not save to JPEG (%s)", path.c_str());
-    if (replacement) replacement->Commit();
 }
 
 }  // namespace Nelo

@@ -21,15 +21,12 @@ void OldImage::SgiFormat::Read(const String& path, void* object, const Resources
 void OldImage::SgiFormat::Write(const String& path, void* object, const Resources&, OutputStream* stream) {
     const OldImage& image = *static_cast<const OldImage*>(object);
     RefuseEmptyImage({image.width_, image.height_}, path);
-    if (stream) {
-        const int r = longstoimage(image.data_, image.width_, image.height_, 4, *stream, image.stride_);
-        Assert(r != 0, "Assert failed: r");
-        return;
-    }
-    FileReplacement replacement(path);
-    const int r = longstoimage(image.data_, image.width_, image.height_, 4, replacement.Path(), image.stride_);
-    Assert(r != 0, "Assert failed: r");
-    replacement.Commit();
+    // A file goes through the replacement's stream, which names the file and
+    // the system's reason when a write fails.
+    WriteImageFile(path, stream, [&](OutputStream& out) {
+        if (longstoimage(image.data_, image.width_, image.height_, 4, out, image.stride_) == 0)
+            Error("Could not save SGI (%s)", path.c_str());
+    });
 }
 
 }  // namespace Nelo

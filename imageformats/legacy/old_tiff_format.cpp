@@ -87,35 +87,36 @@ void OldImage::TiffFormat::Read(const String& path, void* object, const Resource
 void OldImage::TiffFormat::Write(const String& path, void* object, const Resources&, OutputStream* stream) {
     const OldImage& image = *static_cast<const OldImage*>(object);
     RefuseEmptyImage({image.width_, image.height_}, path);
-    TiffStream data;
-    data.output = stream;
-    std::optional<FileReplacement> replacement;
-    if (!stream) replacement.emplace(path);
-    TiffHandle handle(OpenTiff(replacement ? replacement->Path() : path, "w", data,
-                               stream ? String("Could not write TIFF stream") : "Could not write TIFF file (" + path + ")"));
-    TIFF* tiff = handle.Get();
-    const int width = image.width_, height = image.height_;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
-    // Marks the fourth sample as alpha; without it libtiff warns on every read.
-    const std::uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
-    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1u);
-    TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, "");
-    // The file's first scanline is the image's top row.
-    for (int s = height - 1; s >= 0; --s) {
-        const std::uint32_t* row = image.ConstPixel(0, height - 1 - s);
-        if (TIFFWriteScanline(tiff, const_cast<std::uint32_t*>(row), static_cast<std::uint32_t>(s), 0) < 0)
-            RaiseTiffFailure(data, "Problem writing TIFF (" + path + ", scanline " + std::to_string(s) + ")");
-    }
-    if (!TIFFFlush(tiff)) RaiseTiffFailure(data, "Problem writing TIFF (" + path + ")");
-    handle.Close();
-    if (replacement) replacement->Commit();
+    // A file goes through the replacement's stream, which names the file and
+    // the system's reason when a write fails.
+    WriteImageFile(path, stream, [&](OutputStream& out) {
+        TiffStream data;
+        data.output = &out;
+        TiffHandle handle(OpenTiff(path, "w", data,
+                                   stream ? String("Could not write TIFF stream") : "Could not write TIFF file (" + path + ")"));
+        TIFF* tiff = handle.Get();
+        const int width = image.width_, height = image.height_;
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+        // Marks the fourth sample as alpha; without it libtiff warns on every read.
+        const std::uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1u);
+        TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, "");
+        // The file's first scanline is the image's top row.
+        for (int s = height - 1; s >= 0; --s) {
+            const std::uint32_t* row = image.ConstPixel(0, height - 1 - s);
+            if (TIFFWriteScanline(tiff, const_cast<std::uint32_t*>(row), static_cast<std::uint32_t>(s), 0) < 0)
+                RaiseTiffFailure(data, "Problem writing TIFF (" + path + ", scanline " + std::to_string(s) + ")");
+        }
+        if (!TIFFFlush(tiff)) RaiseTiffFailure(data, "Problem writing TIFF (" + path + ")");
+        handle.Close();
+    });
 }
 
 }  // namespace Nelo

@@ -308,27 +308,17 @@ void Movie::Write(const String& path) {
     // One pass: "moov" comes before "mdat", and its chunk offsets take the
     // place that the sizing write gave the media data. The new file replaces
     // the old one only once it is complete.
-    const auto write = [&](const String& written) {
-        // Messages name the movie, not the new file beside it.
-        FileOutputStream stream(written, false, path);
+    const auto write = [&](FileOutputStream& stream) {
         stream.SetBinary(true);
         stream.SetSwap();
-        try {
-            WriteContext context;
-            context.media_data = media_data;
-            context.chunk_base = static_cast<std::int64_t>(layout.data_start);
-            WriteChildren(stream, &context);
-            if (context.chunk_base != static_cast<std::int64_t>(layout.data_start))
-                Error("Media data written at %lld, not at %llu where the chunk offsets put them: %s",
-                      static_cast<long long>(context.chunk_base), static_cast<unsigned long long>(layout.data_start),
-                      path.c_str());
-            stream.Close();
-        } catch (const Exception&) {
-            // A failed write leaves the stream unable to say where it is:
-            // the system's reason is the cause.
-            stream.RaiseWriteError();
-            throw;
-        }
+        WriteContext context;
+        context.media_data = media_data;
+        context.chunk_base = static_cast<std::int64_t>(layout.data_start);
+        WriteChildren(stream, &context);
+        if (context.chunk_base != static_cast<std::int64_t>(layout.data_start))
+            Error("Media data written at %lld, not at %llu where the chunk offsets put them: %s",
+                  static_cast<long long>(context.chunk_base), static_cast<unsigned long long>(layout.data_start),
+                  path.c_str());
     };
     try {
         FileReplacement replacement(path);

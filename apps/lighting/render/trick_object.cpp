@@ -8,8 +8,8 @@
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/file_replacement.h"
+#include "core/file_stream.h"
 #include "core/file_system.h"
-#include "core/text_file.h"
 
 namespace Nelo::Kestrel {
 
@@ -98,7 +98,7 @@ void TrickObject::StartRendererOnRib(const String& text) {
     const String path = RibFileName();
     // Written beside the target (mode 0600) and renamed over whatever stood
     // there, a link included, without following it.
-    ReplaceFile(path, [&](const String& written) { SaveString(written, text); }, SavedMode::PRIVATE);
+    ReplaceFile(path, [&](FileOutputStream& out) { out.write(text.data(), static_cast<std::streamsize>(text.size())); }, SavedMode::PRIVATE);
     StartRenderer(std::vector<String>{"render", path});
 }
 
