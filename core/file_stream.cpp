@@ -153,6 +153,11 @@ int RecordingFileBuffer::sync() { return Drain() ? 0 : -1; }
 
 RecordingFileBuffer::pos_type RecordingFileBuffer::seekoff(off_type offset, std::ios_base::seekdir direction,
                                                            std::ios_base::openmode) {
+    // Asking where the stream is writes nothing: the held bytes count.
+    if (offset == 0 && direction == std::ios_base::cur) {
+        const off_t at = descriptor_ < 0 ? -1 : ::lseek(descriptor_, 0, SEEK_CUR);
+        return pos_type(off_type(at < 0 ? -1 : at + (pptr() - pbase())));
+    }
     if (!Drain()) return pos_type(off_type(-1));
     const int whence = direction == std::ios_base::beg ? SEEK_SET : direction == std::ios_base::cur ? SEEK_CUR : SEEK_END;
     return pos_type(off_type(::lseek(descriptor_, offset, whence)));

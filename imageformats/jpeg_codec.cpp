@@ -1,10 +1,16 @@
 #include "imageformats/jpeg_codec.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <jerror.h>
 
 #include "core/errors.h"
 #include "core/stream.h"
@@ -13,52 +19,7 @@ namespace Nelo {
 
 namespace {
 
-JpegStreamSource& SourceOf(j_decompress_ptr info) { return *reinterpret_cast<JpegStreamSource*>(info->src); }
-
-void InitSource(j_decompress_ptr info) {
-    SourceOf(info).manager.next_input_byte = nullptr;
-    SourceOf(info).manager.bytes_in_buffer = 0;
-}
-
-boolean FillInputBuffer(j_decompress_ptr info) {
-    JpegStreamSource& source = SourceOf(info);
-    LibraryFailure& failure = JpegErrors::Of(info).failure;
-    int got = 0;
-    if (!Caught(failure, [&] { got = source.stream->Read(source.buffer, source.size, false); }))
-        failure.Fail(failure.Message());
-    if (got <= 0) failure.Fail("Reached unexpected end of JPEG image data");
-    source.manager.next_input_byte = source.buffer;
-    source.manager.bytes_in_buffer = static_cast<std::size_t>(got);
-    return TRUE;
-}
-
-// Moves the stream forward; a stream that cannot seek is read and dropped.
-void SkipInStream(JpegStreamSource& source, long bytes) {
-    std::streambuf* buffer = source.stream->rdbuf();
-    if (buffer && buffer->pubseekoff(bytes, std::ios_base::cur, std::ios_base::in) != std::streampos(-1)) return;
-    while (bytes > 0) {
-        const int got = source.stream->Read(source.buffer, static_cast<int>(std::min<long>(bytes, source.size)), false);
-        if (got <= 0) return;
-        bytes -= got;
-    }
-}
-
-void SkipInputData(j_decompress_ptr info, long bytes) {
-    if (bytes <= 0) return;
-    JpegStreamSource& source = SourceOf(info);
-    if (static_cast<std::size_t>(bytes) <= source.manager.bytes_in_buffer) {
-        source.manager.next_input_byte += bytes;
-        source.manager.bytes_in_buffer -= static_cast<std::size_t>(bytes);
-        return;
-    }
-    bytes -= static_cast<long>(source.manager.bytes_in_buffer);
-    source.manager.next_input_byte = source.buffer;
-    source.manager.bytes_in_buffer = 0;
-    LibraryFailure& failure = JpegErrors::Of(info).failure;
-    if (!Caught(failure, [&] { SkipInStream(source, bytes); })) failure.Fail(failure.Message());
-}
-
-void TermSource(j_decompress_ptr) {}
+std::atomic<long long> input_reads{0};
 
 JpegStreamDestination& DestinationOf(j_compress_ptr info) {
     return *reinterpret_cast<JpegStreamDestination*>(info->dest);
@@ -90,37 +51,68 @@ void TermDestination(j_compress_ptr info) {
 
 }  // namespace
 
-JpegFrameHeader FindJpegFrameHeader(const JpegReadAt& read_at) {
-    unsigned char bytes[2];
-    if (read_at(0, bytes, 2) != 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return {};
-    // Each step moves past at least one byte: the walk ends with the file.
-    for (long long position = 2;;) {
-        if (read_at(position++, bytes, 1) != 1) return {};
-        // Bytes between segments are passed over, as the library does.
-        if (bytes[0] != 0xFF) continue;
-        int marker = 0xFF;
-        while (marker == 0xFF) {
-            if (read_at(position++, bytes, 1) != 1) return {};
-            marker = bytes[0];
+void JpegFrameScanner::Feed(const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count && state_ != State::DONE;) {
+        if (state_ == State::SKIP) {
+            const auto step = static_cast<std::size_t>(std::min<long long>(skip_, static_cast<long long>(count - i)));
+            i += step;
+            position_ += static_cast<long long>(step);
+            skip_ -= static_cast<long long>(step);
+            if (skip_ == 0) state_ = State::BETWEEN;
+            continue;
         }
-        // Markers without a segment.
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        // The end of the image or the first scan before any frame.
-        if (marker == 0xD9 || marker == 0xDA) return {};
-        if (read_at(position, bytes, 2) != 2) return {};
-        const long long length = (static_cast<long long>(bytes[0]) << 8) | bytes[1];
-        // SOF0 to SOF15 but for the Huffman tables (C4), JPG (C8) and arithmetic conditioning (CC).
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return {marker, position + length};
-        position += std::max(length, 2LL);
+        const int byte = bytes[i++];
+        ++position_;
+        switch (state_) {
+        case State::START:
+            state_ = byte == 0xFF ? State::IMAGE : State::DONE;
+            break;
+        case State::IMAGE:
+            state_ = byte == 0xD8 ? State::BETWEEN : State::DONE;
+            break;
+        case State::BETWEEN:
+            // Bytes between segments are passed over, as the library does.
+            if (byte == 0xFF) state_ = State::MARKER;
+            break;
+        case State::MARKER:
+            if (byte == 0xFF) break;
+            marker_ = byte;
+            // Markers without a segment.
+            if (byte == 0x00 || byte == 0x01 || (byte >= 0xD0 && byte <= 0xD7))
+                state_ = State::BETWEEN;
+            // The end of the image or the first scan before any frame.
+            else if (byte == 0xD9 || byte == 0xDA)
+                state_ = State::DONE;
+            else {
+                length_start_ = position_;
+                state_ = State::LENGTH;
+            }
+            break;
+        case State::LENGTH:
+            length_ = static_cast<long long>(byte) << 8;
+            state_ = State::LENGTH_LOW;
+            break;
+        case State::LENGTH_LOW:
+            length_ |= byte;
+            // SOF0 to SOF15 but for the Huffman tables (C4), JPG (C8) and arithmetic conditioning (CC).
+            if (marker_ >= 0xC0 && marker_ <= 0xCF && marker_ != 0xC4 && marker_ != 0xC8 && marker_ != 0xCC) {
+                frame_ = {marker_, length_start_ + length_};
+                state_ = State::DONE;
+            } else {
+                skip_ = std::max(length_, 2LL) - 2;
+                state_ = skip_ > 0 ? State::SKIP : State::BETWEEN;
+            }
+            break;
+        case State::SKIP:
+        case State::DONE:
+            break;
+        }
     }
 }
 
-void CheckJpegCodedData(const jpeg_decompress_struct& info, const JpegFrameHeader& frame, long long size,
-                        const String& path) {
+long long NeededJpegCodedBytes(const jpeg_decompress_struct& info, const JpegFrameHeader& frame) {
     constexpr int SOF0 = 0xC0, SOF2 = 0xC2;
-    if (frame.end < 0 || frame.marker < SOF0 || frame.marker > SOF2 || info.num_components <= 0) return;
-    const long long coded_bytes = size - frame.end;
+    if (frame.end < 0 || frame.marker < SOF0 || frame.marker > SOF2 || info.num_components <= 0) return -1;
     int max_h = 1, max_v = 1;
     for (int i = 0; i < info.num_components; ++i) {
         max_h = std::max(max_h, info.comp_info[i].h_samp_factor);
@@ -134,60 +126,135 @@ void CheckJpegCodedData(const jpeg_decompress_struct& info, const JpegFrameHeade
         const long long down = (height * info.comp_info[i].v_samp_factor + 8LL * max_v - 1) / (8LL * max_v);
         blocks += across * down;
     }
-    const long long needed = (blocks + 7) / 8;
+    return (blocks + 7) / 8;
+}
+
+void CheckJpegCodedData(const jpeg_decompress_struct& info, const JpegFrameHeader& frame, long long size,
+                        const String& path) {
+    const long long needed = NeededJpegCodedBytes(info, frame);
+    if (needed < 0) return;
+    const long long coded_bytes = size - frame.end;
     if (coded_bytes < needed)
-        Error("JPEG frame of %lld x %lld pixels needs at least %lld bytes of coded data; the file has %lld: %s", width,
-              height, needed, std::max(coded_bytes, 0LL), path.c_str());
+        Error("JPEG frame of %lld x %lld pixels needs at least %lld bytes of coded data; the file has %lld: %s",
+              static_cast<long long>(info.image_width), static_cast<long long>(info.image_height), needed,
+              std::max(coded_bytes, 0LL), path.c_str());
 }
 
-void JpegInput::Open(j_decompress_ptr info, InputStream* stream, JpegStreamSource* source, const String& path) {
+JpegInput::~JpegInput() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void JpegInput::Open(j_decompress_ptr info, InputStream* stream, const String& path) {
+    path_ = path;
     if (stream) {
-        {
-            MemoryOutputStream copy(&whole_, true);
-            char buffer[JPEG_TRANSFER_SIZE];
-            for (int got; (got = stream->Read(buffer, sizeof buffer, false)) > 0;) copy.Write(buffer, got);
-        }
-        held_.emplace(&whole_);
+        stream_ = stream;
+    } else {
+        descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status {};
+        if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || S_ISDIR(status.st_mode))
+            Error("Could not open JPEG (%s)", path.c_str());
+        if (S_ISREG(status.st_mode)) size_ = status.st_size;
     }
-    JpegReadFrom(info, held_ ? &*held_ : nullptr, source, file_, path);
+    buffer_.resize(JPEG_BLOCK);
+    source_.input = this;
+    source_.manager.init_source = InitSource;
+    source_.manager.fill_input_buffer = FillInputBuffer;
+    source_.manager.skip_input_data = SkipInputData;
+    source_.manager.resync_to_restart = jpeg_resync_to_restart;
+    source_.manager.term_source = TermSource;
+    source_.manager.bytes_in_buffer = 0;
+    source_.manager.next_input_byte = nullptr;
+    info->src = &source_.manager;
 }
 
-void JpegInput::CheckCodedData(const jpeg_decompress_struct& info, const String& path) const {
-    long long size = -1;
-    JpegFrameHeader frame;
-    if (held_) {
-        size = whole_.Size();
-        frame = FindJpegFrameHeader([&](long long offset, unsigned char* bytes, long long count) {
-            const long long got = std::clamp(size - offset, 0LL, count);
-            if (got > 0) std::memcpy(bytes, whole_.Data() + offset, static_cast<std::size_t>(got));
-            return got;
-        });
-    } else if ((size = OpenFileLength(file_.Get())) >= 0) {
-        const int descriptor = fileno(file_.Get());
-        frame = FindJpegFrameHeader([&](long long offset, unsigned char* bytes, long long count) {
-            return static_cast<long long>(::pread(descriptor, bytes, static_cast<std::size_t>(count), offset));
-        });
+long long JpegInput::Pull(unsigned char* into, std::size_t count) {
+    ++input_reads;
+    long long got = 0;
+    if (stream_) {
+        got = stream_->Read(into, static_cast<int>(count), false);
+    } else {
+        ssize_t read = 0;
+        while ((read = ::read(descriptor_, into, count)) < 0 && errno == EINTR) {
+        }
+        if (read < 0) SystemError("Could not read JPEG (%s)", path_.c_str());
+        got = read;
     }
-    CheckJpegCodedData(info, frame, size, path);
+    if (got <= 0) return 0;
+    pulled_ += got;
+    // The frame-header walk sees the bytes on their way to the library.
+    if (!scanner_.Done()) scanner_.Feed(into, static_cast<std::size_t>(got));
+    return got;
 }
+
+void JpegInput::InitSource(j_decompress_ptr) {}
+
+boolean JpegInput::FillInputBuffer(j_decompress_ptr info) {
+    JpegInput& input = *reinterpret_cast<Source*>(info->src)->input;
+    jpeg_source_mgr& manager = input.source_.manager;
+    if (!input.ahead_.empty() && !input.ahead_given_) {
+        input.ahead_given_ = true;
+        manager.next_input_byte = input.ahead_.data();
+        manager.bytes_in_buffer = input.ahead_.size();
+        return TRUE;
+    }
+    LibraryFailure& failure = JpegErrors::Of(info).failure;
+    long long got = 0;
+    if (!Caught(failure, [&] { got = input.Pull(input.buffer_.data(), input.buffer_.size()); }))
+        failure.Fail(failure.Message());
+    if (got <= 0) {
+        if (input.pulled_ == 0) ERREXIT(info, JERR_INPUT_EMPTY);
+        if (input.stream_) failure.Fail("Reached unexpected end of JPEG image data");
+        // As libjpeg's own file source: a warning, and the end of the image.
+        WARNMS(info, JWRN_JPEG_EOF);
+        manager.next_input_byte = input.end_of_image_;
+        manager.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    manager.next_input_byte = input.buffer_.data();
+    manager.bytes_in_buffer = static_cast<std::size_t>(got);
+    return TRUE;
+}
+
+void JpegInput::SkipInputData(j_decompress_ptr info, long bytes) {
+    if (bytes <= 0) return;
+    jpeg_source_mgr& manager = *info->src;
+    while (bytes > static_cast<long>(manager.bytes_in_buffer)) {
+        bytes -= static_cast<long>(manager.bytes_in_buffer);
+        FillInputBuffer(info);
+    }
+    manager.next_input_byte += bytes;
+    manager.bytes_in_buffer -= static_cast<std::size_t>(bytes);
+}
+
+void JpegInput::TermSource(j_decompress_ptr) {}
+
+void JpegInput::CheckCodedData(const jpeg_decompress_struct& info, const String& path) {
+    const JpegFrameHeader& frame = scanner_.Frame();
+    if (size_ >= 0) {
+        CheckJpegCodedData(info, frame, size_, path);
+        return;
+    }
+    const long long needed = NeededJpegCodedBytes(info, frame);
+    if (needed < 0) return;
+    // No more than the check needs: the input may never end.
+    long long have = pulled_ - frame.end;
+    while (have < needed) {
+        const std::size_t at = ahead_.size();
+        ahead_.resize(at + static_cast<std::size_t>(std::min<long long>(needed - have, JPEG_BLOCK)));
+        const long long got = Pull(ahead_.data() + at, ahead_.size() - at);
+        ahead_.resize(at + static_cast<std::size_t>(got));
+        if (got == 0) break;
+        have += got;
+    }
+    CheckJpegCodedData(info, frame, frame.end + have, path);
+}
+
+long long JpegInput::ReadsForTesting() { return input_reads.load(); }
 
 int JpegQuality(const Resources& options) {
     String text;
     if (!options.GetText("quality", text)) text = "80";
     return std::atoi(text.c_str());
-}
-
-void JpegStreamSource::Install(j_decompress_ptr info, InputStream* from) {
-    stream = from;
-    size = JPEG_TRANSFER_SIZE;
-    manager.init_source = InitSource;
-    manager.fill_input_buffer = FillInputBuffer;
-    manager.skip_input_data = SkipInputData;
-    manager.resync_to_restart = jpeg_resync_to_restart;
-    manager.term_source = TermSource;
-    manager.bytes_in_buffer = 0;
-    manager.next_input_byte = nullptr;
-    info->src = &manager;
 }
 
 void JpegStreamDestination::Install(j_compress_ptr info, OutputStream* to) {
@@ -197,16 +264,6 @@ void JpegStreamDestination::Install(j_compress_ptr info, OutputStream* to) {
     manager.empty_output_buffer = EmptyOutputBuffer;
     manager.term_destination = TermDestination;
     info->dest = &manager;
-}
-
-void JpegReadFrom(j_decompress_ptr info, InputStream* stream, JpegStreamSource* source, StdioFile& file,
-                  const String& path) {
-    if (stream) {
-        source->Install(info, stream);
-        return;
-    }
-    if (!file.Open(path, "rb")) Error("Could not open JPEG (%s)", path.c_str());
-    jpeg_stdio_src(info, file.Get());
 }
 
 }  // namespace Nelo

@@ -23,9 +23,8 @@ void Image::JpegFormat::Read(const String& path, void* object, const Resources& 
     auto decompressor = std::make_unique<JpegDecompressor>();
     jpeg_decompress_struct* info = &decompressor->info;
     LibraryFailure& errors = decompressor->errors.failure;
-    const auto source = stream ? std::make_unique<JpegStreamSource>() : nullptr;
     JpegInput input;
-    input.Open(info, stream, source.get(), path);
+    input.Open(info, stream, path);
 
     errors.Run([&] { jpeg_read_header(info, TRUE); });
     const int channels = info->num_components == 1 ? 1 : 3;

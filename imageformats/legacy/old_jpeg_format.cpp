@@ -48,9 +48,11 @@ void OldImage::JpegFormat::Read(const String& path, void* object, const Resource
     auto decompressor = std::make_unique<JpegDecompressor>();
     jpeg_decompress_struct* info = &decompressor->info;
     LibraryFailure& errors = decompressor->errors.failure;
-    const auto transfer = stream ? std::make_unique<GlobalTransfer<JpegStreamSource>>() : nullptr;
-    JpegInput input;
-    input.Open(info, stream, transfer ? &transfer->Get() : nullptr, path);
+    // One stream read at a time, as the legacy reader allowed.
+    const auto transfer = stream ? std::make_unique<GlobalTransfer<JpegInput>>() : nullptr;
+    JpegInput file_input;
+    JpegInput& input = transfer ? transfer->Get() : file_input;
+    input.Open(info, stream, path);
 
     errors.Run([&] {
         jpeg_read_header(info, TRUE);
