@@ -10,6 +10,8 @@
 #include "base/resources_streams.h"
 #include "base/tests/resources_testing.h"
 #include "core/errors.h"
+#include "core/file_replacement.h"
+#include "core/file_stream.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/tests/scratch_directory.h"
@@ -245,6 +247,23 @@ TEST_F(ResourcesFileTest, AFullDiskIsReported) {
     tree.SetText("big", String(100000, 'x'));
     EXPECT_EQ(Failure([&] { tree.Save("/dev/full"); }),
               "Could not write resource file: /dev/full: No space left on device");
+}
+
+// Network file systems report a full quota only at close: a resource file
+// saved beside its target or written at its path fails with the reason, and
+// the old file saved beside stays whole.
+TEST_F(ResourcesFileTest, AFailedCloseIsReported) {
+    const String beside = File("beside.res");
+    WriteFile(beside, "old=1\n");
+    const String direct = File("direct.res");
+    Resources tree("a=1", true);
+    FailWrittenFileClosesForTesting(EDQUOT);
+    const std::string replaced = Failure([&] { ReplaceFile(beside, [&](FileOutputStream& out) { tree.Save(out); }); });
+    const std::string written = Failure([&] { tree.Save(direct); });
+    FailWrittenFileClosesForTesting(0);
+    EXPECT_EQ(replaced, "Could not write all data: " + beside + ": Disk quota exceeded");
+    EXPECT_EQ(ReadFile(beside), "old=1\n");
+    EXPECT_EQ(written, "Could not write resource file: " + direct + ": Disk quota exceeded");
 }
 
 TEST_F(ResourcesFileTest, ToStringShowsDuplicatesInOrder) {

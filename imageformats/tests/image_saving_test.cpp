@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_stream.h"
 #include "core/tests/child_without_create.h"
 #include "imageformats/tests/format_testing.h"
 
@@ -171,6 +172,21 @@ TEST(ImageSaving, AFailedWriteInPlaceSaysTheOldFileIsCut) {
                               " was written in place and is now cut: its old content is lost\n");
         EXPECT_EQ(Entries(folder), std::vector<std::string>{name});
     }
+}
+
+// Network file systems report a full quota only at close: a save whose
+// close fails names the file and the reason, and the old file stays whole.
+TEST(ImageSaving, AFailedCloseFailsTheSave) {
+    ScratchDirectory scratch;
+    const std::string path = scratch / "a.png";
+    Numbered({4, 3}).Save(path, nullptr, nullptr);
+    const std::string old = Contents(path);
+    FailWrittenFileClosesForTesting(EDQUOT);
+    const std::string message = MessageOf([&] { Numbered({8, 8}).Save(path, nullptr, nullptr); });
+    FailWrittenFileClosesForTesting(0);
+    EXPECT_EQ(message, "Could not write all data: " + path + ": Disk quota exceeded");
+    EXPECT_EQ(Contents(path), old);
+    EXPECT_EQ(Entries(scratch.Path()), std::vector<std::string>{"a.png"});
 }
 
 }  // namespace image_saving_test

@@ -1,5 +1,9 @@
 #include "imageformats/jpeg_format.h"
 
+#include <fstream>
+#include <string>
+
+#include "imageformats/jpeg_codec.h"
 #include "imageformats/tests/format_testing.h"
 
 namespace Nelo {
@@ -129,6 +133,47 @@ TEST(JpegFormat, FileAndStreamWritesAgree) {
     EXPECT_EQ(MessageOf([&] { format.Write(scratch / "no/such/dir.jpg", const_cast<Image*>(&image), Resources(), nullptr); }),
               "Could not make a new file in the folder " + scratch / "no/such" + " to save " +
                   scratch / "no/such/dir.jpg" + ": No such file or directory");
+}
+
+// The read and pread calls of this process so far, as the system counts them.
+long long ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:") return value;
+    return -1;
+}
+
+// Fill bytes (0xFF before a marker, which the standard allows) cost the
+// reader a read of a block, as they cost djpeg, not a read each.
+TEST(JpegFormat, FillBytesAreReadInBlocks) {
+    if (ReadCalls() < 0) GTEST_SKIP() << "the system does not count reads here (/proc/self/io)";
+    ScratchDirectory scratch;
+    Image picture(Vector2<int>(16, 16), PixelFormat(3, BYTE_COMPONENT));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) picture.SetPixel({x, y}, Colour(x / 16.0f, y / 16.0f, 0.5f, 1.0f));
+    const std::string plain = scratch / "plain.jpg";
+    picture.Save(plain, nullptr, nullptr);
+    constexpr std::size_t FILL = 8u << 20;
+    const std::string bytes = Contents(plain);
+    ASSERT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
+    const std::string filled = scratch.Write("filled.jpg", bytes.substr(0, 2) + std::string(FILL, '\xFF') + bytes.substr(2));
+
+    const auto reads_of = [](const std::string& path, Image& image) {
+        const long long before = ReadCalls();
+        Image::JpegFormat().Read(path, &image, Resources(), nullptr);
+        return ReadCalls() - before;
+    };
+    Image from_plain, from_filled;
+    const long long plain_reads = reads_of(plain, from_plain);
+    const long long filled_reads = reads_of(filled, from_filled);
+    EXPECT_EQ(from_filled.Size(), Vector2<int>(16, 16));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(from_filled.GetPixel({x, y}), from_plain.GetPixel({x, y}));
+    // The library's own reads of the fill, a block each; the walk to the
+    // frame header reads nothing more.
+    EXPECT_LE(filled_reads - plain_reads, static_cast<long long>(FILL / JPEG_BLOCK) + 1);
 }
 
 }  // namespace jpeg_format_test

@@ -8,9 +8,15 @@
 #include <OpenEXR/ImfRgbaFile.h>
 #include <tiffio.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/tests/program_runner.h"
@@ -449,7 +455,33 @@ TEST(ReadLimits, TinyJpegsAreBoundByTheirCodedData) {
                       ReadBytes(format, bytes);
                   }),
                   message + "memory");
+        // Through a FIFO, whose length nobody can tell: read until the data
+        // end, a few hundred bytes, and refused as from the file.
+        const std::string fifo = scratch / (std::string(c.name) + ".fifo");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        EXPECT_EQ(MessageWithinMemory(SMALL, [&] {
+                      signal(SIGPIPE, SIG_IGN);
+                      std::thread writer([&] {
+                          const int descriptor = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+                          if (descriptor < 0) return;
+                          [[maybe_unused]] const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+                          close(descriptor);
+                      });
+                      struct Join {
+                          std::thread& thread;
+                          ~Join() { thread.join(); }
+                      } join{writer};
+                      Image image;
+                      Image::JpegFormat().Read(fifo, &image, Resources(), nullptr);
+                  }),
+                  message + fifo);
     }
+    // An endless source is never read whole.
+    EXPECT_EQ(MessageWithinMemory(SMALL, [&] {
+                  Image image;
+                  Image::JpegFormat().Read("/dev/zero", &image, Resources(), nullptr);
+              }),
+              "JPEG error: Not a JPEG file: starts with 0x00 0x00");
 }
 
 }  // namespace read_limits_test

@@ -5,6 +5,10 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include "core/file_stream.h"
 #include "core/memory.h"
 #include "core/memory_stream.h"
+#include "core/tests/child_without_create.h"
 #include "imageformats/legacy/tests/legacy_testing.h"
 #include "imageformats/tests/bytes_testing.h"
 #include "imageformats/tests/memory_limit_testing.h"
@@ -396,6 +401,54 @@ TEST(OldImageFormats, AFailedSaveKeepsTheOldFile) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()),
                                 std::filesystem::directory_iterator()),
                   1);
+    }
+}
+
+// The legacy writers fail as the others do under a file size limit: the
+// target and the system's reason, the old file whole when it was replaced by
+// a new one, and said to be cut when it was written in place.
+TEST(OldImageFormats, AFailedWriteNamesTheFileAndTheSystemsReason) {
+    const auto save_under_limit = [](const OldImage& image, const std::string& path) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16384, 16384};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("could not limit the file size");
+        std::string messages;
+        try {
+            image.Save(path);
+        } catch (const Exception& failure) {
+            for (const String& message : failure.Messages()) messages += message + "\n";
+        }
+        return messages;
+    };
+    // Noise, so that the JPEG is as large as the others.
+    OldImage big(160, 160);
+    std::uint32_t state = 1;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x) Set(big, x, y, state = state * 1664525u + 1013904223u);
+    for (const char* name : {"a.tif", "a.jpg", "a.sgi"}) {
+        for (const bool in_place : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (in_place ? " in place" : " by rename"));
+            testing::ScratchDirectory scratch;
+            chmod(scratch.Path().c_str(), 0755);
+            const std::string folder = scratch / "f";
+            std::filesystem::create_directory(folder);
+            const std::string path = folder + "/" + name;
+            Picture(4, 3).Save(path);
+            chmod(path.c_str(), 0666);
+            const std::string old = testing::Contents(path);
+            if (in_place) chmod(folder.c_str(), 0555);
+            const auto save = [&] { return save_under_limit(big, path); };
+            const std::string result = in_place ? testing::InChildWithoutCreate(save) : testing::InChild(save);
+            const std::string failure = "Could not write all data: " + path + ": File too large\n";
+            if (in_place) {
+                EXPECT_EQ(result, failure + path + " was written in place and is now cut: its old content is lost\n");
+            } else {
+                EXPECT_EQ(result, failure);
+                EXPECT_EQ(testing::Contents(path), old);
+            }
+            chmod(folder.c_str(), 0755);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+        }
     }
 }
 
