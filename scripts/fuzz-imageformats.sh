@@ -14,9 +14,9 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_C_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_C_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all" \
   -DNELO_FUZZ=ON -DNELO_TESTS=OFF -DNELO_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j2 --target fuzz_image_formats
 data=$root/imageformats/tests/data
@@ -29,6 +29,27 @@ data=$root/imageformats/tests/data
 # AddressSanitizer's quarantine of freed blocks is kept small, so that the
 # limits measure the readers.
 export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64
+# UBSan stops at its first report as AddressSanitizer does; a harness built
+# elsewhere without -fno-sanitize-recover stops too.
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The harnesses' scratch files go in a folder of their own under TMPDIR.
+logs=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-imageformats.XXXXXX")
+trap 'rm -rf "$logs"' EXIT
+# A run fails when its whole output holds a sanitizer's or libFuzzer's
+# report, whatever its status and wherever the report stands in it; only
+# the end is shown.
+run() {
+  local name=$1 log=$logs/$1.log
+  shift
+  local run_status=0
+  "$@" >"$log" 2>&1 || run_status=$?
+  tail -n 12 "$log"
+  if ((run_status)) || grep -qE 'runtime error:|ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer' "$log"; then
+    echo "fuzz-imageformats.sh: $name: a finding (status $run_status); the report:" >&2
+    grep -m 5 -E 'runtime error:|ERROR: |SUMMARY: ' "$log" >&2 || true
+    status=1
+  fi
+}
 # A finding in one format does not stop the others; the script fails at the end.
 status=0
 for format in "${formats[@]}"; do
@@ -42,9 +63,9 @@ for format in "${formats[@]}"; do
        exit 2 ;;
   esac
   echo "== $format for ${seconds}s"
-  NELO_FUZZ_FORMAT=$format "$build/imageformats/fuzz_image_formats" "$corpus" -max_total_time="$seconds" \
-    -rss_limit_mb=512 -malloc_limit_mb=256 -timeout=20 -artifact_prefix="$build/crash-$format-" \
-    -print_final_stats=1 2>&1 | tail -n 12 || status=1
+  NELO_FUZZ_FORMAT=$format run "$format" "$build/imageformats/fuzz_image_formats" "$corpus" \
+    -max_total_time="$seconds" -rss_limit_mb=512 -malloc_limit_mb=256 -timeout=20 \
+    -artifact_prefix="$build/crash-$format-" -print_final_stats=1
 done
 
 # QuickTime movies (format "mov", run by default): read, written again, read
@@ -61,7 +82,7 @@ if ((!$#)) || [[ " ${formats[*]} " == *" mov "* ]]; then
     done
   fi
   echo "== mov for ${seconds}s"
-  "$build/movie/quicktime/fuzz_quicktime" "$corpus" -max_total_time="$seconds" -rss_limit_mb=512 \
-    -timeout=20 -artifact_prefix="$build/crash-mov-" -print_final_stats=1 2>&1 | tail -n 12 || status=1
+  run mov "$build/movie/quicktime/fuzz_quicktime" "$corpus" -max_total_time="$seconds" -rss_limit_mb=512 \
+    -timeout=20 -artifact_prefix="$build/crash-mov-" -print_final_stats=1
 fi
 exit "$status"

@@ -11,21 +11,20 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "base/file_format.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/memory_stream.h"
+#include "core/scratch_folder.h"
 #include "image/image.h"
 #include "imageformats/legacy/old_image.h"
 
 namespace {
 
-// A scratch file of this process that holds the current input.
+// The scratch file that holds the current input.
 const std::string& ScratchPath() {
-    static const std::string path = "/tmp/nelo_fuzz_" + std::to_string(getpid());
+    static const std::string path = Nelo::ProcessScratchFolder() + "/input";
     return path;
 }
 

@@ -4,8 +4,6 @@
 // writer must come back as a Nelo::Exception; a written movie that does not
 // read back, or reads back other samples, is a finding.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/scratch_folder.h"
 #include "movie/quicktime/movie.h"
 
 namespace {
@@ -24,8 +23,8 @@ namespace {
 constexpr int SAMPLES_READ = 8;
 
 const std::string& ScratchPath(const char* what) {
-    static const std::string input = "/tmp/nelo_fuzz_mov_" + std::to_string(getpid()) + "_in.mov";
-    static const std::string output = "/tmp/nelo_fuzz_mov_" + std::to_string(getpid()) + "_out.mov";
+    static const std::string input = Nelo::ProcessScratchFolder() + "/in.mov";
+    static const std::string output = Nelo::ProcessScratchFolder() + "/out.mov";
     return std::strcmp(what, "in") == 0 ? input : output;
 }
 
