@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -173,6 +175,23 @@ TEST_F(ResourcesFileTest, TheDeepestTreesSaveAndLoadBack) {
     EXPECT_TRUE(testing::SameTree(xml, tree));
 }
 
+// Runs action in a thread with a small fixed stack: a recursion as deep as
+// a tree crashes it in every build and under any stack limit.
+void OnSmallStack(const std::function<void()>& action) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    const int created = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&action));
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    pthread_join(thread, nullptr);
+}
+
 // A tree deepened level by level through GetResources can pass what the
 // readers follow: every writer refuses it, naming the top-level key it hangs
 // under, before writing anything, and it is freed without recursion.
@@ -212,7 +231,8 @@ TEST_F(ResourcesFileTest, TreesDeeperThanTheReadersFollowAreNotWritten) {
         EXPECT_FALSE(std::filesystem::exists(File("t.xml")));
         log.FlushLine();
         EXPECT_EQ(printed.str(), "");
-        tree.reset();
+        OnSmallStack([&] { tree.reset(); });
+        EXPECT_EQ(tree, nullptr);
     }
     // As deep as the readers follow: written, and read back.
     const auto tree = deepened(deepest);
