@@ -4,17 +4,21 @@
 // same files, written by our writers; saves report the file's size in
 // megabytes. Loads of the picture as a 16-bit TIFF and as a run-length
 // Radiance HDR file run beside OpenImageIO too. Rates are in megapixels per
-// second.
+// second. A small JPEG with megabytes of fill bytes loads beside djpeg.
 
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -189,6 +193,55 @@ void PlainLibjpegLoad(benchmark::State& state) {
 }
 
 BENCHMARK(PlainLibjpegLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 16 x 16 JPEG with 8 MiB of fill bytes (0xFF before a marker, which the
+// standard allows) after its start: our load, beside djpeg's decode of the
+// same file (libjpeg-turbo-progs, when installed), in milliseconds a load.
+const std::string& WrittenFilledJpeg() {
+    static const std::string path = [] {
+        const std::string plain = PathFor("jpg", "small");
+        Nelo::Image({16, 16}, Nelo::PixelFormat(3, Nelo::BYTE_COMPONENT)).Save(plain, nullptr, nullptr);
+        std::ifstream in(plain, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string filled = PathFor("jpg", "filled");
+        std::ofstream(filled, std::ios::binary) << bytes.substr(0, 2) << std::string(8u << 20, '\xFF') << bytes.substr(2);
+        return filled;
+    }();
+    return path;
+}
+
+void FillBytesLoad(benchmark::State& state) {
+    const std::string& path = WrittenFilledJpeg();
+    for (auto _ : state) {
+        Nelo::Image image(path, nullptr, nullptr);
+        benchmark::DoNotOptimize(image.Data());
+    }
+    state.SetLabel("our load, 8 MiB of fill bytes");
+}
+
+void FillBytesDjpeg(benchmark::State& state) {
+    const char* const djpeg = "/usr/bin/djpeg";
+    if (access(djpeg, X_OK) != 0) {
+        state.SkipWithError("djpeg is not installed (libjpeg-turbo-progs)");
+        return;
+    }
+    const std::string& path = WrittenFilledJpeg();
+    const std::string output = PathFor("ppm", "djpeg");
+    for (auto _ : state) {
+        const pid_t child = fork();
+        if (child == 0) {
+            execl(djpeg, djpeg, "-outfile", output.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("djpeg failed");
+    }
+    state.SetLabel("djpeg, 8 MiB of fill bytes");
+}
+
+BENCHMARK(FillBytesLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FillBytesDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The film code tables a Cineon or DPX read needs: range(0) 0 made afresh
 // (as every read did), 1 from the tables kept for the options.
