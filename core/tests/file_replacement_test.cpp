@@ -294,6 +294,23 @@ TEST(FileReplacement, AFolderThatTakesNoNewFile) {
     EXPECT_EQ(FileCount(folder), 3);
 }
 
+// A folder everybody may create and rename in, as studios set them up (0777,
+// not sticky), in a folder that only this process writes.
+std::string SharedFolder(const ScratchDirectory& scratch) {
+    chmod(scratch.Path().c_str(), 0755);
+    const std::string shared = scratch / "shared";
+    std::filesystem::create_directory(shared);
+    chmod(shared.c_str(), 0777);
+    return shared;
+}
+
+// An old file of another user at path.
+void WriteOldFile(const std::string& path, const std::string& text, Owner owner, mode_t mode) {
+    WriteText(path, text);
+    ASSERT_EQ(chown(path.c_str(), owner.user, owner.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
 // A save keeps the owner, group and mode of the file it replaces, as a save
 // in place kept them: by giving them to the new file where the saver may,
 // else by writing in place where the saver may write the file, else (a file
@@ -318,14 +335,9 @@ TEST(FileReplacement, ASaveKeepsTheOwnerAndGroupWhereItCan) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDirectory scratch;
-        chmod(scratch.Path().c_str(), 0755);
-        const std::string shared = scratch / "shared";
-        std::filesystem::create_directory(shared);
-        chmod(shared.c_str(), 0777);
+        const std::string shared = SharedFolder(scratch);
         const std::string target = shared + "/g.png";
-        WriteText(target, "old");
-        ASSERT_EQ(chown(target.c_str(), c.before.user, c.before.group), 0);
-        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        WriteOldFile(target, "old", c.before, c.mode);
         const auto save = [&] { return MessageOf([&] { Save(target, "new"); }); };
         const std::string result =
             c.superuser ? save() : testing::InChildAs({NOBODY, NOGROUP, {SHARED_GROUP}}, save);
@@ -446,15 +458,9 @@ TEST(FileReplacement, AFileSwappedAfterTheLookIsNotWrittenInPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDirectory scratch;
-        chmod(scratch.Path().c_str(), 0755);
-        // Shared as studios set them up: everybody may create and rename.
-        const std::string shared = scratch / "shared";
-        std::filesystem::create_directory(shared);
-        chmod(shared.c_str(), 0777);
+        const std::string shared = SharedFolder(scratch);
         const std::string target = shared + "/a.png";
-        WriteText(target, "old picture");
-        ASSERT_EQ(chown(target.c_str(), STRANGER, STRANGER), 0);
-        ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+        WriteOldFile(target, "old picture", {STRANGER, STRANGER}, 0666);
         const std::string mine = shared + "/mine";
         const std::string swap = shared + "/swap";
 
@@ -495,9 +501,7 @@ TEST(FileReplacement, TheSuperuserGivesTheOwnerOnlyOnceTheContentIsWritten) {
         std::filesystem::create_directory(sticky);
         chmod(sticky.c_str(), 01777);
         const std::string target = sticky + "/a.png";
-        WriteText(target, "old");
-        ASSERT_EQ(chown(target.c_str(), NOBODY, NOGROUP), 0);
-        ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+        WriteOldFile(target, "old", {NOBODY, NOGROUP}, 0644);
         const std::string secret = scratch.Write("secret", "secret");
         chmod(secret.c_str(), 0600);
 
