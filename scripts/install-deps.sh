@@ -13,6 +13,8 @@ packages=(
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libgl-dev libglu1-mesa-dev libglx-dev libx11-dev x11-common
   qt6-base-dev qt6-5compat-dev libqt6opengl6-dev xdotool
   glslang-tools imagemagick
+  # djpeg, which the JPEG benchmark runs beside our reader
+  libjpeg-turbo-progs
 )
 missing=()
 for p in "${packages[@]}"; do
