@@ -557,7 +557,9 @@ TEST_F(QuickTimeMovieFileTest, AMovieIsNotWrittenInPlaceOverItsOwnFile) {
         const std::string path = folder + "/m.mov";
         movie.Write(path);
         const std::string old = FileBytes(path);
-        if (c.strangers) ASSERT_EQ(chown(path.c_str(), 4321, 4321), 0);
+        if (c.strangers) {
+            ASSERT_EQ(chown(path.c_str(), 4321, 4321), 0);
+        }
         chmod(path.c_str(), 0666);
         chmod(folder.c_str(), c.folder_mode);
 
