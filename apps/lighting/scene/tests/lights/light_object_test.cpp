@@ -397,35 +397,12 @@ TEST_F(LightCgTest, SetCgParametersUploadsTheUniformFloatsColoursAndPoints) {
 }
 
 // The relit preview lights from where the renderer places the light: points
-// go up carried by the light's transform, colours and floats unchanged.
-TEST_F(LightCgTest, PointsAreUploadedWhereTheLightsTransformPlacesThem) {
-    const std::string path = scratch_.Write(
-        "light.sl",
-        "light l(float intensity = 1; color lightcolor = 1; point from = point \"shader\" (0,0,0);\n"
-        "        varying float ratio = 1;)\n"
-        "{ illuminate(from) Cl = intensity * lightcolor * ratio; }\n");
-    LightObject light(path, "7", RibParameters({{"intensity", "2"}, {"lightcolor", "1 2 3"}, {"from", "1 2 3"}}));
-    EXPECT_EQ(light.SetPlacement(Imath::M44d(ScaleMatrix(2, 2, 2) * TranslationMatrix(10, 0, 0))), "");
-    CgProgram program(context_.get(), CgSourceText{LIGHT_PROGRAM}, CG_PROFILE_FP30, false);
-    light.SetCgParameters(program);
-    const struct {
-        const char* uniform;
-        std::vector<float> values;
-    } rows[] = {
-        {"___light_7_intensity", {2}},
-        {"___light_7_lightcolor", {1, 2, 3}},
-        {"___light_7_from", {12, 4, 6}},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(CgStandIn::Record(program.Parameter(row.uniform, RAISE_ERROR)).values, row.values) << row.uniform;
-    EXPECT_EQ(light.Text("from"), "1 2 3");
-}
-
-// A light its transform takes beyond the numbers is not drawn and adds
+// go up carried by the light's transform, colours and floats unchanged. A
+// light its transform takes beyond the numbers is not drawn and adds
 // nothing: no intensity, no colour, its points where it has them itself,
-// nothing that is not finite. The transform or only the point it carries
+// nothing that is not finite; the transform or only the point it carries
 // may be what overflows.
-TEST_F(LightCgTest, AHiddenLightUploadsNothingThatIsNotFinite) {
+TEST_F(LightCgTest, PointsAreUploadedWhereTheLightsTransformPlacesThem) {
     const std::string path = scratch_.Write(
         "light.sl",
         "light l(float intensity = 1; color lightcolor = 1; point from = point \"shader\" (0,0,0);\n"
@@ -435,24 +412,29 @@ TEST_F(LightCgTest, AHiddenLightUploadsNothingThatIsNotFinite) {
         const char* name;
         Matrix placement;
         const char* from;
-        std::vector<float> uploaded_from;
+        const char* placed;
+        float intensity;
+        std::vector<float> lightcolor, uploaded_from;
     } cases[] = {
+        {"a light moved and scaled", ScaleMatrix(2, 2, 2) * TranslationMatrix(10, 0, 0), "1 2 3", "", 2, {1, 2, 3},
+         {12, 4, 6}},
         {"a transform that is not finite", ScaleMatrix(1e38f, 1e38f, 1e38f) * ScaleMatrix(1e38f, 1e38f, 1e38f),
-         "1 0 0", {1, 0, 0}},
-        {"a point carried beyond the numbers", ScaleMatrix(1e30f, 1e30f, 1e30f), "1e10 0 0", {1e10f, 0, 0}},
+         "1 0 0", "its transform is not finite", 0, {0, 0, 0}, {1, 0, 0}},
+        {"a point carried beyond the numbers", ScaleMatrix(1e30f, 1e30f, 1e30f), "1e10 0 0",
+         "its transform is not finite", 0, {0, 0, 0}, {1e10f, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LightObject light(path, "7", RibParameters({{"intensity", "2"}, {"lightcolor", "1 2 3"}, {"from", c.from}}));
-        EXPECT_EQ(light.SetPlacement(Imath::M44d(c.placement)), "its transform is not finite");
+        EXPECT_EQ(light.SetPlacement(Imath::M44d(c.placement)), c.placed);
         CgProgram program(context_.get(), CgSourceText{LIGHT_PROGRAM}, CG_PROFILE_FP30, false);
         light.SetCgParameters(program);
         const struct {
             const char* uniform;
             std::vector<float> values;
         } rows[] = {
-            {"___light_7_intensity", {0}},
-            {"___light_7_lightcolor", {0, 0, 0}},
+            {"___light_7_intensity", {c.intensity}},
+            {"___light_7_lightcolor", c.lightcolor},
             {"___light_7_from", c.uploaded_from},
         };
         for (const auto& row : rows)
@@ -461,6 +443,7 @@ TEST_F(LightCgTest, AHiddenLightUploadsNothingThatIsNotFinite) {
         // The texts stay as they were, to be edited.
         EXPECT_EQ(light.Text("intensity"), "2");
         EXPECT_EQ(light.Text("lightcolor"), "1 2 3");
+        EXPECT_EQ(light.Text("from"), c.from);
     }
 }
 
