@@ -274,10 +274,15 @@ void LightObject::SetCgParameters(CgProgram& program) const {
     // nothing to the picture either: no intensity, no colour, and its points
     // where it has them itself, so that nothing that is not finite reaches
     // the shading of the other lights.
+    // A text that is no point fails below, in its turn among the uploads.
     bool hidden = !IsFinite(placement_);
-    for (const Babel::Parameter* formal : formals)
-        if (formal && !formal->varying && formal->type.name == "point" && !finite(Carried(triple_of(*formal), placement_)))
-            hidden = true;
+    for (const Babel::Parameter* formal : formals) {
+        if (!formal || formal->varying || formal->type.name != "point") continue;
+        try {
+            if (!finite(Carried(triple_of(*formal), placement_))) hidden = true;
+        } catch (const Exception&) {
+        }
+    }
     for (const Babel::Parameter* formal : formals) {
         if (!formal || formal->varying) continue;
         const String uniform = "___light_" + handle + "_" + formal->name;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -211,6 +212,7 @@ TEST_F(TrickLinkTest, ImportedSceneDrivesTheRenderer) {
 TEST_F(TrickLinkTest, TheRendererReceivesTheShadersConstructorDefaults) {
     testing::ScopedEnvironment standin_port("STANDIN_PORT", std::to_string(port_).c_str());
     const std::string shaders = scratch_.Path() + "/shaders";
+    std::filesystem::create_directories(shaders);
     const std::string tinted = scratch_.Write(
         "shaders/tinted.sl", "surface tinted(color tint = color(1, 0.5, 0.25); color grey = color(0.5);)\n"
                              "{\n    Ci = tint * grey * Cs;\n}\n");

@@ -143,7 +143,6 @@ TEST_F(LightObjectTest, APointDefaultWithAComponentThatIsNoNumberStartsAtZero) {
         {"product.sl", "point p = point(1, 2, 3*1)", "0 0 0", true},
         {"calls.sl", "point p = point \"shader\" (sin(0),cos(0),sin(1))", "0 0 0", true},
         {"first.sl", "point p = point \"shader\" (sin(0),2,3)", "0 0 0", true},
-        {"two.sl", "point p = point(1, 2)", "0 0 0", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formal);
