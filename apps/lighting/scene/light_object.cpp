@@ -273,8 +273,8 @@ void LightObject::SetCgParameters(CgProgram& program) const {
     // A light its transform takes beyond the numbers is not drawn, and adds
     // nothing to the picture either: no intensity, no colour, and its points
     // where it has them itself, so that nothing that is not finite reaches
-    // the shading of the other lights.
-    // A text that is no point fails below, in its turn among the uploads.
+    // the shading of the other lights. A text that is no point fails below,
+    // in its turn among the uploads.
     bool hidden = !IsFinite(placement_);
     for (const Babel::Parameter* formal : formals) {
         if (!formal || formal->varying || formal->type.name != "point") continue;
