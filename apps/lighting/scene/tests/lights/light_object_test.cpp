@@ -104,7 +104,9 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<LightObject> light;
         EXPECT_EQ(MessageOf([&] { light = Light(c.source); }), "(no exception)");
-        if (light) EXPECT_EQ(light->Text("c"), c.value);
+        if (light) {
+            EXPECT_EQ(light->Text("c"), c.value);
+        }
     }
 
     // A request that gives the value needs no default.
