@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "apps/translate/constant_default.h"
+#include "language/rsl/constant_default.h"
 #include "apps/translate/converter.h"
 #include "apps/translate/shader_source.h"
 #include "core/errors.h"

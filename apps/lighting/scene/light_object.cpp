@@ -13,7 +13,7 @@
 #include "apps/lighting/scene/edit_resources.h"
 #include "apps/lighting/scene/number_text.h"
 #include "apps/lighting/scene/shader_object.h"
-#include "apps/translate/constant_default.h"
+#include "language/rsl/constant_default.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "facet/camera/manipulator.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "apps/lighting/scene/number_text.h"
-#include "apps/translate/constant_default.h"
+#include "language/rsl/constant_default.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/file_stream.h"

@@ -1,4 +1,4 @@
-#include "apps/translate/constant_default.h"
+#include "language/rsl/constant_default.h"
 
 #include "language/babel/expression.h"
 #include "language/babel/function_definition.h"
