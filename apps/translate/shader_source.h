@@ -93,8 +93,9 @@ private:
     // one parameter per surface attribute when storage is given.
     String PlainParameterCode(const Babel::UserFunction& shader, const char* attribute_storage = nullptr) const;
     // Moves the uniform parameters of the types that take slots out of the
-    // shader's list and returns their lines.
-    static std::vector<String> ConvertTrickParameters(Babel::ParameterList& parameters);
+    // shader's list and returns their lines, each with the value of its
+    // default that the scene import reads (a light's, for a light).
+    static std::vector<String> ConvertTrickParameters(Babel::ParameterList& parameters, bool light);
 
     String path_;
     // Before the systems, which refer to it.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "language/rsl/constant_default.h"
 #include "apps/translate/converter.h"
 #include "apps/translate/shader_source.h"
 #include "core/errors.h"
@@ -98,7 +99,7 @@ String ShaderSource::PlainParameterCode(const Babel::UserFunction& shader, const
     return code;
 }
 
-std::vector<String> ShaderSource::ConvertTrickParameters(Babel::ParameterList& parameters) {
+std::vector<String> ShaderSource::ConvertTrickParameters(Babel::ParameterList& parameters, bool light) {
     std::vector<String> lines;
     int slot = 0;
     for (std::size_t i = 0; i < parameters.parameters.Number();) {
@@ -109,10 +110,12 @@ std::vector<String> ShaderSource::ConvertTrickParameters(Babel::ParameterList& p
             continue;
         }
         const String& type = parameter->type.name;
-        auto constant = dynamic_cast<const Babel::Constant*>(parameter->default_value.Raw());
+        // The value the scene import starts the parameter at, so that the
+        // renderer starts where the relit preview does.
+        const String value =
+            parameter->default_value.IsNull() ? String() : ConstantDefault(*parameter->default_value, light);
         lines.push_back("uniform " + type + " " + parameter->name + "=" + type +
-                        " kw_vireo_variable(kw_vireo_offset+" + std::to_string(slot) + "); // DEFAULT " +
-                        (constant ? String(constant->text) : String()));
+                        " kw_vireo_variable(kw_vireo_offset+" + std::to_string(slot) + "); // DEFAULT " + value);
         slot += slots;
         parameters.parameters.Remove(i);
     }
@@ -136,7 +139,7 @@ void ShaderSource::WritePlain(OutputStream& output) {
 
 void ShaderSource::WriteTrick(OutputStream& output) {
     Babel::UserFunction& shader = BeginVariant(output);
-    const std::vector<String> lines = ConvertTrickParameters(*shader.parameters);
+    const std::vector<String> lines = ConvertTrickParameters(*shader.parameters, shader.result_type.name == "light");
     WriteHeader(shader, Rsl::Converter().ParameterListCode(*shader.parameters), &lines);
     DeclareLocals(*surface_declarations_);
     DeclareLocals(*mix_declarations_);

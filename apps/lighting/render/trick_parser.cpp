@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/lighting/render/trick_object.h"
@@ -47,6 +49,19 @@ const char* const PREAMBLE[] = {
     "Attribute \"visibility\" \"int camera\" [0]",
     "Attribute \"visibility\" \"int trace\" [1]",
 };
+
+// The camera of the preamble's Transform line, which the renderer reads
+// in place of the scene file's.
+const Matrix PREAMBLE_CAMERA(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1);
+
+// Once per trick variant and parameter in the process, however many
+// requests use the shader.
+void WarnNoDefault(const String& path, const String& parameter) {
+    static std::set<std::pair<String, String>> warned;
+    if (!warned.emplace(path, parameter).second) return;
+    Nelo::Warning("%s of %s has no default the lighting application can read; the renderer gets 0 until it is set",
+                  parameter.c_str(), path.c_str());
+}
 
 void ReplaceEvery(String& text, const String& from, const String& to) {
     for (std::size_t at = text.find(from); at != String::npos; at = text.find(from, at + to.size()))
@@ -118,6 +133,8 @@ void TrickParser::WorldBegin() {
     scene_->objects.Append(camera.release());
 }
 
+Matrix TrickParser::CameraAtWorldBegin() const { return PREAMBLE_CAMERA; }
+
 String TrickParser::FindTrickShader(const String& name) const {
     std::vector<String> directories;
     for (const String* part : Split(CurrentOptions().Get("searchpath:shader", ""), ":")) {
@@ -140,6 +157,8 @@ int TrickParser::AllocateVariables(const String& path, Object* owner, const RibP
         String value = bare.Text(entry->name, RETURN_NULL);
         if (value.empty()) value = entry->default_text;
         owner->AddParameter(entry->type, entry->name, value, "");
+        // A light the scene names may have its value from the scene import.
+        if (owner->Text(entry->name, RETURN_NULL).empty()) WarnNoDefault(path, entry->name);
         auto variable = std::make_unique<TrickObject::Variable>();
         variable->offset = entry->offset + next_offset_;
         if (variable->offset > MAX_VARIABLE_OFFSET)

@@ -8,7 +8,8 @@
 // light and camera objects through which those variables are edited join
 // the scene, and the variables are registered with the renderer object. A
 // light the scene import made keeps its placement; one made here is placed
-// by this file's transforms.
+// by the transforms of the rewritten file, which the renderer reads: one
+// before WorldBegin by the preamble's camera.
 
 #include "apps/lighting/scene/light_placement.h"
 #include "rib/rib_parser.h"
@@ -36,7 +37,9 @@ public:
     // Declares the trick variant's parameters on the owner, valued from the
     // request (by their names without inline declarations) or else the
     // variant's defaults, registers them at next_offset onwards, and returns
-    // the block's extent.
+    // the block's extent. A parameter left without a value (its variant has
+    // no default the application reads) is warned about once per variant
+    // file and parameter: the renderer gets 0 for it.
     int AllocateVariables(const String& path, Object* owner, const RibParameterList& parameters);
 
     void Option(const String& name, const RibParameterList& parameters) override;
@@ -44,6 +47,9 @@ public:
     void Surface(const String& shader, const RibParameterList& parameters) override;
     void WorldBegin() override;
     void RequestDone() override;
+
+protected:
+    Matrix CameraAtWorldBegin() const override;
 
 private:
     // Takes the current request's copied tokens off the text.

@@ -13,6 +13,7 @@
 #include "apps/lighting/scene/edit_resources.h"
 #include "apps/lighting/scene/number_text.h"
 #include "apps/lighting/scene/shader_object.h"
+#include "language/rsl/constant_default.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "facet/camera/manipulator.h"
@@ -52,24 +53,18 @@ const OwnedVector<Babel::Parameter>& Formals(const Babel::FunctionDefinition* de
 const Babel::FunctionDefinition* LightOf(const OwnedPointer<Rsl::System>& system) { return system->Light(); }
 
 // The value a formal's default gives: a constant, or the constant
-// components of a point in "shader" space; the empty text for anything else.
-String DefaultValue(const Babel::Expression& expression) {
-    if (String value = ConstantDefault(expression); !value.empty()) return value;
+// components of a point, in "shader" space if it names one. A point with a
+// component that is not a number starts at 0, warned about once per file and
+// parameter; the empty text for anything else.
+String DefaultValue(const String& path, const Babel::Parameter& formal) {
+    const Babel::Expression& expression = *formal.default_value;
+    if (String value = ConstantDefault(expression, true); !value.empty()) return value;
     const auto* call = dynamic_cast<const Babel::Function*>(&expression);
     if (!call || !call->definition || call->definition->name != "point") return String();
-    const OwnedVector<Babel::Expression>& arguments = call->arguments.expressions;
-    String value;
-    for (std::size_t i = 0; i < arguments.Number() && i < 3; ++i) {
-        const auto* component = dynamic_cast<const Babel::Constant*>(arguments[i]);
-        if (!component) continue;
-        if (!value.empty()) value += " ";
-        value += component->text;
-    }
-    if (arguments.Number() == 4) {
-        const auto* space = dynamic_cast<const Babel::Constant*>(arguments[3]);
-        if (space && space->text != "shader") Error("Unknown coordinate system: %s", space->text.c_str());
-    }
-    return value;
+    if (const String space = CallSpace(expression); !space.empty() && space != "shader")
+        Error("Unknown coordinate system: %s", space.c_str());
+    WarnNotConstant(path, formal.name);
+    return "0 0 0";
 }
 
 String PointText(float x, float y, float z) { return FloatsText(std::array{x, y, z}); }
@@ -105,7 +100,7 @@ LightObject::LightObject(const String& path, const String& light_handle, const R
     for (const Babel::Parameter* formal : formals) {
         if (!formal || formal->varying) continue;
         String value = parameters.Text(formal->name, RETURN_NULL);
-        if (value.empty() && !formal->default_value.IsNull()) value = DefaultValue(*formal->default_value);
+        if (value.empty() && !formal->default_value.IsNull()) value = DefaultValue(path, *formal);
         if (value.empty()) {
             if (formal->default_value.IsNull()) Error("%s", "Tried to dereference NULL pointer");
             Error("Unsupported default expression: %s", formal->default_value->Code().c_str());
@@ -267,18 +262,39 @@ void LightObject::CreateManipulators(ManipulatorSystem& manipulators) {
 }
 
 void LightObject::SetCgParameters(CgProgram& program) const {
-    for (const Babel::Parameter* formal : Formals(LightOf(system))) {
+    const OwnedVector<Babel::Parameter>& formals = Formals(LightOf(system));
+    const auto triple_of = [&](const Babel::Parameter& formal) {
+        String value;
+        return GetText(formal.name, value) ? ReadTriple(value) : Vector3<float>(0, 0, 0);
+    };
+    const auto finite = [](const Vector3<float>& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    // A light its transform takes beyond the numbers is not drawn, and adds
+    // nothing to the picture either: no intensity, no colour, and its points
+    // where it has them itself, so that nothing that is not finite reaches
+    // the shading of the other lights. A text that is no point fails below,
+    // in its turn among the uploads.
+    bool hidden = !IsFinite(placement_);
+    for (const Babel::Parameter* formal : formals) {
+        if (!formal || formal->varying || formal->type.name != "point") continue;
+        try {
+            if (!finite(Carried(triple_of(*formal), placement_))) hidden = true;
+        } catch (const Exception&) {
+        }
+    }
+    for (const Babel::Parameter* formal : formals) {
         if (!formal || formal->varying) continue;
         const String uniform = "___light_" + handle + "_" + formal->name;
         const String& type = formal->type.name;
         if (type == "float") {
             // A text that is no number gives 0.
-            program.SetParameter1f(uniform, FloatFromText(Text(formal->name)));
+            program.SetParameter1f(uniform, hidden ? 0.0f : FloatFromText(Text(formal->name)));
         } else if (type == "color" || type == "point") {
-            String value;
-            Vector3<float> triple = GetText(formal->name, value) ? ReadTriple(value) : Vector3<float>(0, 0, 0);
+            Vector3<float> triple = triple_of(*formal);
             // The relit preview lights from where the renderer does.
-            if (type == "point") triple = Carried(triple, placement_);
+            if (type == "point" && !hidden) triple = Carried(triple, placement_);
+            if (hidden && (type == "color" || !finite(triple))) triple = Vector3<float>(0, 0, 0);
             const float values[3] = {triple.x, triple.y, triple.z};
             program.SetParameter3fv(uniform, values);
         }

@@ -54,7 +54,10 @@ public:
     // light whose way into the world is not known.
     void KeepOwnPoints();
     // Uploads every uniform float, color and point formal as the uniform
-    // "___light_" + handle + "_" + formal; points in world space.
+    // "___light_" + handle + "_" + formal; points in world space. A light
+    // that is not drawn because its transform or the points it carries are
+    // not finite uploads 0 for its floats and colours and its points in its
+    // own space (0 where not finite), so that it adds nothing.
     void SetCgParameters(CgProgram& program) const;
     // True when the light has no illuminate and no solar statement.
     bool IsAmbient() const;

@@ -72,7 +72,7 @@ void LightPlacingProcessor::WorldBegin() {
     in_world_ = true;
     named_space_.clear();
     if (camera_space_lights_.empty()) return;
-    const Imath::M44d world_to_camera(CurrentOptions().camera_transform.samples[0]);
+    const Imath::M44d world_to_camera(CameraAtWorldBegin());
     const std::optional<Imath::M44d> camera_to_world = FiniteInverse(world_to_camera);
     const String camera_fault = !IsFinite(world_to_camera) ? "the camera transform is not finite"
                                 : !camera_to_world         ? "the camera transform cannot be inverted"
@@ -89,6 +89,8 @@ void LightPlacingProcessor::WorldBegin() {
     }
     camera_space_lights_.clear();
 }
+
+Matrix LightPlacingProcessor::CameraAtWorldBegin() const { return CurrentOptions().camera_transform.samples[0]; }
 
 void LightPlacingProcessor::WorldEnd() {
     Nelo::RibProcessor::WorldEnd();

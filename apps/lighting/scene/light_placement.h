@@ -3,8 +3,10 @@
 // transform in force at their LightSource, and a light declared outside the
 // world block carried into the world by the camera of the next WorldBegin.
 // The scene import and the renderer's scene both read their RIB through it,
-// so that a light is drawn, picked, dragged and written back alike whichever
-// file declares it. It warns of a light that cannot be moved in the view
+// so that a light is drawn, picked, dragged and written back where the
+// renderer reading that file puts it; the renderer's scene carries a light
+// outside the world block by the camera of the file it writes for the
+// renderer. It warns of a light that cannot be moved in the view
 // (its transform flattens space or holds values that are not finite) and of
 // one placed under a named coordinate system, which it does not follow.
 
@@ -40,6 +42,12 @@ public:
 
     // The RIB file read, as warnings name it.
     String file;
+
+protected:
+    // The camera that carries the lights declared outside the world block
+    // into the world at WorldBegin: the one in force there, unless the file a
+    // renderer reads puts another in its place.
+    virtual Matrix CameraAtWorldBegin() const;
 
 private:
     void Warn(const String& shader, const String& handle, const String& cause) const;

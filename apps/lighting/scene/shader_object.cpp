@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "apps/lighting/scene/number_text.h"
+#include "language/rsl/constant_default.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/file_stream.h"
@@ -32,30 +33,7 @@ const OwnedVector<Babel::Parameter>& SurfaceFormals(const Rsl::System& system) {
     return function->parameters->parameters;
 }
 
-// The text of a number, or of a negated number; empty for anything else.
-String NumberText(const Babel::Expression* expression) {
-    const auto* constant = dynamic_cast<const Babel::Constant*>(expression);
-    if (constant) return constant->type.name == "float" ? String(constant->text) : String();
-    const auto* call = dynamic_cast<const Babel::Function*>(expression);
-    if (!call || !call->definition || call->definition->name != "negate" || call->arguments.expressions.Number() != 1)
-        return String();
-    constant = dynamic_cast<const Babel::Constant*>(call->arguments.expressions[0]);
-    if (!constant || constant->type.name != "float" || constant->text.empty()) return String();
-    const std::string& text = constant->text;
-    if (text[0] == '-') return text.substr(1);
-    return "-" + text.substr(text[0] == '+' ? 1 : 0);
-}
-
 bool IsTriple(const String& type) { return type == "color" || type == "point" || type == "vector" || type == "normal"; }
-
-// Once per shader file and parameter in the process, however many objects
-// use the shader.
-void WarnNotConstant(const String& path, const String& parameter) {
-    static std::set<std::pair<String, String>> warned;
-    if (!warned.emplace(path, parameter).second) return;
-    Warning("%s: the default of %s is not a constant; it starts at 0", path.c_str(), parameter.c_str());
-}
-
 
 }  // namespace
 
@@ -64,19 +42,10 @@ Rsl::System* ParsedShaderFile(Rsl::Language& language, const String& path) {
                                    [&] { return new Rsl::System(&language, path, true, FileKinds::REGULAR_ONLY); });
 }
 
-String ConstantDefault(const Babel::Expression& expression) {
-    if (const auto* constant = dynamic_cast<const Babel::Constant*>(&expression)) return constant->text;
-    const auto* call = dynamic_cast<const Babel::Function*>(&expression);
-    if (!call || !call->definition || !IsTriple(call->definition->name)) return String();
-    const OwnedVector<Babel::Expression>& arguments = call->arguments.expressions;
-    if (arguments.Number() != 1 && arguments.Number() != 3) return String();
-    String value;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const String number = NumberText(arguments[arguments.Number() == 1 ? 0 : i]);
-        if (number.empty()) return String();
-        value += (i == 0 ? "" : " ") + number;
-    }
-    return value;
+void WarnNotConstant(const String& path, const String& parameter) {
+    static std::set<std::pair<String, String>> warned;
+    if (!warned.emplace(path, parameter).second) return;
+    Warning("%s: the default of %s is not a constant; it starts at 0", path.c_str(), parameter.c_str());
 }
 
 ShaderObject::ShaderObject() = default;

@@ -12,10 +12,6 @@ namespace Nelo {
 
 class CgProgram;
 
-namespace Babel {
-class Expression;
-}
-
 namespace Rsl {
 class Language;
 class System;
@@ -29,12 +25,10 @@ namespace Kestrel {
 // input stream: " + path.
 Rsl::System* ParsedShaderFile(Rsl::Language& language, const String& path);
 
-// The value text of a formal's default that is a constant: a literal exactly
-// as written, or a call of color, point, vector or normal on one or three
-// numbers, each as written or negated, apart by blanks (one number stands
-// for all three components, as in RSL). The empty text for anything else, a
-// call that names a space among them.
-String ConstantDefault(const Babel::Expression& expression);
+// Warns that the default of the shader file's parameter is not a constant
+// and that the parameter starts at 0: once per file and parameter in the
+// process, however many objects use the shader.
+void WarnNotConstant(const String& path, const String& parameter);
 
 class ShaderObject : public Object {
 public:

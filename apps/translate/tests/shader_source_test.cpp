@@ -265,13 +265,49 @@ TEST_F(ShaderSourceTest, TrickConvertsUniformParametersThatTakeSlots) {
               "surface s(varying float w;\nuniform matrix m=1;\nuniform float kw_vireo_offset=1)\n\t{\n"
               "\tuniform float a=float kw_vireo_variable(kw_vireo_offset+0); // DEFAULT \n"
               "\tuniform vector v=vector kw_vireo_variable(kw_vireo_offset+1); // DEFAULT 0\n"
-              "\tuniform normal n=normal kw_vireo_variable(kw_vireo_offset+4); // DEFAULT \n"
+              "\tuniform normal n=normal kw_vireo_variable(kw_vireo_offset+4); // DEFAULT 0 0 1\n"
               "\tuniform float b=float kw_vireo_variable(kw_vireo_offset+7); // DEFAULT -2\n"
               "\n"
               "\n\t/* Surface attributes */\n"
               "\n\t/* Lighting */\n"
               "\n\t/* Mix */\n"
               "\t}\n\n\n");
+}
+
+// The default text of a trick line is what the scene import starts the
+// parameter at: a constant as written, the numbers of a constructor call of
+// numbers (a light's point in "shader" space too), else nothing.
+TEST_F(ShaderSourceTest, TrickDefaultsAreTheValuesTheSceneImportReads) {
+    const struct {
+        const char* kind;
+        const char* formal;
+        const char* text;
+    } cases[] = {
+        {"surface", "color tint = color(1, 0.5, 0.25)", "1 0.5 0.25"},
+        {"surface", "color grey = color(0.5)", "0.5 0.5 0.5"},
+        {"surface", "color c = color (1e1, .5, 2.)", "1e1 .5 2."},
+        {"surface", "vector v = vector(-1, - 2, -(3e-1))", "-1 -2 -3e-1"},
+        {"surface", "point p = point(1, 2, 3*1)", ""},
+        {"surface", "point p = point \"shader\" (0, 0, 1)", ""},
+        {"surface", "float k = sin(0)", ""},
+        {"surface", "color c = 1", "1"},
+        {"surface", "float k = -.5", "-.5"},
+        {"light", "point to = point \"shader\" (0, 0, - 1)", "0 0 -1"},
+        {"light", "point to = point \"world\" (0, 0, 1)", ""},
+        {"light", "point to = point \"shader\" (0, 0, sin(1))", ""},
+        {"light", "color c = color(1, 0.5, 0.25)", "1 0.5 0.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formal);
+        ShaderSource source(Write(std::string(c.kind) + " s(" + c.formal + ") { }"));
+        StringOutputStream output;
+        source.WriteTrick(output);
+        const std::string text = output.String();
+        const std::size_t line = text.find("// DEFAULT ");
+        ASSERT_NE(line, std::string::npos) << text;
+        const std::size_t start = line + std::string("// DEFAULT ").size();
+        EXPECT_EQ(text.substr(start, text.find('\n', start) - start), c.text);
+    }
 }
 
 TEST_F(ShaderSourceTest, StandardGlobals) {

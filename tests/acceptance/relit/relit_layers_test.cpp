@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +102,67 @@ TEST_F(RelitLayersTest, LayersSceneShowsTheReferenceAndFollowsTheIntensity) {
         EXPECT_NE(Check(relit, "4.5"), 0);
         light->SetParameter("intensity", "4.5");
         EXPECT_EQ(Check(Draw(*picture, "brighter"), "4.5"), 0);
+    }
+    Nelo::testing::ReleaseCurrentContext();
+}
+
+// The view's picture as Draw wrote it: the bytes after the header.
+std::string Pixels(const std::string& ppm) {
+    std::ifstream in(ppm, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string header = "P6\n" + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
+    return text.rfind(header, 0) == 0 ? text.substr(header.size()) : std::string();
+}
+
+// A light its transform takes beyond the numbers is hidden and warned about;
+// the picture is drawn as without it.
+TEST_F(RelitLayersTest, AHiddenLightAddsNothingToThePicture) {
+    const auto buffer = ApplicationPbuffer(W, H);
+    buffer->MakeCurrent();
+    {
+        const std::string examples = std::string(NELO_BINARY_DIR) + "/examples/lighting";
+        CurrentDirectoryChange here(examples);
+        std::ifstream in(examples + "/layers.rib", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string key = "\"from\" [0.5 0.5 2]\n";
+        const std::size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.insert(at + key.size(), "TransformBegin Scale 1e38 1e38 1e38 Scale 1e38 1e38 1e38 "
+                                     "LightSource \"pointlight\" 2 \"from\" [1 0 0] TransformEnd\n");
+        const std::string hidden = scratch_.Write("hidden.rib", text);
+
+        std::string pictures[2];
+        for (int with_hidden = 0; with_hidden < 2; ++with_hidden) {
+            Scene scene;
+            ::testing::internal::CaptureStderr();
+            ImportRib(scene, with_hidden ? hidden : "layers.rib");
+            const std::string warnings = ::testing::internal::GetCapturedStderr();
+            FlatObject* picture = nullptr;
+            std::size_t lights = 0;
+            for (Object* object : scene.objects) {
+                if (auto* flat = dynamic_cast<FlatObject*>(object)) picture = flat;
+                if (dynamic_cast<LightObject*>(object)) ++lights;
+            }
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(lights, with_hidden ? 2u : 1u);
+            EXPECT_EQ(warnings, with_hidden ? "Warning: Light 2 (pointlight) cannot be moved in the view: its "
+                                              "transform is not finite: " + hidden + "\n"
+                                            : "");
+            pictures[with_hidden] = Pixels(Draw(*picture, with_hidden ? "hidden" : "plain"));
+        }
+        ASSERT_EQ(pictures[0].size(), std::size_t(W * H * 3));
+        ASSERT_EQ(pictures[1].size(), pictures[0].size());
+        // Not a black picture to begin with; then byte for byte, but for the
+        // rounding of a program that sums one light more.
+        long sum = 0;
+        int worst = 0;
+        for (std::size_t i = 0; i < pictures[0].size(); ++i) {
+            sum += static_cast<unsigned char>(pictures[0][i]);
+            worst = std::max(worst, std::abs(static_cast<unsigned char>(pictures[0][i]) -
+                                             static_cast<unsigned char>(pictures[1][i])));
+        }
+        EXPECT_GT(sum / long(pictures[0].size()), 20);
+        EXPECT_LE(worst, 1);
     }
     Nelo::testing::ReleaseCurrentContext();
 }

@@ -8,12 +8,14 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,8 @@
 #include "core/tests/scratch_directory.h"
 #include "core/text_file.h"
 #include "facet/camera/manipulator.h"
+#include "rib/rib_parser.h"
+#include "rib/rib_processor.h"
 
 namespace Nelo::Kestrel {
 namespace rib_import_test {
@@ -573,10 +577,15 @@ TEST_F(LightPlacementTest, LightsStandWhereTheTransformAtTheirLightSourcePutsThe
         // (6, 2, -1); then moved 1 along x. Back: (x, y, z) -> (-z, y, x).
         {"stretched", {4, 2, -1}, {7, 2, -1}, {4, 2, 0}, {4, 2, 1}, {0, 1, 1}, {-1, 1, 1}},
     };
+    // The renderer reads the rewritten file, whose camera at WorldBegin is the
+    // preamble's, a mirror in z: camera space (0, 0, 1) is world (0, 0, -1).
+    auto renderer_cases = std::to_array(cases);
+    renderer_cases[0].from = V3(0, 0, -1);
+    renderer_cases[0].written_from = V3(0, 0, 8);
     for (const bool renderer : {false, true}) {
         SCOPED_TRACE(renderer ? "the renderer's scene" : "the scene import");
         EXPECT_EQ(Import(renderer, body), "");
-        for (const auto& c : cases) {
+        for (const auto& c : renderer ? renderer_cases : std::to_array(cases)) {
             SCOPED_TRACE(c.name);
             LightObject* light = Light(c.name);
             ASSERT_NE(light, nullptr);
@@ -734,6 +743,67 @@ TEST_F(LightPlacementTest, ALightUnderANamedCoordinateSystemIsWarnedAbout) {
                                          : "");
         }
     }
+}
+
+// The transforms a RIB file puts in force, read by the RIB library alone:
+// the one at the first LightSource and the camera at WorldBegin.
+class TransformRecorder : public Nelo::RibProcessor {
+public:
+    void LightSource(const String& shader, const String& handle, const RibParameterList& parameters) override {
+        Nelo::RibProcessor::LightSource(shader, handle, parameters);
+        if (!light) light = CurrentTransform().samples[0];
+    }
+    void WorldBegin() override {
+        Nelo::RibProcessor::WorldBegin();
+        camera = CurrentOptions().camera_transform.samples[0];
+    }
+    std::optional<Matrix> light, camera;
+};
+
+// A light declared before WorldBegin of the renderer's scene, under a
+// rotated camera, stands where the renderer reading the rewritten file puts
+// it: the preamble's camera carries it, not the scene file's. Its glyph, a
+// drag and that file's own transforms agree; the rewrite keeps the requests.
+TEST_F(LightPlacementTest, ALightBeforeWorldBeginOfTheRenderersSceneStandsWhereTheRendererPutsIt) {
+    const std::string body =
+        "Rotate 30 0 1 0\n"
+        "AttributeBegin\n"
+        "  Attribute \"identifier\" \"name\" [\"early\"]\n"
+        "  LightSource \"pointlight\" \"early\" \"from\" [0 0 1]\n"
+        "AttributeEnd\n"
+        "Translate 0 0 10\n"
+        "WorldBegin\n"
+        "WorldEnd\n";
+    EXPECT_EQ(Import(true, body), "");
+    TrickObject* trick = Trick();
+    ASSERT_NE(trick, nullptr);
+    const std::string rewritten = LoadString(trick->RibFileName());
+    EXPECT_NE(rewritten.find("Rotate 30 0 1 0 \n"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("Translate 0 0 10 \n"), std::string::npos) << rewritten;
+    TransformRecorder recorder;
+    RibParser(trick->RibFileName(), &recorder).Parse();
+    ASSERT_TRUE(recorder.light && recorder.camera);
+    // Row vectors: the light's space to camera space, then back to the world.
+    const Imath::M44d light_to_world = Imath::M44d(*recorder.light) * Imath::M44d(*recorder.camera).inverse();
+    const auto carried = [&](const V3& p) {
+        Imath::V3d result;
+        light_to_world.multVecMatrix(Imath::V3d(p.x, p.y, p.z), result);
+        return V3(float(result.x), float(result.y), float(result.z));
+    };
+    const V3 expected = carried(V3(0, 0, 1));
+    ExpectNear(expected, V3(0.5f, 0, -0.8660254f), "the renderer's place");
+
+    LightObject* light = Light("early");
+    ASSERT_NE(light, nullptr);
+    ExpectNear(Origin(light->LightFrame()), expected, "glyph");
+    Picker<Object*> picker(expected.x, expected.y, IDENTITY_MATRIX, 1e-3f);
+    light->Pick(picker);
+    EXPECT_TRUE(picker.found);
+    // A drag writes the text the renderer puts at the dragged place.
+    const V3 dragged(1, 2, 3);
+    light->ChangeMatrix("", PositionMatrix(dragged));
+    ExpectNear(carried(PointOf(light->Text("from"))), dragged, "dragged");
+    ExpectNear(Origin(light->LightFrame()), dragged, "glyph after the drag");
 }
 
 // A camera that cannot be inverted cannot carry the lights declared before

@@ -6,6 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +25,10 @@
 #include "apps/lighting/render/tests/golden.h"
 #include "apps/lighting/render/tests/link_fixture.h"
 #include "apps/lighting/render/trick_object.h"
+#include "apps/lighting/scene/light_object.h"
 #include "apps/lighting/scene/scene.h"
+#include "apps/lighting/scene/shader_object.h"
+#include "rib/rib_parameter_list.h"
 #include "gl/tests/support/gl_fixture.h"
 
 namespace Nelo {
@@ -196,6 +204,76 @@ TEST_F(TrickLinkTest, ImportedSceneDrivesTheRenderer) {
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(Visible(rib), Visible(REWRITE + "/scene.trick.rib"));
     EXPECT_EQ(Visible(victim), "keep");
+}
+
+// Shaders whose defaults are constructor calls, translated by the build's
+// translator and used without values by a renderer's scene: the renderer
+// receives the defaults' values, the ones the relit preview starts at.
+TEST_F(TrickLinkTest, TheRendererReceivesTheShadersConstructorDefaults) {
+    testing::ScopedEnvironment standin_port("STANDIN_PORT", std::to_string(port_).c_str());
+    const std::string shaders = scratch_.Path() + "/shaders";
+    std::filesystem::create_directories(shaders);
+    const std::string tinted = scratch_.Write(
+        "shaders/tinted.sl", "surface tinted(color tint = color(1, 0.5, 0.25); color grey = color(0.5);)\n"
+                             "{\n    Ci = tint * grey * Cs;\n}\n");
+    const std::string spotlight = std::string(NELO_EXAMPLES) + "/lighting/shaders/spotlight.sl";
+    const std::string translate = "cd '" + shaders + "' && '" + VIREO_TRANSLATE +
+                                  "' -shader_compiler true tinted.sl '" + spotlight + "' >translate.log 2>&1";
+    ASSERT_EQ(std::system(translate.c_str()), 0) << Visible(shaders + "/translate.log");
+    const std::string top = scratch_.Write(
+        "constructors.rib", "Geometry \"ray_server\" \"filename\" \"" +
+                                scratch_.Write("inner.rib", "Option \"searchpath\" \"shader\" [\"" + shaders +
+                                                                "/plain:&\"]\n"
+                                                                "Projection \"perspective\" \"fov\" [40]\n"
+                                                                "WorldBegin\n"
+                                                                "LightSource \"spotlight\" 1\n"
+                                                                "Surface \"tinted\"\n"
+                                                                "Sphere 1 -1 1 360\n"
+                                                                "WorldEnd\n") +
+                                "\"\n");
+    Kestrel::Scene scene;
+    ::testing::internal::CaptureStderr();
+    Kestrel::ImportRib(scene, top);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    Kestrel::TrickObject* trick = nullptr;
+    for (Kestrel::Object* object : scene.objects)
+        if (auto* found = dynamic_cast<Kestrel::TrickObject*>(object)) trick = found;
+    ASSERT_NE(trick, nullptr);
+
+    // What the relit preview starts at: the scene import's objects of the sources.
+    const Kestrel::ShaderObject surface(tinted);
+    const Kestrel::LightObject light(spotlight, "1", RibParameterList());
+    const struct {
+        const Kestrel::Object* preview;
+        const char* name;
+        std::vector<float> values;
+    } expected[] = {
+        {&surface, "tint", {1, 0.5f, 0.25f}},
+        {&surface, "grey", {0.5f, 0.5f, 0.5f}},
+        {&light, "to", {0, 0, 1}},
+        {&light, "from", {0, 0, 0}},
+        {&light, "lightcolor", {1, 1, 1}},
+    };
+    Kestrel::SceneView view;
+    ASSERT_TRUE(RunUntil(*trick, {&view}, [&] { return !Events("tile", 0).empty(); }));
+    std::map<int, float> received;
+    for (const QJsonObject& line : Events("set", 0))
+        received[line["index"].toInt()] = float(line["value"].toDouble());
+    for (const auto& row : expected) {
+        SCOPED_TRACE(row.name);
+        const Kestrel::TrickObject::Variable* variable = nullptr;
+        for (const Kestrel::TrickObject::Variable* candidate : trick->variables)
+            if (candidate->name == row.name) variable = candidate;
+        ASSERT_NE(variable, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(received.contains(variable->offset + i)) << i;
+            EXPECT_EQ(received[variable->offset + i], row.values[std::size_t(i)]) << i;
+        }
+        // The preview starts at the same numbers.
+        float preview[3] = {NAN, NAN, NAN};
+        std::sscanf(row.preview->Text(row.name).c_str(), "%f %f %f", &preview[0], &preview[1], &preview[2]);
+        EXPECT_EQ(std::vector<float>(preview, preview + 3), row.values);
+    }
 }
 
 // The ramp's blue of every tile inserted since the insertion counter stood at

@@ -302,6 +302,36 @@ TEST_F(TrickTest, InlineDeclarationsNameTheParameter) {
     EXPECT_EQ(scene.objects[2]->Text("Cs"), "1 0 0");
 }
 
+// A variant written before the translator wrote the values of constructor
+// defaults, or one whose default the application cannot read, leaves the
+// parameter at 0 in the renderer: said once per variant file and parameter,
+// however many requests use it; a request that gives the value says nothing.
+TEST_F(TrickTest, AParameterWithoutADefaultIsWarnedAboutOnce) {
+    std::filesystem::create_directories(scratch / "shaders/trick");
+    const std::string variant = scratch.Write(
+        "shaders/trick/old.sl", "surface old(float kw_vireo_offset = 1;)\n{\n"
+                                "\tuniform color tint=color kw_vireo_variable(kw_vireo_offset+0); // DEFAULT \n"
+                                "\tuniform float Kd=float kw_vireo_variable(kw_vireo_offset+3); // DEFAULT 0.5\n"
+                                "\tuniform point p=point kw_vireo_variable(kw_vireo_offset+4); // DEFAULT \n"
+                                "\tuniform float Ks=float kw_vireo_variable(kw_vireo_offset+7);\n}\n");
+    const std::string rib = scratch.Write(
+        "old.rib", "Option \"searchpath\" \"shader\" [\"" + scratch / "shaders/plain" + ":&\"]\n"
+                   "Surface \"old\" \"Ks\" 1\nSurface \"old\" \"p\" [1 2 3] \"tint\" [1 0 0]\nSurface \"old\"\n");
+    ::testing::internal::CaptureStderr();
+    const std::string failure = MessageOf([&] { TrickParser parser(&scene, &trick, rib); });
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(failure, "(no exception)");
+    const auto warning = [&](const std::string& parameter) {
+        return "Warning: " + parameter + " of " + variant +
+               " has no default the lighting application can read; the renderer gets 0 until it is set\n";
+    };
+    EXPECT_EQ(warnings, warning("tint") + warning("p") + warning("Ks"));
+    ASSERT_EQ(scene.objects.Number(), 3u);
+    EXPECT_EQ(scene.objects[0]->Text("tint", RETURN_NULL), "");
+    EXPECT_EQ(scene.objects[0]->Text("Kd"), "0.5");
+    EXPECT_EQ(scene.objects[1]->Text("tint"), "1 0 0");
+}
+
 TEST_F(TrickTest, IdlePushesTheParameterTexts) {
     Kestrel::Object owner;
     auto add = [&](int offset, bool triple, const char* name, const char* text) {

@@ -80,8 +80,6 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
          "Unsupported default expression: color(1,0.5,sin(0))"},
         {"a sum of vector calls", "light l(vector v = vector (1, 0.5, 0) + vector(0);) { Cl = 1; }",
          "Unsupported default expression: add(vector(1,0.5,0),vector(0))"},
-        {"a point without constants", "light l(point p = point \"shader\" (sin(0),cos(0),sin(1));) { Cl = 1; }",
-         "Unsupported default expression: point(sin(0),cos(0),sin(1),shader)"},
         {"a formal without default", "light l(float k;) { Cl = k; }", "Tried to dereference NULL pointer"},
         {"a surface", "surface s(float Kd = 1;) { Ci = Kd; }", "Light not found"},
     };
@@ -106,16 +104,15 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<LightObject> light;
         EXPECT_EQ(MessageOf([&] { light = Light(c.source); }), "(no exception)");
-        if (light) EXPECT_EQ(light->Text("c"), c.value);
+        if (light) {
+            EXPECT_EQ(light->Text("c"), c.value);
+        }
     }
 
     // A request that gives the value needs no default.
     EXPECT_EQ(Light("light l(color c = color (1, 0.5, 0); float k;) { Cl = c * k; }", {{"c", "0 1 0"}, {"k", "3"}})
                   ->Text("c"),
               "0 1 0");
-    // Only the constant components count, and two words become the first
-    // three times, as for any value.
-    EXPECT_EQ(Light("light l(point p = point \"shader\" (sin(0),2,3);) { Cl = 1; }")->Text("p"), "2 2 2");
 
     // Files that cannot be read or parsed raise the front end's error with the path.
     const std::string missing = scratch_ / "missing.sl";
@@ -131,6 +128,42 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
         EXPECT_NE(String(e.Messages().front() + e.Messages().back()).find("broken.sl"), std::string::npos);
+    }
+}
+
+// A point default is read whole or not at all: a negated number gives its
+// value; any other component that is no number starts the point at 0, with
+// one warning per shader file and parameter, and the light imports.
+TEST_F(LightObjectTest, APointDefaultWithAComponentThatIsNoNumberStartsAtZero) {
+    const struct {
+        const char* file;
+        const char* formal;
+        const char* value;
+        bool warned;
+    } cases[] = {
+        {"negated.sl", "point p = point \"shader\" (0, 0, - 1)", "0 0 -1", false},
+        {"product.sl", "point p = point(1, 2, 3*1)", "0 0 0", true},
+        {"calls.sl", "point p = point \"shader\" (sin(0),cos(0),sin(1))", "0 0 0", true},
+        {"first.sl", "point p = point \"shader\" (sin(0),2,3)", "0 0 0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formal);
+        const std::string path =
+            scratch_.Write(c.file, std::string("light l(") + c.formal + "; point q = 1;) { Cl = 1; }");
+        const std::string warning = "Warning: " + path + ": the default of p is not a constant; it starts at 0\n";
+        ::testing::internal::CaptureStderr();
+        std::unique_ptr<LightObject> first, second;
+        const std::string failure = MessageOf([&] {
+            first = std::make_unique<LightObject>(path, "1", RibParameterList());
+            second = std::make_unique<LightObject>(path, "2", RibParameterList());
+        });
+        const std::string warnings = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(failure, "(no exception)");
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(first->Text("p"), c.value);
+        EXPECT_EQ(second->Text("p"), c.value);
+        EXPECT_EQ(second->Text("q"), "1 1 1");
+        EXPECT_EQ(warnings, c.warned ? warning : "");
     }
 }
 
@@ -365,28 +398,54 @@ TEST_F(LightCgTest, SetCgParametersUploadsTheUniformFloatsColoursAndPoints) {
 }
 
 // The relit preview lights from where the renderer places the light: points
-// go up carried by the light's transform, colours and floats unchanged.
+// go up carried by the light's transform, colours and floats unchanged. A
+// light its transform takes beyond the numbers is not drawn and adds
+// nothing: no intensity, no colour, its points where it has them itself,
+// nothing that is not finite; the transform or only the point it carries
+// may be what overflows.
 TEST_F(LightCgTest, PointsAreUploadedWhereTheLightsTransformPlacesThem) {
     const std::string path = scratch_.Write(
         "light.sl",
         "light l(float intensity = 1; color lightcolor = 1; point from = point \"shader\" (0,0,0);\n"
         "        varying float ratio = 1;)\n"
         "{ illuminate(from) Cl = intensity * lightcolor * ratio; }\n");
-    LightObject light(path, "7", RibParameters({{"intensity", "2"}, {"lightcolor", "1 2 3"}, {"from", "1 2 3"}}));
-    EXPECT_EQ(light.SetPlacement(Imath::M44d(ScaleMatrix(2, 2, 2) * TranslationMatrix(10, 0, 0))), "");
-    CgProgram program(context_.get(), CgSourceText{LIGHT_PROGRAM}, CG_PROFILE_FP30, false);
-    light.SetCgParameters(program);
     const struct {
-        const char* uniform;
-        std::vector<float> values;
-    } rows[] = {
-        {"___light_7_intensity", {2}},
-        {"___light_7_lightcolor", {1, 2, 3}},
-        {"___light_7_from", {12, 4, 6}},
+        const char* name;
+        Matrix placement;
+        const char* from;
+        const char* placed;
+        float intensity;
+        std::vector<float> lightcolor, uploaded_from;
+    } cases[] = {
+        {"a light moved and scaled", ScaleMatrix(2, 2, 2) * TranslationMatrix(10, 0, 0), "1 2 3", "", 2, {1, 2, 3},
+         {12, 4, 6}},
+        {"a transform that is not finite", ScaleMatrix(1e38f, 1e38f, 1e38f) * ScaleMatrix(1e38f, 1e38f, 1e38f),
+         "1 0 0", "its transform is not finite", 0, {0, 0, 0}, {1, 0, 0}},
+        {"a point carried beyond the numbers", ScaleMatrix(1e30f, 1e30f, 1e30f), "1e10 0 0",
+         "its transform is not finite", 0, {0, 0, 0}, {1e10f, 0, 0}},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(CgStandIn::Record(program.Parameter(row.uniform, RAISE_ERROR)).values, row.values) << row.uniform;
-    EXPECT_EQ(light.Text("from"), "1 2 3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LightObject light(path, "7", RibParameters({{"intensity", "2"}, {"lightcolor", "1 2 3"}, {"from", c.from}}));
+        EXPECT_EQ(light.SetPlacement(Imath::M44d(c.placement)), c.placed);
+        CgProgram program(context_.get(), CgSourceText{LIGHT_PROGRAM}, CG_PROFILE_FP30, false);
+        light.SetCgParameters(program);
+        const struct {
+            const char* uniform;
+            std::vector<float> values;
+        } rows[] = {
+            {"___light_7_intensity", {c.intensity}},
+            {"___light_7_lightcolor", c.lightcolor},
+            {"___light_7_from", c.uploaded_from},
+        };
+        for (const auto& row : rows)
+            EXPECT_EQ(CgStandIn::Record(program.Parameter(row.uniform, RAISE_ERROR)).values, row.values)
+                << row.uniform;
+        // The texts stay as they were, to be edited.
+        EXPECT_EQ(light.Text("intensity"), "2");
+        EXPECT_EQ(light.Text("lightcolor"), "1 2 3");
+        EXPECT_EQ(light.Text("from"), c.from);
+    }
 }
 
 // Texts are numbers in the "C" locale whatever locale the process has

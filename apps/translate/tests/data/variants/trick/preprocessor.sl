@@ -14,7 +14,7 @@ varying vector dir=0;
 uniform float kw_vireo_offset=1)
 	{
 	uniform float Ks=float kw_vireo_variable(kw_vireo_offset+0); // DEFAULT .5
-	uniform color stripe=color kw_vireo_variable(kw_vireo_offset+1); // DEFAULT 
+	uniform color stripe=color kw_vireo_variable(kw_vireo_offset+1); // DEFAULT 1 0 0
 	uniform point centre=point kw_vireo_variable(kw_vireo_offset+4); // DEFAULT 
 	uniform float roughness=float kw_vireo_variable(kw_vireo_offset+7); // DEFAULT -0.1
 
