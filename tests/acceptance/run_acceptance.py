@@ -874,7 +874,8 @@ class Runner:
             dragged = sets(records, indices["from x"], mark)
         run("xdotool", "mouseup", "1")
         time.sleep(0.5)
-        x = dragged[-1]
+        # A motion the server delivers in parts sends its last x after the step's first.
+        x = sets(records, indices["from x"], mark)[-1]
         say("   the key light's x dragged from %g to %g in three steps" % (start[0], x))
         if abs(x - start[0]) < 0.1:
             raise CheckFailed("the drag moved the key light's x only to %g" % x)
@@ -1084,8 +1085,6 @@ class Runner:
         try:
             warning = "holds a NUL byte; it is read without it: FillLight"
             warned = [line for line in session.output().splitlines() if warning in line]
-            if len(warned) != 2 or not any("scene_render.rib" in line for line in warned):
-                raise CheckFailed("the warnings of the NUL byte are %s" % warned)
             slot = variable_slots(session.examples).get((name, "intensity"))
             if slot is None:
                 raise CheckFailed("the renderer's scene has no variable for the fill light's intensity")
@@ -1108,6 +1107,8 @@ class Runner:
         finally:
             session.kill()
         self.reopened_receives("nul_name", slot, intensity)
+        if len(warned) != 2 or not any("scene_render.rib" in line for line in warned):
+            raise CheckFailed("the warnings of the NUL byte are %s" % warned)
 
     def robustness(self):
         session = Session(self, "robust.rib", standin={"STANDIN_HOSTS": "1", "STANDIN_STDOUT": "stand-in stdout",
