@@ -136,14 +136,6 @@ QSize PandoraGrid::sizeHint() const {
 
 namespace Dialogue {
 
-Range<float> TypedBounds(const Resources& options) {
-    const String type = Option(options, "type", "string");
-    if (type == "int" || type == "float") return NumberRange(options, type == "int");
-    Range<float> user, hard;
-    if ((type == "float_slider" || type == "int_slider") && SliderRanges(options, user, hard)) return hard;
-    return Range<float>();
-}
-
 Pandora::Item::~Item() = default;
 
 Pandora::Pandora(const WidgetArguments& arguments, Resourced* object) : PandoraGrid(arguments), object_(object) {

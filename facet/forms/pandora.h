@@ -50,12 +50,6 @@ protected:
 
 namespace Dialogue {
 
-// The bounds that the control of the value description clamps a typed
-// number to: a number field's range, a slider's hard range (its range when
-// that has two fields); none (an empty range) for every other control and
-// for a slider without a range. A restored number is clamped alike.
-Range<float> TypedBounds(const Resources& options);
-
 class Pandora : public PandoraGrid, public HelpBase {
     Q_OBJECT
 

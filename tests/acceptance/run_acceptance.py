@@ -29,6 +29,12 @@ manager), with the stand-in renderer tests/standins/render.py as `render`:
 - scene.rib with its fill light named with a Latin-1 byte and its intensity
   in the .res: Alt+S, Alt+Q, reopened: the renderer receives the saved
   intensity again.
+- scene.rib with values outside its sliders' range (500, 0, 0.0005, -0.25):
+  opened, Alt+S, Alt+Q, three times: the renderer receives them unchanged
+  each time, and the .res keeps them.
+- scene.rib with its fill light named with a NUL byte: read without it, with
+  one warning per RIB; its intensity typed, Alt+S, Alt+Q, reopened: the
+  renderer receives it again.
 
 Every view found on the screen must lie where the layout it opened puts it;
 a light's glyph must cover at least a quarter of the pixels expected of it;
@@ -525,6 +531,62 @@ def index_of(folder, value):
     return found.pop() if len(found) == 1 else None
 
 
+def variable_slots(examples, rib="scene_render.rib"):
+    """The renderer's variable of each parameter of the renderer's scene,
+    {(object name, parameter): index of its first number}, numbered as the
+    program numbers them: from 10 on, each light's and surface's "trick"
+    shader at its base, the next base past the last slot of the one before."""
+    slots, base, name = {}, 10, None
+    with open(os.path.join(examples, rib), "rb") as scene:
+        lines = scene.read().splitlines()
+    for line in lines:
+        named = re.match(rb'\s*Attribute "identifier" "name" \["([^"]*)"\]', line)
+        if named:
+            name = named.group(1)
+            continue
+        request = re.match(rb'\s*(?:LightSource|Surface) "([^"]+)"', line)
+        if not request:
+            continue
+        extent = 0
+        with open(os.path.join(examples, "trick", request.group(1).decode() + ".sl")) as shader:
+            for source in shader:
+                found = re.search(r"uniform\s+(\w+)\s+(\w+)\s*=.*kw_vireo_variable\(kw_vireo_offset\+(\d+)\)", source)
+                if found:
+                    slots[(name, found.group(2))] = base + int(found.group(3))
+                    extent = max(extent, int(found.group(3)) + (1 if found.group(1) == "float" else 3))
+        base += extent
+    return slots
+
+
+def first_sets(folder, slots, start):
+    """The first value set for each slot ({key: index}) from record entry
+    start on, None for a slot not set."""
+    return {key: (sets(folder, index, start) or [None])[0] for key, index in slots.items()}
+
+
+def replace_in(path, replacements):
+    """Replaces each (old, new) pair of bytes in the file, each old once at least."""
+    with open(path, "rb") as file:
+        text = file.read()
+    for old, new in replacements:
+        if old not in text:
+            raise CheckFailed("%s holds no %r" % (path, old))
+        text = text.replace(old, new)
+    with open(path, "wb") as file:
+        file.write(text)
+
+
+def save_and_quit(session):
+    """Alt+S, Alt+Q: the scene's .res as saved. A status other than 0 fails."""
+    key(session.window, ["alt+s"])
+    time.sleep(1)
+    status = session.end()
+    if status != 0:
+        raise CheckFailed("kw_vireo %s ended with status %d after Alt+S, Alt+Q" % (session.scene, status))
+    with open(os.path.join(session.examples, session.scene + ".res"), "rb") as res:
+        return res.read()
+
+
 def wait_for(condition, patience=20.0):
     deadline = time.monotonic() + patience
     while time.monotonic() < deadline:
@@ -812,7 +874,8 @@ class Runner:
             dragged = sets(records, indices["from x"], mark)
         run("xdotool", "mouseup", "1")
         time.sleep(0.5)
-        x = dragged[-1]
+        # A motion the server delivers in parts sends its last x after the step's first.
+        x = sets(records, indices["from x"], mark)[-1]
         say("   the key light's x dragged from %g to %g in three steps" % (start[0], x))
         if abs(x - start[0]) < 0.1:
             raise CheckFailed("the drag moved the key light's x only to %g" % x)
@@ -930,29 +993,122 @@ class Runner:
             if not wait_for(lambda: index_of(records, intensity) is not None, PATIENCE):
                 raise CheckFailed("the renderer never received the fill light's intensity %g from the .res" % intensity)
             index = index_of(records, intensity)
-            key(session.window, ["alt+s"])
-            time.sleep(1)
-            status = session.end()
-            if status != 0:
-                raise CheckFailed("kw_vireo scene.rib ended with status %d after Alt+S, Alt+Q" % status)
-            with open(os.path.join(session.examples, "scene.rib.res"), "rb") as res:
-                saved = res.read()
+            saved = save_and_quit(session)
             say("   saved %d bytes, the light's name %sin them" % (len(saved), "" if name in saved else "not "))
             if name not in saved or b"_ui" not in saved:
                 raise CheckFailed("Alt+S did not write the light's entry and the layout")
         finally:
             session.kill()
+        self.reopened_receives("latin1_name", index, intensity)
+
+    def reopened_receives(self, folder, index, value):
+        """scene.rib reopened in the folder of an earlier session: the
+        renderer receives the value as the variable of that index, and the
+        program ends with status 0 on Alt+Q."""
+        records = os.path.join(self.output, folder, "record")
         mark = len(record(records))
-        reopened = Session(self, "scene.rib", folder="latin1_name", reopen=True)
+        reopened = Session(self, "scene.rib", folder=folder, reopen=True)
         try:
-            if not wait_for(lambda: intensity in sets(records, index, mark), PATIENCE):
-                raise CheckFailed("after reopening the renderer does not receive the intensity %g" % intensity)
-            say("   reopened, the renderer receives the intensity %g again" % intensity)
+            if not wait_for(lambda: value in sets(records, index, mark), PATIENCE):
+                raise CheckFailed("after reopening the renderer does not receive the value %g: %s"
+                                  % (value, reopened.output()))
+            say("   reopened, the renderer receives the value %g again" % value)
             status = reopened.end()
             if status != 0:
                 raise CheckFailed("the reopened kw_vireo ended with status %d: %s" % (status, reopened.output()))
         finally:
             reopened.kill()
+
+    def scene_values(self):
+        """scene.rib with values outside the range of the sliders its floats
+        get (0.001 to 200), in both RIBs: the key light's intensity 500, the
+        fill light's 0 and its cone angle 0.0005; in the renderer's alone, the
+        Floor's Kd 0 and the Paint's -0.25. Opened, Alt+S, Alt+Q, and twice
+        more: each time the renderer receives them unchanged, the .res keeps
+        them, and no value is reported."""
+        wanted = {(b"Key Light", "intensity"): 500.0, (b"Fill Light", "intensity"): 0.0,
+                  (b"Fill Light", "coneangle"): 0.0005, (b"Floor", "Kd"): 0.0, (b"Paint", "Kd"): -0.25}
+
+        def change(examples):
+            both = [(b'"intensity" [12]', b'"intensity" [500]'), (b'"intensity" [6]', b'"intensity" [0]'),
+                    (b'"coneangle" [0.6]', b'"coneangle" [0.0005]')]
+            replace_in(os.path.join(examples, "scene.rib"), both)
+            replace_in(os.path.join(examples, "scene_render.rib"),
+                       both + [(b'"Kd" [0.4]', b'"Kd" [0]'), (b'"Kd" [0.6]', b'"Kd" [-0.25]')])
+
+        folder = "scene_values"
+        for opening in range(3):
+            mark = len(record(os.path.join(self.output, folder, "record"))) if opening else 0
+            session = Session(self, "scene.rib", folder=folder, prepare=change, reopen=opening > 0)
+            records = session.record_folder
+            try:
+                slots = {slot: index for slot, index in variable_slots(session.examples).items() if slot in wanted}
+                if len(slots) != len(wanted):
+                    raise CheckFailed("the renderer's scene has no variables for %s"
+                                      % [slot for slot in wanted if slot not in slots])
+                wait_for(lambda: None not in first_sets(records, slots, mark).values(), PATIENCE)
+                got = first_sets(records, slots, mark)
+                say("   opening %d: the renderer receives %s" % (opening + 1, ", ".join(
+                    "%s %s %s" % (name.decode(), parameter, got[(name, parameter)]) for name, parameter in wanted)))
+                wrong = {slot: got[slot] for slot, value in wanted.items()
+                         if got[slot] is None or abs(got[slot] - value) > 1e-6 * max(1.0, abs(value))}
+                if wrong:
+                    raise CheckFailed("at opening %d the renderer receives %s" % (opening + 1, wrong))
+                saved = save_and_quit(session)
+                reported = [line for line in session.output().splitlines() if "the value of" in line]
+                if reported:
+                    raise CheckFailed("values reported at opening %d: %s" % (opening + 1, reported))
+                for (name, parameter), value in wanted.items():
+                    found = re.search(rb'"?' + re.escape(name) + rb'"?\s*=\s*\{[^}]*?\b' + parameter.encode() +
+                                      rb'\s*=\s*"?([^\s"}]+)', saved)
+                    if not found or abs(float(found.group(1)) - value) > 1e-6 * max(1.0, abs(value)):
+                        raise CheckFailed("after opening %d the .res holds %s %s %s, not %g"
+                                          % (opening + 1, name.decode(), parameter,
+                                             found.group(1).decode() if found else None, value))
+            finally:
+                session.kill()
+
+    def nul_name(self):
+        """scene.rib with its fill light named "Fill<NUL>Light" in both RIBs:
+        read as "FillLight", with one warning for each RIB. Its intensity typed
+        as 3, Alt+S, Alt+Q: the .res holds no NUL byte; reopened, the renderer
+        receives 3 again, and both runs end with status 0."""
+        name = b"Fill\0Light"
+        intensity = 3.0
+
+        def rename(examples):
+            for scene in ("scene.rib", "scene_render.rib"):
+                replace_in(os.path.join(examples, scene), [(b'"Fill Light"', b'"' + name + b'"')])
+
+        session = Session(self, "scene.rib", folder="nul_name", prepare=rename)
+        records = session.record_folder
+        try:
+            warning = "holds a NUL byte; it is read without it: FillLight"
+            warned = [line for line in session.output().splitlines() if warning in line]
+            slot = variable_slots(session.examples).get((name, "intensity"))
+            if slot is None:
+                raise CheckFailed("the renderer's scene has no variable for the fill light's intensity")
+            wait_until_quiet(records, session.process, patience=15)
+            window = session.window_area()
+            view = view_rectangle(session.screenshot("nul_name"), 255, window)
+            select_row(session, view, FILL_LIGHT_ROW)
+            rows = input_fields(session, view, "fill_light")
+            if not rows:
+                raise CheckFailed("no field in the fill light's form")
+            mark = len(record(records))
+            type_into(rows[0][0], "%g" % intensity)
+            if not wait_for(lambda: intensity in sets(records, slot, mark), 10):
+                raise CheckFailed("the fill light's intensity typed as %g did not reach the renderer" % intensity)
+            saved = save_and_quit(session)
+            found = re.search(rb'"?FillLight"?\s*=\s*\{[^}]*?\bintensity\s*=\s*"?([^\s"}]+)', saved)
+            say("   saved %d bytes, the fill light's intensity %s" % (len(saved), found.group(1) if found else None))
+            if b"\0" in saved or not found or float(found.group(1)) != intensity:
+                raise CheckFailed("Alt+S did not save the fill light's typed intensity without a NUL byte")
+        finally:
+            session.kill()
+        self.reopened_receives("nul_name", slot, intensity)
+        if len(warned) != 2 or not any("scene_render.rib" in line for line in warned):
+            raise CheckFailed("the warnings of the NUL byte are %s" % warned)
 
     def robustness(self):
         session = Session(self, "robust.rib", standin={"STANDIN_HOSTS": "1", "STANDIN_STDOUT": "stand-in stdout",
@@ -997,6 +1153,7 @@ class Runner:
 # The rows of scene.rib's objects list: its camera first, then its objects
 # in the order of the RIB (the lights, the renderer, the surfaces).
 KEY_LIGHT_ROW = 1
+FILL_LIGHT_ROW = 2
 FLOOR_ROW = 5
 
 # The background hues of the three kinds of panel, shown in their title bars.
@@ -1071,7 +1228,9 @@ def main():
               ("relighting", runner.relighting),
               ("robustness", runner.robustness),
               ("forms: a drag then an edit, a focus pass, typed values saved and reopened", runner.forms),
-              ("a light named with a Latin-1 byte: saved and reopened", runner.latin1_name)]
+              ("a light named with a Latin-1 byte: saved and reopened", runner.latin1_name),
+              ("values outside the sliders' range: saved and reopened twice", runner.scene_values),
+              ("a light named with a NUL byte: typed, saved and reopened", runner.nul_name)]
     checks = [(name, check) for name, check in checks if not arguments.only or arguments.only in name]
     for name, check in checks:
         runner.check(name, check)

@@ -76,19 +76,20 @@ String RibProcessor::FindShader(const String& name) const {
 }
 
 void RibProcessor::NameFromAttributes(Object& object) const {
-    if (CurrentAttributes().Has("identifier:name")) object.name = CurrentAttributes().Get("identifier:name", "");
+    if (CurrentAttributes().Has("identifier:name"))
+        object.name = NameAsKept(CurrentAttributes().Get("identifier:name", ""));
 }
 
 void RibProcessor::LightSource(const String& shader, const String& handle, const RibParameterList& parameters) {
     LightPlacingProcessor::LightSource(shader, handle, parameters);
     const String path = FindShader(shader);
     if (path.empty()) Nelo::Error("%s", ("Could not find shader: " + shader).c_str());
-    auto light = std::make_unique<LightObject>(path, handle, RibBareNames(parameters));
+    auto light = std::make_unique<LightObject>(path, NameAsKept(handle), RibBareNames(parameters));
     NameFromAttributes(*light);
     LightObject* made = light.get();
     scene->objects.Append(light.release());
     PlaceLight(*made, shader, handle);
-    scene->lights[handle] = made;
+    scene->lights[made->handle] = made;
 }
 
 void RibProcessor::Surface(const String& shader, const RibParameterList& parameters) {
@@ -115,7 +116,7 @@ void RibProcessor::Geometry(const String& type, const RibParameterList& paramete
     // The objects of the lights on here, in the order they were declared.
     std::vector<LightObject*> lights;
     for (const Light& light : CurrentAttributes().lights.Get()) {
-        const auto entry = scene->lights.find(light.handle);
+        const auto entry = scene->lights.find(WithoutNul(light.handle));
         if (entry != scene->lights.end()) lights.push_back(entry->second);
     }
 

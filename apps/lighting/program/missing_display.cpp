@@ -10,15 +10,17 @@ namespace Nelo::Kestrel {
 namespace {
 
 // The place of Qt's option of that name ("-name" or "--name") followed by
-// its value; 0 when the option is not given.
+// its value; 0 when the option is not given. Given more than once, the last
+// one, which is the one Qt takes.
 int QtOption(int argc, char** argv, const char* name) {
+    int last = 0;
     for (int i = 1; i + 1 < argc; ++i) {
         const char* word = argv[i];
         if (std::strcmp(word, "--") == 0) break;
         if (word[0] == '-' && word[1] == '-') ++word;
-        if (word[0] == '-' && std::strcmp(word + 1, name) == 0) return i;
+        if (word[0] == '-' && std::strcmp(word + 1, name) == 0) last = i++;  // its value is no option
     }
-    return 0;
+    return last;
 }
 
 const char* QtOptionValue(int argc, char** argv, const char* name) {
@@ -26,7 +28,8 @@ const char* QtOptionValue(int argc, char** argv, const char* name) {
     return at > 0 ? argv[at + 1] : nullptr;
 }
 
-// Whether Qt will start on X: its first platform ("xcb:options;fallback").
+// Whether Qt will start on X: the first platform ("xcb:options;fallback")
+// of the last "-platform", else of the environment.
 bool XPlatform(int argc, char** argv) {
     const char* platform = QtOptionValue(argc, argv, "platform");
     if (platform == nullptr) platform = std::getenv("QT_QPA_PLATFORM");
@@ -49,13 +52,14 @@ String MissingDisplay(int& argc, char** argv) {
     }
     String line = String("Cannot open the display: ") + (name != nullptr && name[0] != '\0' ? name : "DISPLAY is not set");
     // The offscreen platform leaves X's option on the command line: taken off
-    // as the X platform would, vector end included.
-    if (option > 0) {
-        for (int i = option; i + 2 <= argc; ++i) argv[i] = argv[i + 2];
+    // as the X platform would, every one of them, vector end included.
+    for (int at = option; at > 0; at = QtOption(argc, argv, "display")) {
+        for (int i = at; i + 2 <= argc; ++i) argv[i] = argv[i + 2];
         argc -= 2;
     }
     // Qt prefers its "-platform" option over the environment: an X platform
-    // asked for there is rewritten, and Qt takes the option off.
+    // asked for there (the last one decides) is rewritten, and Qt takes the
+    // options off.
     static char offscreen[] = "offscreen";
     if (const int platform = QtOption(argc, argv, "platform"); platform > 0) argv[platform + 1] = offscreen;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -178,7 +178,8 @@ void TrickParser::Surface(const String& shader, const RibParameterList& paramete
     if (path.empty()) return;
     auto object = std::make_unique<ShaderObject>();
     const int extent = AllocateVariables(path, object.get(), parameters);
-    if (CurrentAttributes().Has("identifier:name")) object->name = CurrentAttributes().Get("identifier:name", "");
+    if (CurrentAttributes().Has("identifier:name"))
+        object->name = NameAsKept(CurrentAttributes().Get("identifier:name", ""));
     scene_->objects.Append(object.release());
     if (extent > 0) {
         DiscardTokens();
@@ -194,7 +195,7 @@ void TrickParser::LightSource(const String& shader, const String& handle, const 
 
     LightObject* light = nullptr;
     const bool named = CurrentAttributes().Has("identifier:name");
-    const String name = CurrentAttributes().Get("identifier:name", "");
+    const String name = named ? NameAsKept(CurrentAttributes().Get("identifier:name", "")) : String();
     if (named)
         for (Object* object : scene_->objects)
             if (object != nullptr && object->name == name && (light = dynamic_cast<LightObject*>(object)) != nullptr)

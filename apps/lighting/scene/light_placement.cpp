@@ -1,5 +1,6 @@
 #include "apps/lighting/scene/light_placement.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "apps/lighting/scene/light_object.h"
@@ -7,9 +8,22 @@
 
 namespace Nelo::Kestrel {
 
+String WithoutNul(const String& text) {
+    String kept = text;
+    kept.erase(std::remove(kept.begin(), kept.end(), '\0'), kept.end());
+    return kept;
+}
+
 LightPlacingProcessor::LightPlacingProcessor() = default;
 
 LightPlacingProcessor::~LightPlacingProcessor() = default;
+
+String LightPlacingProcessor::NameAsKept(const String& text) const {
+    const String name = WithoutNul(text);
+    if (name.size() != text.size())
+        Nelo::Warning("%s", ("Object name in " + file + " holds a NUL byte; it is read without it: " + name).c_str());
+    return name;
+}
 
 void LightPlacingProcessor::Warn(const String& shader, const String& handle, const String& cause) const {
     if (cause.empty()) return;

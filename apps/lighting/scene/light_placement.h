@@ -20,6 +20,9 @@ namespace Nelo::Kestrel {
 
 class LightObject;
 
+// The text without its NUL bytes.
+String WithoutNul(const String& text);
+
 class LightPlacingProcessor : public Nelo::RibProcessor {
 public:
     LightPlacingProcessor();
@@ -39,6 +42,12 @@ public:
     void CoordSysTransform(const String& space) override;
     void WorldBegin() override;
     void WorldEnd() override;
+
+    // An object's name or a light's handle as the scene keeps it: without
+    // the NUL bytes the RIB's strings may hold, which no saved file can, so
+    // that both RIBs of a scene name a light alike. Dropping one warns,
+    // naming the file and the name as read.
+    String NameAsKept(const String& text) const;
 
     // The RIB file read, as warnings name it.
     String file;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cfloat>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -24,7 +23,6 @@
 #include "core/file_system.h"
 #include "facet/app/user_files.h"
 #include "facet/forms/edit_number.h"
-#include "facet/forms/pandora.h"
 
 namespace Nelo::Kestrel {
 
@@ -43,11 +41,12 @@ void SaveResourceFile(const Resources& tree, const String& path) {
     }
 }
 
-// A resource file holds text. A NUL byte, which no scene string brings in,
-// marks something else (an image, random bytes): such a file is refused
-// before it is read, and left as it is. Bytes that are not UTF-8 and control
-// characters are read: the names of older scenes bring them, and the writer
-// writes them as they are. A missing file passes.
+// A resource file holds text. A NUL byte, which no name brings in (the
+// import reads names without it), marks something else (an image, random
+// bytes): such a file is refused before it is read, and left as it is.
+// Bytes that are not UTF-8 and control characters are read: the names of
+// older scenes bring them, and the writer writes them as they are. A
+// missing file passes.
 void RefuseNonText(const String& path) {
     if (!Exists(path)) return;  // no resource file yet
     FileInputStream file(path, FileKinds::REGULAR_ONLY);
@@ -95,65 +94,32 @@ bool WrittenAsNumber(std::string_view word) {
     return !word.empty() && end == last && (error == std::errc() || error == std::errc::result_out_of_range);
 }
 
-// The shortest text that reads back as the number.
-String ShortText(float value) {
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return String(digits, result.ptr);
-}
-
-// What a restored value becomes: refused, or taken as a number typed into
-// its parameter's control would be, clamped into the control's bounds.
-struct Restored {
-    String refusal;  // why it cannot be the value; empty when it can
-    String clamped;  // the value clamped, when it lay outside the bounds
-    String outside;  // the value and the bounds it lay outside
-};
-
-// A restored value through the one check of a number, typed or restored:
-// every word a finite float, as many as the control reads, a single number
-// clamped to the bounds a typed one is.
-Restored Restore(const Object& object, const Resource& value) {
-    Restored result;
+// Why a restored value cannot be its parameter's, empty when it can: every
+// word a finite float (the one check of a typed number), as many as the
+// control reads. A number is kept as saved, whatever the control's range:
+// that range bounds what the user types or drags, not what a scene holds.
+String Refusal(const Object& object, const Resource& value) {
     Resources* options = nullptr;
     String type;
-    if (!object.EditDescriptions().GetResources(value.key, options) || !options->GetText("type", type)) return result;
+    if (!object.EditDescriptions().GetResources(value.key, options) || !options->GetText("type", type)) return {};
     const auto control = std::find_if(std::begin(NUMBER_CONTROLS), std::end(NUMBER_CONTROLS),
                                       [&](const NumberControl& c) { return type == c.type; });
-    if (control == std::end(NUMBER_CONTROLS)) return result;
-    if (value.Kind() != MIME_TEXT) {
-        result.refusal = "not a text";
-        return result;
-    }
+    if (control == std::end(NUMBER_CONTROLS)) return {};
+    if (value.Kind() != MIME_TEXT) return "not a text";
     const String& text = value.Text();
     const Strings words = Split(text, " \t\r\n");
-    std::vector<float> numbers;
+    std::size_t count = 0;
     for (const String* word : words) {
         float number = 0;
         if (word && Facet::NumberFromText(*word, number)) {
-            numbers.push_back(number);
+            ++count;
             continue;
         }
-        result.refusal = word && WrittenAsNumber(*word)
-                             ? "\"" + *word + "\" is not a finite number in the float range"
-                             : "\"" + text + "\" is not a number";
-        return result;
+        return word && WrittenAsNumber(*word) ? "\"" + *word + "\" is not a finite number in the float range"
+                                              : "\"" + text + "\" is not a number";
     }
-    if (!Takes(control->numbers, numbers.size())) {
-        result.refusal = "\"" + text + "\" is not a value of this parameter";
-        return result;
-    }
-    if (control->numbers != Numbers::ONE) return result;
-    const Range<float> bounds = Facet::Dialogue::TypedBounds(*options);
-    const float clamped = Facet::ClampToRange(numbers[0], bounds);
-    if (!Facet::Differs(clamped, numbers[0])) return result;
-    // A side that bounds nothing is the float range's end.
-    const bool closed = bounds.max >= bounds.min;
-    const float low = closed || bounds.min != FLT_MAX ? bounds.min : -FLT_MAX;
-    const float high = closed ? bounds.max : bounds.min == FLT_MAX && bounds.max != -FLT_MAX ? bounds.max : FLT_MAX;
-    result.clamped = ShortText(clamped);
-    result.outside = *words[0] + " is outside " + ShortText(low) + " to " + ShortText(high);
-    return result;
+    if (!Takes(control->numbers, count)) return "\"" + text + "\" is not a value of this parameter";
+    return {};
 }
 
 // Whether the top-level key of a resource file is an object's entry: its
@@ -274,25 +240,20 @@ void Document::RestoreValues(Resources& saved, const String& file) {
         Warning("%s", (file + " has values for objects the scene does not name; they are kept: " + list).c_str());
     }
     // A value that a typed one could not be is reported once and left out:
-    // its object keeps the scene's value. One outside its control's bounds
-    // is clamped into them, as a typed one is. The others are completed as
-    // typed ones are, after the merge.
+    // its object keeps the scene's value. The others are kept as saved and
+    // completed as typed ones are, after the merge.
     std::vector<std::pair<Object*, String>> completed;
     for (Object* object : scene_.objects) {
         Resources* values = nullptr;
         if (!object || !saved.GetResources(object->name, values)) continue;
         std::vector<std::pair<String, String>> replaced;
         for (const Resource* value : values->Entries()) {
-            const Restored restored = Restore(*object, *value);
-            const String where = value->key + " of " + object->name + " in " + file + ": ";
-            if (!restored.refusal.empty()) {
-                Warning("%s", ("Ignored the value of " + where + restored.refusal).c_str());
+            const String refusal = Refusal(*object, *value);
+            if (!refusal.empty()) {
+                const String where = value->key + " of " + object->name + " in " + file + ": ";
+                Warning("%s", ("Ignored the value of " + where + refusal).c_str());
                 replaced.emplace_back(value->key, object->Text(value->key, RETURN_NULL));
                 continue;
-            }
-            if (!restored.clamped.empty()) {
-                Warning("%s", ("Clamped the value of " + where + restored.outside).c_str());
-                replaced.emplace_back(value->key, restored.clamped);
             }
             if (value->Kind() == MIME_TEXT) completed.emplace_back(object, value->key);
         }

@@ -51,7 +51,7 @@ public:
     // by the first save; in any other, the entries of objects the scene does
     // not name are warned about once and kept. A value that could not be
     // typed into its parameter's control is warned about and left out; a
-    // number outside the control's bounds is clamped, with a warning.
+    // finite number is kept as saved, whatever the control's bounds.
     void LoadFrom(const Location& location) override;
     // Writes the resource file: every object's values, the kept entries and,
     // under "_ui", the document's resources. The RIB file is never written.

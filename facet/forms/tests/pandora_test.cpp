@@ -63,13 +63,6 @@ std::vector<const Pandora::Line*> Lines(const Pandora::Items& items) {
     return lines;
 }
 
-// The description of one value.
-const Resources& Options(const Edited& object, const char* key) {
-    Resources* options = nullptr;
-    if (!object.description.GetResources(key, options)) Error("No description of %s", key);
-    return *options;
-}
-
 String LabelOf(const Pandora::Line& line) { return FromQString(line.label->text()); }
 const Item& ItemOf(const Pandora::Line& line) { return dynamic_cast<const Item&>(*line.control); }
 
@@ -164,10 +157,6 @@ TEST(PandoraTest, ChoicesAndNumberRangesFromTheDescription) {
     const Range<float> f = dynamic_cast<EditFloat&>(*lines[2]->control).Bounds();
     EXPECT_EQ(f.min, -1.5f);
     EXPECT_EQ(f.max, -FLT_MAX);
-    // The bounds a restored value is clamped to are the field's.
-    EXPECT_EQ(TypedBounds(Options(object, "n")), n);
-    EXPECT_EQ(TypedBounds(Options(object, "f")), f);
-    EXPECT_EQ(TypedBounds(Options(object, "c")), Range<float>());
     auto& combo = dynamic_cast<Combo&>(*lines[3]->control);
     ASSERT_EQ(combo.count(), 2);
     EXPECT_EQ(combo.itemText(1), "b");
@@ -180,12 +169,13 @@ TEST(PandoraTest, SliderRangesWithTwoThreeAndOneField) {
     struct Case {
         const char* range;
         Range<float> user, hard;
+        Range<float> typed;  // the bounds of its number field
     };
     const Case cases[] = {
-        {"0.001:3:0.001:200", {0.001f, 3}, {0.001f, 200}},
-        {"0:5", {0, 5}, {0, 5}},
-        {"-1:1:-10", {-1, 1}, {-10, -FLT_MAX}},
-        {"7", {0, 1}, {0, 1}},  // unchanged from the slider's own
+        {"0.001:3:0.001:200", {0.001f, 3}, {0.001f, 200}, {0.001f, 200}},
+        {"0:5", {0, 5}, {0, 5}, {0, 5}},
+        {"-1:1:-10", {-1, 1}, {-10, -FLT_MAX}, {-10, -FLT_MAX}},
+        {"7", {0, 1}, {0, 1}, {}},  // unchanged from the slider's own, the field unbounded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range);
@@ -194,8 +184,8 @@ TEST(PandoraTest, SliderRangesWithTwoThreeAndOneField) {
         Pandora form({}, &object);
         const auto& slider = dynamic_cast<FloatSlider&>(*Lines(form.Rows())[0]->control);
         const SliderBar& bar = *slider.Bar();
-        // A typed number is clamped to the hard range, a restored one alike.
-        EXPECT_EQ(TypedBounds(Options(object, "s")), slider.NumberField()->Bounds());
+        // A typed number is clamped to the hard range.
+        EXPECT_EQ(slider.NumberField()->Bounds(), c.typed);
         EXPECT_EQ(bar.UiRange().min, c.user.min);
         EXPECT_EQ(bar.UiRange().max, c.user.max);
         EXPECT_EQ(bar.HardRange().min, c.hard.min);

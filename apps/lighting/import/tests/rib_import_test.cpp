@@ -152,6 +152,51 @@ TEST_F(RibImportTest, MakesCameraLightsAndSurfaces) {
     EXPECT_FALSE(scene.mirror);
 }
 
+// A NUL byte in a name or a light's handle is dropped, with one warning for
+// each string that held one, naming the RIB: no saved file can hold it. The
+// light still lights the geometry declared under it.
+TEST_F(RibImportTest, NamesAndHandlesAreReadWithoutTheirNulBytes) {
+    Write("lights/spot.sl", LoadString(DATA + "/pointlight.sl"));
+    const std::string nul(1, '\0');
+    const struct {
+        std::string name, handle;  // as written
+        std::string kept_name, kept_handle;
+        std::vector<std::string> warned;  // the names the warnings give, in order
+    } cases[] = {
+        {"Fill" + nul + "Light", "\"two\"", "FillLight", "two", {"FillLight"}},
+        {"Fill Light", "\"t" + nul + "wo\"", "Fill Light", "two", {"two"}},
+        {nul + "Fill" + nul + nul, "\"" + nul + "\"", "Fill", "", {"", "Fill"}},
+        {"Fill Light", "2", "Fill Light", "2", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept_name + " / " + c.kept_handle);
+        const std::string path = Write("scene.rib", "Option \"searchpath\" \"shader\" [\"" + scratch_ / "lights" +
+                                                        "\"]\n"
+                                                        "Attribute \"identifier\" \"name\" [\"" + c.name + "\"]\n"
+                                                        "LightSource \"spot\" " + c.handle + "\n"
+                                                        "Attribute \"identifier\" \"name\" [\"plate\"]\n"
+                                                        "Surface \"" + DATA + "/tinted.sl\"\n"
+                                                        "Geometry \"image\" \"filename\" [\"a.exr\"]\n");
+        Scene read;
+        ::testing::internal::CaptureStderr();
+        ImportRib(read, path);
+        std::string warnings;
+        for (const std::string& name : c.warned)
+            warnings += "Warning: Object name in " + path + " holds a NUL byte; it is read without it: " + name + "\n";
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), warnings);
+        ASSERT_EQ(read.objects.Number(), 3u);
+        auto* light = dynamic_cast<LightObject*>(read.objects[0]);
+        auto* flat = dynamic_cast<FlatObject*>(read.objects[2]);
+        ASSERT_NE(light, nullptr);
+        ASSERT_NE(flat, nullptr);
+        EXPECT_EQ(light->name, c.kept_name);
+        EXPECT_EQ(light->handle, c.kept_handle);
+        EXPECT_EQ(read.lights.size(), 1u);
+        EXPECT_EQ(read.lights[c.kept_handle], light);
+        EXPECT_EQ(flat->lights, std::vector<LightObject*>{light});
+    }
+}
+
 // The camera takes its field of view from a perspective Projection before
 // WorldBegin whose "fov" is one number between 0 and 180 degrees; anything
 // else stops the import with a message that says what and names the file.

@@ -114,6 +114,15 @@ TEST_F(ProgramTest, WithoutADisplayTheCommandLineIsAnsweredAndTheStartEndsWithOn
          "Cannot open the display: DISPLAY is not set\n"},
         {"a scene, the X platform then another", {"--platform", "xcb;offscreen", "@"}, unreachable,
          "Cannot open the display: :4711\n"},
+        // Given more than once, Qt takes the last option.
+        {"a scene, the X platform asked for twice", {"-platform", "xcb", "-platform", "xcb", "@"}, nullptr,
+         "Cannot open the display: DISPLAY is not set\n"},
+        {"a scene, another platform then the X platform", {"-platform", "offscreen", "-platform", "xcb", "@"},
+         nullptr, "Cannot open the display: DISPLAY is not set\n"},
+        {"-version, the X platform then another", {"-platform", "xcb", "--platform", "offscreen", "-version"},
+         unreachable, ""},
+        {"a scene, two displays that cannot be opened", {"-display", ":4712", "-display", unreachable, "@"}, nullptr,
+         "Cannot open the display: :4711\n"},
     };
     const std::string path = folder_.WriteScene(testing::SceneRib());
     // Qt warns at start when the user's runtime folder is not set.

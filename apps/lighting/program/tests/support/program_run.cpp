@@ -237,8 +237,13 @@ std::vector<long> ProcessesWith(const std::string& text) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string line;
+        try {
+            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+            line.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            continue;  // the process ended while its command line was read (ESRCH)
+        }
         const long pid = std::stol(name);
         if (line.find(text) != std::string::npos && pid != static_cast<long>(getpid()) && !ProcessEnded(pid))
             found.push_back(pid);

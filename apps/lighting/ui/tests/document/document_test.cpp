@@ -484,10 +484,10 @@ TEST_F(DocumentFileTest, EntriesOfObjectsTheSceneDoesNotNameAreKept) {
 
 // Restored values pass the checks and the completion of typed values; one
 // that fails is reported once, naming the object, the parameter and the
-// file, and the object keeps its scene value. A number outside the
-// control's hard range is clamped as a typed one is, with one warning.
-// Nothing that is not a finite float reaches the objects, whose values the
-// renderer receives, or the next save.
+// file, and the object keeps its scene value. A finite number outside the
+// control's hard range is kept as saved, without a word: that range bounds
+// typed and dragged values only. Nothing that is not a finite float reaches
+// the objects, whose values the renderer receives, or the next save.
 TEST_F(DocumentFileTest, RestoredValuesAreCheckedAsTypedOnes) {
     CopyScene("lights.rib");
     const char* const unfit = "is not a finite number in the float range";
@@ -495,7 +495,7 @@ TEST_F(DocumentFileTest, RestoredValuesAreCheckedAsTypedOnes) {
         const char* values;
         const char* parameter;
         const char* kept;
-        const char* action;  // of the warning
+        const char* action;  // of the warning; null: none
         std::string why;
     } cases[] = {
         {"from = \"1 2\"", "from", "1 2 3", "Ignored", "\"1 2\" is not a value of this parameter"},
@@ -513,17 +513,19 @@ TEST_F(DocumentFileTest, RestoredValuesAreCheckedAsTypedOnes) {
         {"from = \"1e40 0 0\"", "from", "1 2 3", "Ignored", std::string("\"1e40\" ") + unfit},
         {"from = \"nan 0 0\"", "from", "1 2 3", "Ignored", std::string("\"nan\" ") + unfit},
         {"from = \"0 0 -1e39\"", "from", "1 2 3", "Ignored", std::string("\"-1e39\" ") + unfit},
-        // Outside the slider's hard range, 0.001 to 200: clamped.
-        {"intensity = -5", "intensity", "0.001", "Clamped", "-5 is outside 0.001 to 200"},
-        {"intensity = 3e38", "intensity", "200", "Clamped", "3e38 is outside 0.001 to 200"},
+        // Outside the slider's hard range, 0.001 to 200: kept.
+        {"intensity = -5", "intensity", "-5", nullptr, ""},
+        {"intensity = 3e38", "intensity", "3e38", nullptr, ""},
+        {"intensity = 0", "intensity", "0", nullptr, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.values);
         scratch_.Write("scene.rib.res", std::string("key_light = { ") + c.values + " }\n");
         ::testing::internal::CaptureStderr();
         auto document = Open();
-        const std::string warning = std::string("Warning: ") + c.action + " the value of " + c.parameter +
-                                    " of key_light in " + ResourcePath() + ": " + c.why + "\n";
+        const std::string warning = c.action ? std::string("Warning: ") + c.action + " the value of " + c.parameter +
+                                                   " of key_light in " + ResourcePath() + ": " + c.why + "\n"
+                                             : std::string();
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
         EXPECT_EQ(Named(*document, "key_light")->Text(c.parameter), c.kept);
         // What the renderer would receive, and the next save, are finite.
@@ -561,6 +563,40 @@ TEST_F(DocumentFileTest, RestoredValuesAreCheckedAsTypedOnes) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(Named(*document, "key_light")->Text("lightcolor"), "2 3 4");
     EXPECT_EQ(Named(*document, "key_light")->Text("from"), "-1e30 0 5e30");
+}
+
+// A light named with a NUL byte is read without it, with one warning: the
+// save holds no NUL byte, so the file opens again and the typed value comes
+// back, the warning repeated at each open.
+TEST_F(DocumentFileTest, ALightNamedWithANulByteKeepsItsTypedValueThroughASave) {
+    std::string rib = ReadWhole(CopyScene("lights.rib"));
+    rib.replace(rib.find("fill-light"), 10, std::string("fill\0light", 10));
+    scratch_.Write("scene.rib", rib);
+    const std::string warning =
+        "Warning: Object name in " + ScenePath() + " holds a NUL byte; it is read without it: filllight\n";
+    std::string before = "0.25";  // the RIB's
+    for (const char* value : {"3", "4.5"}) {
+        SCOPED_TRACE(value);
+        ::testing::internal::CaptureStderr();
+        auto document = Open();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+        ASSERT_EQ(document->GetScene().objects.Number(), 3u);
+        Object* light = document->GetScene().objects[2];
+        EXPECT_EQ(light->name, "filllight");
+        EXPECT_EQ(light->Text("intensity"), before);
+        EXPECT_EQ(light->Text("lightcolor"), "0.5 0.75 1");
+        light->SetParameter("intensity", value);
+        before = value;
+        document->SaveTo(At(ScenePath()));
+        const std::string saved = ReadWhole(ResourcePath());
+        EXPECT_EQ(saved.find('\0'), std::string::npos);
+        EXPECT_NE(saved.find("filllight"), std::string::npos);
+    }
+    ::testing::internal::CaptureStderr();
+    auto document = Open();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+    ASSERT_NE(Named(*document, "filllight"), nullptr);
+    EXPECT_EQ(Named(*document, "filllight")->Text("intensity"), "4.5");
 }
 
 // Numbers keep their decimal point whatever the locale.

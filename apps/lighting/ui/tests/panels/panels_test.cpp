@@ -11,6 +11,9 @@
 #include "apps/lighting/ui/object_window.h"
 #include "apps/lighting/ui/tests/document/document_testing.h"
 #include "facet/forms/pandora.h"
+#include "facet/forms/slider.h"
+#include "facet/forms/slider_bar.h"
+#include "facet/forms/value_controls.h"
 #include "facet/qt/qt_string.h"
 #include "facet/qt/tests/support/qt_testing.h"
 
@@ -144,6 +147,70 @@ TEST_F(PanelsTest, TheFormFollowsThePanelsWidthAndReportsEdits) {
     EXPECT_EQ(contents, 1);
     EXPECT_EQ(Inspector::HelpParagraph(true), "<p></p>");
     EXPECT_EQ(Inspector::HelpParagraph(false), "<p></p><p></p>");
+}
+
+// The values a scene gives (its RIB, a shader's default, a right click on a
+// slider, which resets it to 0) come back after a save and two reopens as
+// they were, also outside the hard range of the slider of every float
+// without a description of its own (0.001 to 200), and without a warning:
+// the objects hold them, which the renderer receives, and the file.
+TEST_F(PanelsTest, ValuesOutsideTheSlidersRangeComeBackAsTheSceneGaveThem) {
+    scratch_.Write("scene.rib", "Option \"searchpath\" \"shader\" [\"" + testing::DocumentData() +
+                                    "\"]\n"
+                                    "Projection \"perspective\" \"fov\" [40]\n"
+                                    "WorldBegin\n"
+                                    "Attribute \"identifier\" \"name\" [\"key\"]\n"
+                                    "LightSource \"pointlight\" 1 \"intensity\" [500]\n"
+                                    "Attribute \"identifier\" \"name\" [\"off\"]\n"
+                                    "LightSource \"pointlight\" 2 \"intensity\" [0]\n"
+                                    "Attribute \"identifier\" \"name\" [\"faint\"]\n"
+                                    "LightSource \"falloff\" 3 \"intensity\" [0.0005]\n"
+                                    "Attribute \"identifier\" \"name\" [\"negative\"]\n"
+                                    "LightSource \"falloff\" 4 \"intensity\" [-0.25]\n"
+                                    "Attribute \"identifier\" \"name\" [\"reset\"]\n"
+                                    "LightSource \"falloff\" 5 \"intensity\" [2]\n"
+                                    "WorldEnd\n");
+    const struct {
+        const char* object;
+        const char* parameter;
+        const char* value;
+    } cases[] = {
+        {"key", "intensity", "500"},       {"off", "intensity", "0"},     {"faint", "intensity", "0.0005"},
+        {"negative", "intensity", "-0.25"}, {"faint", "falloff", "0"},  // the shader's default
+        {"reset", "intensity", "0"},                                    // a right click
+    };
+    {
+        document = Open();
+        Inspector inspector({}, document.get());
+        QObject::connect(document.get(), &Document::SelectionChanged, &inspector, &Inspector::UpdateFromDocument);
+        inspector.resize(300, 400);
+        ASSERT_TRUE(Nelo::testing::ShowAt(inspector, 10, 10));
+        Object* reset = Named(*document, "reset");
+        ASSERT_NE(reset, nullptr);
+        document->AddToSelection(reset);
+        ASSERT_TRUE(inspector.Form());
+        Facet::Dialogue::FloatSlider* slider = nullptr;
+        for (auto* found : inspector.Form()->findChildren<Facet::Dialogue::FloatSlider*>())
+            if (found->Key() == "intensity") slider = found;
+        ASSERT_NE(slider, nullptr);
+        QTest::mouseClick(slider->Bar(), Qt::RightButton);
+        EXPECT_EQ(reset->Text("intensity"), "0");
+        document->SaveTo(At(ScenePath()));
+    }
+    for (int reopen = 1; reopen <= 2; ++reopen) {
+        SCOPED_TRACE(reopen);
+        const Resources saved(ResourcePath());
+        ::testing::internal::CaptureStderr();
+        document = Open();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.object) + " " + c.parameter);
+            EXPECT_EQ(saved.Text(std::string(c.object) + "->" + c.parameter), c.value);
+            ASSERT_NE(Named(*document, c.object), nullptr);
+            EXPECT_EQ(Named(*document, c.object)->Text(c.parameter), c.value);
+        }
+        document->SaveTo(At(ScenePath()));
+    }
 }
 
 // An object whose edit description the form refuses: an entry of text.
