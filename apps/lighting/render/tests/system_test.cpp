@@ -853,7 +853,8 @@ TEST_F(SystemTest, KernelWithoutTcpDiagnosticsServesRenderersFromTheTables) {
     Trick::View view(&system);
     view.SetSize(Vector2<int>(200, 150));
     system.AddRenderer(StandIn({"--hosts", "2"}));
-    const bool arrived = UpdateUntil(system, [&] { return view.Buffer()->InsertionCounter() >= 3; });
+    const bool arrived =
+        UpdateUntil(system, [&] { return view.Buffer() && view.Buffer()->InsertionCounter() >= 3; });
     const std::string text = captured.Text();
     ASSERT_TRUE(arrived) << text;
     EXPECT_EQ(system.Hosts().size(), 2u) << text;
