@@ -760,7 +760,7 @@ TEST_F(SystemTest, ReplyThatStopsHalfWayLeavesItsTileToAnother) {
     const std::size_t requests = folder_.Record().size();
     // The rest of the reply: read whole and dropped.
     testing::Send(*halting, std::string(size - size / 2, '\x40'));
-    ASSERT_TRUE(UpdateUntil(system, [&] { return !system.Hosts()[0]->Busy(); }));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == 2 && !system.Hosts()[0]->Busy(); }));
     for (int i = 0; i < 20; ++i) system.Update();
     const std::string text = captured.Text();
     EXPECT_EQ(system.Hosts().size(), 2u) << text;
@@ -801,7 +801,7 @@ TEST_F(SystemTest, RendererThatStopsReadingAfterAnEditLeavesItsTileToAnother) {
         ASSERT_TRUE(UpdateUntil(system, [&] {
             return !system.Changed() && !view.RestartPending() && Unfinished(*view.Buffer()) == 0 &&
                    view.Buffer()->GetLevel(0).image.PixelAddress(Vector2<int>(0, 0))[2] == blue &&
-                   !system.Hosts()[1]->Busy();
+                   system.Hosts().size() == 2 && !system.Hosts()[1]->Busy();
         })) << captured.Text();
     }
     const std::string text = captured.Text();
@@ -844,6 +844,31 @@ TEST_F(SystemTest, SilentRendererOfOursConnectedFirstLeavesItsTileToAnother) {
     ASSERT_EQ(coarsest.size(), 2u);
     EXPECT_EQ(coarsest[0], StandInWith("3600000"));
     EXPECT_NE(coarsest[1], coarsest[0]);
+}
+
+TEST_F(SystemTest, ConnectionClosedWhileItsTileIsCopiedLeavesTheTileToTheCopy) {
+    // A client of ours reads the coarsest tile's request and never answers;
+    // once the tile has gone to a renderer as well, the client closes. The
+    // tile stays with that renderer: the other renderer connection, idle,
+    // is not asked for it a second time. The renderer answers well within
+    // the limit, so that its own request never becomes overdue.
+    const ShortFirstReplyLimit limit(std::chrono::seconds(6));
+    CapturedStderr captured;
+    Trick::System system;
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
+    auto silent = Stranger();
+    system.Update();
+    ASSERT_EQ(system.Hosts().size(), 1u) << captured.Text();
+    ASSERT_EQ(testing::ReadExactly(*silent, Trick::TileRequest::SIZE).size(), std::size_t(Trick::TileRequest::SIZE));
+    system.AddRenderer(StandIn({"--hosts", "2", "--delay-ms", "2500"}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return !AskedForLevel(0).empty(); })) << captured.Text();
+    silent.reset();
+    ASSERT_TRUE(UpdateUntil(system, [&] { return view.Buffer()->InsertionCounter() >= 1; })) << captured.Text();
+    const std::string text = captured.Text();
+    EXPECT_EQ(AskedForLevel(0).size(), 1u) << text;
+    EXPECT_EQ(system.Hosts().size(), 2u) << text;
+    EXPECT_EQ(text.find("given up"), std::string::npos) << text;
 }
 
 TEST_F(SystemTest, KernelWithoutTcpDiagnosticsServesRenderersFromTheTables) {
