@@ -605,8 +605,6 @@ TEST_F(SystemTest, ClosedConnectionsOfAnotherUserNeverBecomeHosts) {
     constexpr int CLOSED = 40;
     CapturedStderr captured;
     Trick::System system;
-    Trick::View view(&system);
-    view.SetSize(Vector2<int>(200, 150));
     testing::OtherUserChild other(testing::ConnectAndCloseFirst(port_, CLOSED));
     NELO_REQUIRE_OTHER_USER(other);
     // Every one of them closed and acknowledged: the kernel names root.
@@ -614,12 +612,16 @@ TEST_F(SystemTest, ClosedConnectionsOfAnotherUserNeverBecomeHosts) {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (ClientEndsInState(port_, FIN_WAIT2) < CLOSED && Clock::now() < deadline) testing::Nap();
     ASSERT_EQ(ClientEndsInState(port_, FIN_WAIT2), CLOSED);
+    // Without a view nothing is asked of a host, so that a closed one would
+    // stay until the next update notices its close.
     std::size_t most_hosts = 0;
     for (int i = 0; i < 5; ++i) {
         system.Update();
         most_hosts = std::max(most_hosts, system.Hosts().size());
     }
     EXPECT_EQ(most_hosts, 0u) << captured.Text();
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
     system.AddRenderer(StandIn({}));
     const bool finished = UpdateUntil(
         system,
