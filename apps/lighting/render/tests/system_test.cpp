@@ -553,19 +553,23 @@ TEST_F(SystemTest, ConnectionsPastTheBoundAreRefused) {
     Trick::System system;
     std::vector<std::unique_ptr<TcpSocket>> clients;
     for (std::size_t i = 0; i < Trick::System::MAX_HOSTS + 6; ++i) clients.push_back(Stranger());
-    system.Update();
-    system.Update();
+    // The refused ones are closed. A busy machine may leave some of the
+    // connections to later updates' accepts.
+    auto closed = [&] {
+        int count = 0;
+        char byte;
+        for (auto& client : clients) {
+            client->Read(&byte, 1);
+            count += client->Closed();
+        }
+        return count;
+    };
+    UpdateUntil(system, [&] { return closed() >= 6; }, std::chrono::seconds(60));
+    for (int i = 0; i < 3; ++i) system.Update();
     const std::string text = captured.Text();
     EXPECT_EQ(system.Hosts().size(), Trick::System::MAX_HOSTS);
     EXPECT_EQ(Count(text, "Warning: Renderer connections past"), 1) << text;
-    // The refused ones are closed.
-    int closed = 0;
-    char byte;
-    for (auto& client : clients) {
-        client->Read(&byte, 1);
-        closed += client->Closed();
-    }
-    EXPECT_EQ(closed, 6);
+    EXPECT_EQ(closed(), 6);
 }
 
 TEST_F(SystemTest, ConnectionOfAnotherUserIsRefused) {
