@@ -246,10 +246,6 @@ bool System::Dispatch() {
     const auto idle_hosts =
         std::size_t(std::count_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); }));
     if (idle_hosts == 0) return false;
-    auto idle = [this] {
-        return std::find_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); });
-    };
-
     // Only as many tiles as there are idle hosts: a host given up on the way
     // leaves its tile to the next idle one, so no more can go out.
     selection_.Start(idle_hosts);
@@ -262,30 +258,39 @@ bool System::Dispatch() {
     for (const WorkItem& item : selection_.Sorted()) {
         View* const view = *std::find_if(views_.begin(), views_.end(),
                                          [&](const View* candidate) { return candidate->Buffer() == item.buffer; });
-        for (auto host = idle(); host != hosts_.end(); host = idle()) {
-            const std::size_t index = std::size_t(host - hosts_.begin());
-            try {
-                // Bytes that came before anything was asked are no reply:
-                // the host goes before its request could make them one.
-                (*host)->CheckIdle();
-                if ((*host)->Closed()) {
-                    DropHost(index, nullptr);
-                    continue;
-                }
-                item.tile->requested = true;
-                (*host)->SyncVariables(variables_);
-                (*host)->StartRequest(view, item.level, item.index, item.box);
-                sent = true;
-                break;
-            } catch (const Exception& failure) {
-                item.tile->requested = false;
-                DropHost(index, &failure);
-            }
-        }
-        if (idle() == hosts_.end()) break;
+        item.tile->requested =
+            SendToIdleHost([&](Host& host) { host.StartRequest(view, item.level, item.index, item.box); });
+        sent = item.tile->requested || sent;
+        if (FirstIdle() == hosts_.end()) break;
     }
-    if (idle() != hosts_.end()) sent = CopyOverdueTiles() || sent;
+    if (FirstIdle() != hosts_.end()) sent = CopyOverdueTiles() || sent;
     return sent;
+}
+
+std::vector<std::unique_ptr<Host>>::iterator System::FirstIdle() {
+    return std::find_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); });
+}
+
+template <class Send>
+bool System::SendToIdleHost(const Send& send) {
+    for (auto host = FirstIdle(); host != hosts_.end(); host = FirstIdle()) {
+        const std::size_t index = std::size_t(host - hosts_.begin());
+        try {
+            // Bytes that came before anything was asked are no reply: the
+            // host goes before its request could make them one.
+            (*host)->CheckIdle();
+            if ((*host)->Closed()) {
+                DropHost(index, nullptr);
+                continue;
+            }
+            (*host)->SyncVariables(variables_);
+            send(**host);
+            return true;
+        } catch (const Exception& failure) {
+            DropHost(index, &failure);
+        }
+    }
+    return false;
 }
 
 bool System::Overdue(const Host& host, Clock::time_point now) const {
@@ -312,33 +317,15 @@ bool System::CopyOverdueTiles() {
         if (a->TilePriority() != b->TilePriority()) return a->TilePriority() > b->TilePriority();
         return a->RequestTime() < b->RequestTime();
     });
-    auto idle = [this] {
-        return std::find_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); });
-    };
     const long long limit = static_cast<long long>(first_reply_limit_.count());
     bool sent = false;
     // Only idle hosts are given up on the way: the overdue ones stay.
     for (Host* original : overdue_) {
-        for (auto host = idle(); host != hosts_.end(); host = idle()) {
-            const std::size_t index = std::size_t(host - hosts_.begin());
-            try {
-                (*host)->CheckIdle();
-                if ((*host)->Closed()) {
-                    DropHost(index, nullptr);
-                    continue;
-                }
-                (*host)->SyncVariables(variables_);
-                (*host)->StartCopyOf(*original);
-                sent = true;
-                if (original->FirstCopy())
-                    Warning("Renderer connection (%s) has not answered for %lld ms; its tile was also sent to another",
-                            original->Description().c_str(), limit);
-                break;
-            } catch (const Exception& failure) {
-                DropHost(index, &failure);
-            }
-        }
-        if (idle() == hosts_.end()) break;
+        if (!SendToIdleHost([&](Host& host) { host.StartCopyOf(*original); })) break;
+        sent = true;
+        if (original->FirstCopy())
+            Warning("Renderer connection (%s) has not answered for %lld ms; its tile was also sent to another",
+                    original->Description().c_str(), limit);
     }
     return sent;
 }

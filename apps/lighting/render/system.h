@@ -145,6 +145,11 @@ private:
     bool PollHosts();
     // Strangers that keep their first tile too long without reading it.
     void GiveUpStalledHosts();
+    std::vector<std::unique_ptr<Host>>::iterator FirstIdle();
+    // Makes a request, through send, of the first idle host that takes it,
+    // giving up the hosts that fail on the way; false when none is left.
+    template <class Send>
+    bool SendToIdleHost(const Send& send);
     // Each idle host takes a copy of one overdue tile, the most urgent and
     // then the oldest first, while no other copy of it is asked for.
     bool CopyOverdueTiles();
