@@ -30,6 +30,7 @@ Record. The folder given by --record (default: the working directory) gets
 the RIB as "render.rib" and the file "record.jsonl", one JSON object a line,
 written at once, each with the stand-in's "pid": "start" (argv), "connected", "set" (index, value, bits),
 "tile" (n and every field of the request), "close" and "reset" (bytes sent),
+"hang" (the changing set-variable command that --hang-after-change stops at),
 "end" (the application closed the connection), "exit" (--exit-after-ms).
 Values that are not finite are written as the texts "nan", "inf", "-inf".
 
@@ -110,6 +111,8 @@ OPTIONS = [
     ("close-after", natural, None, "end each connection with an orderly close after this many bytes sent"),
     ("reset-after", natural, None, "reset each connection after this many bytes sent"),
     ("no-read", None, False, "connect and never read"),
+    ("hang-after-change", None, False, "once a reply is sent, stop reading at a set-variable command that changes "
+                                       "a value, the connection left open"),
     ("extra-bytes", natural, 0, "bytes 0xee sent after each reply"),
     ("stdout", str, None, "a line written on standard output at start"),
     ("stderr", str, None, "a line written on standard error at start, before the stdout line"),
@@ -356,6 +359,7 @@ class Link:
         self.connection = connection
         self.table = {}
         self.sent = 0
+        self.replies = 0
         self.limit = self.options.close_after if self.options.close_after is not None else self.options.reset_after
 
     def receive(self, count):
@@ -389,6 +393,11 @@ class Link:
     def set_variable(self):
         data = self.receive(SET_REST.size)
         index, value = SET_REST.unpack(data)
+        if self.options.hang_after_change and self.replies and self.table.get(index) != value:
+            # A renderer deadlocked on a parameter change: it reads nothing more.
+            self.standin.record.write(event="hang", connection=self.index, index=index, value=json_number(value))
+            time.sleep(READ_TIMEOUT)
+            raise Closed()
         self.table[index] = value
         self.standin.record.write(event="set", connection=self.index, index=index, value=json_number(value),
                                   bits=data[4:8][::-1].hex())
@@ -431,6 +440,7 @@ class Link:
                 return False
             self.connection.sendall(piece)
             self.sent += len(piece)
+        self.replies += 1
         return True
 
     def end_connection(self):

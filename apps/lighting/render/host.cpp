@@ -130,7 +130,8 @@ void Connection::CheckIdle() {
         Error("Unexpected bytes from %s while no tile was requested", socket_->Description().c_str());
 }
 
-Host::Host(std::unique_ptr<TcpSocket> socket) : connection_(std::make_unique<Connection>(std::move(socket))) {}
+Host::Host(std::unique_ptr<TcpSocket> socket)
+    : connection_(std::make_unique<Connection>(std::move(socket))), accept_time_(std::chrono::steady_clock::now()) {}
 
 Host::~Host() = default;
 
@@ -162,19 +163,40 @@ bool Host::RequestCurrent() const {
            level_ < view_->Buffer()->LevelCount();
 }
 
+ProgressiveBuffer::Tile* Host::RequestedTile() const {
+    if (!RequestCurrent() || !view_->Buffer()->GetLevel(level_).HasTile(index_)) return nullptr;
+    return &view_->Buffer()->GetLevel(level_).tiles[index_];
+}
+
+bool Host::HoldsTile() const {
+    const ProgressiveBuffer::Tile* tile = Busy() ? RequestedTile() : nullptr;
+    return tile && tile->dirty;
+}
+
+bool Host::SameTile(const Host& other) const {
+    return view_ == other.view_ && generation_ == other.generation_ && level_ == other.level_ &&
+           index_ == other.index_;
+}
+
+float Host::TilePriority() const {
+    const ProgressiveBuffer::Tile* tile = RequestedTile();
+    return tile ? tile->priority : 0.0f;
+}
+
+void Host::StartCopyOf(const Host& other) { StartRequest(other.view_, other.level_, other.index_, other.box_); }
+
 bool Host::Poll() {
     if (!connection_->Busy()) {
         connection_->CheckIdle();
         return false;
     }
-    const bool begun = connection_->ReplyBegun();
     std::unique_ptr<Image> reply = connection_->Receive();
-    if (!reply) {
-        if (!begun && connection_->ReplyBegun()) first_byte_time_ = std::chrono::steady_clock::now();
-        return false;
-    }
+    if (!reply) return false;
     answered_ = true;
-    if (RequestCurrent()) {
+    // A tile another host has filled meanwhile is not filled twice: that
+    // would start its finer tiles over.
+    const ProgressiveBuffer::Tile* tile = RequestedTile();
+    if (tile && tile->dirty) {
         if (generation_ > view_->AcceptedGeneration()) view_->SetAcceptedGeneration(generation_);
         view_->Buffer()->Insert(level_, box_, *reply);
     }
@@ -188,7 +210,7 @@ void Host::ForgetView(View* view) {
 }
 
 void Host::ReturnTile() {
-    if (Busy() && RequestCurrent()) view_->Buffer()->MarkOutstanding(level_, index_);
+    if (HoldsTile()) view_->Buffer()->MarkOutstanding(level_, index_);
 }
 
 }  // namespace Nelo::Trick

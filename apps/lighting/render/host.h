@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "apps/lighting/render/progressive_buffer.h"
 #include "apps/lighting/render/tcp_socket.h"
 #include "core/box.h"
 #include "core/matrix.h"
@@ -113,14 +115,26 @@ public:
     bool Answered() const { return answered_; }
     // When the request in flight was sent.
     std::chrono::steady_clock::time_point RequestTime() const { return request_time_; }
-    // Whether the reply in flight has begun to come, and when its first
-    // byte was seen.
+    // When the connection was accepted.
+    std::chrono::steady_clock::time_point AcceptTime() const { return accept_time_; }
+    // Whether some of the awaited reply has come, not all of it.
     bool ReplyBegun() const { return connection_->ReplyBegun(); }
-    std::chrono::steady_clock::time_point FirstByteTime() const { return first_byte_time_; }
     // The renderer has closed the connection.
     bool Closed() const { return connection_->Closed(); }
-    // The tile in flight becomes outstanding again when its request still
-    // counts; for a host that is being given up.
+    // A request is in flight for a tile its view still waits for: neither
+    // a restart nor another host's reply has made it pointless.
+    bool HoldsTile() const;
+    // Both hold requests for the same tile of the same view.
+    bool SameTile(const Host& other) const;
+    // The priority of the tile held; 0 when none is.
+    float TilePriority() const;
+    // Asks for the tile the other host holds, as a copy of its request.
+    void StartCopyOf(const Host& other);
+    // True the first time one of this host's tiles is copied to another.
+    bool FirstCopy() { return !std::exchange(copied_, true); }
+    // The tile in flight becomes outstanding again while it is still
+    // waited for; for a host that is being given up and is the last to
+    // hold that tile.
     void ReturnTile();
     const String& Description() const { return connection_->Description(); }
     int Descriptor() const { return connection_->Descriptor(); }
@@ -128,6 +142,8 @@ public:
 private:
     // The view, its generation and the level still match the request.
     bool RequestCurrent() const;
+    // The tile of the request in flight; null when the request is stale.
+    ProgressiveBuffer::Tile* RequestedTile() const;
 
     View* view_ = nullptr;
     int generation_ = 0;
@@ -138,8 +154,9 @@ private:
     std::vector<float> sent_values_;
     std::vector<bool> sent_;  // whether sent_values_ holds a value sent at all
     bool answered_ = false;
+    bool copied_ = false;
     std::chrono::steady_clock::time_point request_time_{};
-    std::chrono::steady_clock::time_point first_byte_time_{};
+    std::chrono::steady_clock::time_point accept_time_;
 };
 
 }  // namespace Nelo::Trick

@@ -18,6 +18,8 @@
 namespace Nelo::Trick {
 namespace {
 
+bool diagnostics_missing = false;
+
 // An IPv4 address as the IPv6 socket of a dual-stack peer holds it.
 void MapV4(std::uint32_t address, std::uint32_t (&mapped)[4]) {
     mapped[0] = mapped[1] = 0;
@@ -61,7 +63,9 @@ void ReadTable(const char* path, bool ipv6, std::vector<PeerLookup::Entry>& entr
 
 }  // namespace
 
-PeerLookup::PeerLookup(Source source) {
+void PeerLookup::SetDiagnosticsMissing(bool missing) { diagnostics_missing = missing; }
+
+PeerLookup::PeerLookup(Source source) : diagnostics_missing_(diagnostics_missing) {
     if (source == Source::TABLES) {
         fallback_ = "tables asked for";
         return;
@@ -90,27 +94,63 @@ void PeerLookup::FallBack(const String& cause) {
     netlink_ = -1;
 }
 
-std::optional<PeerSocket> PeerLookup::Find(int descriptor) {
+std::optional<PeerSocket> PeerLookup::Find(int descriptor, std::chrono::steady_clock::time_point accepted) {
     sockaddr_in ours = {}, theirs = {};
     socklen_t ours_length = sizeof ours, theirs_length = sizeof theirs;
     if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&ours), &ours_length) != 0 ||
         getpeername(descriptor, reinterpret_cast<sockaddr*>(&theirs), &theirs_length) != 0 ||
         ours.sin_family != AF_INET || theirs.sin_family != AF_INET)
         return std::nullopt;
-    Entry wanted;
+    Entry wanted, own;
     MapV4(theirs.sin_addr.s_addr, wanted.local);
     MapV4(ours.sin_addr.s_addr, wanted.remote);
     wanted.local_port = ntohs(theirs.sin_port);
     wanted.remote_port = ntohs(ours.sin_port);
-    if (netlink_ >= 0) {
-        PeerSocket peer;
-        int error = Ask(AF_INET, wanted, peer);
-        if (error == ENOENT && ipv6_) error = Ask(AF_INET6, wanted, peer);
-        if (error == 0) return peer;
-        if (error == ENOENT) return std::nullopt;
-        FallBack(String("socket diagnostics: ") + std::strerror(error));
+    MapV4(ours.sin_addr.s_addr, own.local);
+    MapV4(theirs.sin_addr.s_addr, own.remote);
+    own.local_port = wanted.remote_port;
+    own.remote_port = wanted.local_port;
+    std::optional<PeerSocket> peer;
+    if (netlink_ >= 0 && AskDiagnostics(descriptor, wanted, own, peer)) return peer;
+    if (!tables_read_) ReadTables();
+    peer = FindInTables(wanted);
+    // Read before the connection was accepted, the tables may lack it.
+    if (!peer && tables_time_ < accepted) {
+        ReadTables();
+        peer = FindInTables(wanted);
     }
-    return FindInTables(wanted);
+    return peer;
+}
+
+bool PeerLookup::AskDiagnostics(int descriptor, const Entry& wanted, const Entry& own,
+                                std::optional<PeerSocket>& peer) {
+    PeerSocket found;
+    int error = Ask(AF_INET, wanted, found);
+    if (error == ENOENT && ipv6_) error = Ask(AF_INET6, wanted, found);
+    if (error == 0) {
+        diagnostics_answer_ = true;
+        peer = found;
+        return true;
+    }
+    if (error == ENOENT && !diagnostics_answer_) {
+        // Our own end of the connection is there for as long as the
+        // descriptor is open: not found, the kernel cannot answer for TCP.
+        PeerSocket ours;
+        error = Ask(AF_INET, own, ours);
+        if (error == 0) diagnostics_answer_ = true;
+        // Unless a reset has just closed our end as well.
+        sockaddr_in theirs = {};
+        socklen_t length = sizeof theirs;
+        if (error == ENOENT && getpeername(descriptor, reinterpret_cast<sockaddr*>(&theirs), &length) != 0)
+            return true;
+        if (error == ENOENT) {
+            FallBack("the socket diagnostics find no TCP socket, not even this program's end of a connection");
+            return false;
+        }
+    }
+    if (error == 0 || error == ENOENT) return true;  // the peer has gone
+    FallBack(String("socket diagnostics: ") + std::strerror(error));
+    return false;
 }
 
 int PeerLookup::Ask(int family, const Entry& wanted, PeerSocket& peer) {
@@ -136,6 +176,7 @@ int PeerLookup::Ask(int family, const Entry& wanted, PeerSocket& peer) {
         std::memcpy(id.idiag_dst, wanted.remote, sizeof id.idiag_dst);
     }
     id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (diagnostics_missing_) return ENOENT;
     if (send(netlink_, &request, sizeof request, 0) != ssize_t(sizeof request)) return errno ? errno : EIO;
     alignas(nlmsghdr) char answer[8192];
     for (;;) {
@@ -162,13 +203,15 @@ int PeerLookup::Ask(int family, const Entry& wanted, PeerSocket& peer) {
     }
 }
 
+void PeerLookup::ReadTables() {
+    tables_.clear();
+    tables_time_ = std::chrono::steady_clock::now();
+    ReadTable("/proc/net/tcp", false, tables_);
+    ReadTable("/proc/net/tcp6", true, tables_);
+    tables_read_ = true;
+}
+
 std::optional<PeerSocket> PeerLookup::FindInTables(const Entry& wanted) {
-    if (!tables_read_) {
-        tables_.clear();
-        ReadTable("/proc/net/tcp", false, tables_);
-        ReadTable("/proc/net/tcp6", true, tables_);
-        tables_read_ = true;
-    }
     for (const Entry& entry : tables_)
         if (entry.local_port == wanted.local_port && entry.remote_port == wanted.remote_port &&
             Same(entry.local, wanted.local) && Same(entry.remote, wanted.remote))

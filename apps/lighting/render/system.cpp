@@ -138,15 +138,15 @@ void System::RemoveView(View* view) {
 
 void System::AddRenderer(std::unique_ptr<Renderer> renderer) { renderers_.push_back(std::move(renderer)); }
 
-std::optional<PeerSocket> System::Peer(int descriptor) {
-    std::optional<PeerSocket> peer = peers_.Find(descriptor);
+std::optional<PeerSocket> System::Peer(int descriptor, Clock::time_point accepted) {
+    std::optional<PeerSocket> peer = peers_.Find(descriptor, accepted);
     if (!peers_.Fallback().empty())
         WarnOnce("Renderer connections looked up in /proc/net/tcp and /proc/net/tcp6: " + peers_.Fallback());
     return peer;
 }
 
 bool System::PeerAllowed(const TcpSocket& socket) {
-    const std::optional<PeerSocket> peer = Peer(socket.Descriptor());
+    const std::optional<PeerSocket> peer = Peer(socket.Descriptor(), Clock::now());
     // A connection that has closed is no renderer, whoever the kernel names
     // as the owner of what is left of it.
     String cause;
@@ -163,7 +163,7 @@ bool System::PeerAllowed(const TcpSocket& socket) {
 }
 
 bool System::LeftUnread(const Host& host) {
-    const std::optional<PeerSocket> peer = Peer(host.Descriptor());
+    const std::optional<PeerSocket> peer = Peer(host.Descriptor(), host.AcceptTime());
     return !peer || !peer->established || peer->unread > 0;
 }
 
@@ -182,6 +182,13 @@ bool System::MakeRoom() {
             return true;
         }
     }
+    // A renderer that has stopped reading renders nothing more.
+    const auto now = Clock::now();
+    for (std::size_t i = 0; i < hosts_.size(); ++i)
+        if (Overdue(*hosts_[i], now) && LeftUnread(*hosts_[i])) {
+            DropHost(i, nullptr);
+            return true;
+        }
     return false;
 }
 
@@ -226,7 +233,7 @@ void System::DropHost(std::size_t index, const Exception* failure) {
         for (const String& message : failure->Messages()) text += ": " + message;
         Warning("%s", text.c_str());
     }
-    host.ReturnTile();
+    if (Holders(host) == 1) host.ReturnTile();
     hosts_.erase(hosts_.begin() + std::ptrdiff_t(index));
 }
 
@@ -239,10 +246,6 @@ bool System::Dispatch() {
     const auto idle_hosts =
         std::size_t(std::count_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); }));
     if (idle_hosts == 0) return false;
-    auto idle = [this] {
-        return std::find_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); });
-    };
-
     // Only as many tiles as there are idle hosts: a host given up on the way
     // leaves its tile to the next idle one, so no more can go out.
     selection_.Start(idle_hosts);
@@ -255,27 +258,74 @@ bool System::Dispatch() {
     for (const WorkItem& item : selection_.Sorted()) {
         View* const view = *std::find_if(views_.begin(), views_.end(),
                                          [&](const View* candidate) { return candidate->Buffer() == item.buffer; });
-        for (auto host = idle(); host != hosts_.end(); host = idle()) {
-            const std::size_t index = std::size_t(host - hosts_.begin());
-            try {
-                // Bytes that came before anything was asked are no reply:
-                // the host goes before its request could make them one.
-                (*host)->CheckIdle();
-                if ((*host)->Closed()) {
-                    DropHost(index, nullptr);
-                    continue;
-                }
-                item.tile->requested = true;
-                (*host)->SyncVariables(variables_);
-                (*host)->StartRequest(view, item.level, item.index, item.box);
-                sent = true;
-                break;
-            } catch (const Exception& failure) {
-                item.tile->requested = false;
-                DropHost(index, &failure);
+        item.tile->requested =
+            SendToIdleHost([&](Host& host) { host.StartRequest(view, item.level, item.index, item.box); });
+        sent = item.tile->requested || sent;
+        if (FirstIdle() == hosts_.end()) break;
+    }
+    if (FirstIdle() != hosts_.end()) sent = CopyOverdueTiles() || sent;
+    return sent;
+}
+
+std::vector<std::unique_ptr<Host>>::iterator System::FirstIdle() {
+    return std::find_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); });
+}
+
+template <class Send>
+bool System::SendToIdleHost(const Send& send) {
+    for (auto host = FirstIdle(); host != hosts_.end(); host = FirstIdle()) {
+        const std::size_t index = std::size_t(host - hosts_.begin());
+        try {
+            // Bytes that came before anything was asked are no reply: the
+            // host goes before its request could make them one.
+            (*host)->CheckIdle();
+            if ((*host)->Closed()) {
+                DropHost(index, nullptr);
+                continue;
             }
+            (*host)->SyncVariables(variables_);
+            send(**host);
+            return true;
+        } catch (const Exception& failure) {
+            DropHost(index, &failure);
         }
-        if (idle() == hosts_.end()) break;
+    }
+    return false;
+}
+
+bool System::Overdue(const Host& host, Clock::time_point now) const {
+    return host.HoldsTile() && now - host.RequestTime() >= first_reply_limit_;
+}
+
+std::size_t System::Holders(const Host& host) const {
+    if (!host.HoldsTile()) return 0;
+    return std::size_t(std::count_if(hosts_.begin(), hosts_.end(), [&](const auto& other) {
+        return other->HoldsTile() && other->SameTile(host);
+    }));
+}
+
+bool System::CopyOverdueTiles() {
+    // A renderer may take minutes over a tile, and one that has stopped
+    // reading looks the same: neither is dropped, but a renderer that waits
+    // idle renders the tile too, and the first reply fills it.
+    const auto now = Clock::now();
+    overdue_.clear();
+    for (const auto& host : hosts_)
+        if (Overdue(*host, now) && Holders(*host) == 1) overdue_.push_back(host.get());
+    if (overdue_.empty()) return false;
+    std::sort(overdue_.begin(), overdue_.end(), [](const Host* a, const Host* b) {
+        if (a->TilePriority() != b->TilePriority()) return a->TilePriority() > b->TilePriority();
+        return a->RequestTime() < b->RequestTime();
+    });
+    const long long limit = static_cast<long long>(first_reply_limit_.count());
+    bool sent = false;
+    // Only idle hosts are given up on the way: the overdue ones stay.
+    for (Host* original : overdue_) {
+        if (!SendToIdleHost([&](Host& host) { host.StartCopyOf(*original); })) break;
+        sent = true;
+        if (original->FirstCopy())
+            Warning("Renderer connection (%s) has not answered for %lld ms; its tile was also sent to another",
+                    original->Description().c_str(), limit);
     }
     return sent;
 }
@@ -311,7 +361,7 @@ void System::GiveUpStalledHosts() {
     // Whatever connected first may be no renderer at all: a connection that
     // has never answered and has not read its request may not keep a tile
     // from one that waits. One that reads its requests renders, however
-    // long its tiles take; but a reply, once begun, comes whole at once.
+    // long its tiles take.
     const auto now = Clock::now();
     const long long limit = static_cast<long long>(first_reply_limit_.count());
     for (std::size_t i = 0; i < hosts_.size();) {
@@ -319,10 +369,6 @@ void System::GiveUpStalledHosts() {
         const bool waits = host.Busy() && std::any_of(hosts_.begin(), hosts_.end(), [&](const auto& other) {
                                return other.get() != &host && !other->Busy();
                            });
-        if (waits && host.ReplyBegun() && now - host.FirstByteTime() > first_reply_limit_) {
-            GiveUp(i, Format("reply not complete %lld ms after its first byte", limit));
-            continue;
-        }
         if (waits && !host.ReplyBegun() && !host.Answered() && now - host.RequestTime() > first_reply_limit_ &&
             LeftUnread(host)) {
             GiveUp(i, Format("no first reply within %lld ms", limit));

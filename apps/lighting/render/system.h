@@ -82,15 +82,16 @@ public:
     // A connection that has never completed a reply and has left part of
     // what it was sent unread is given up when its first reply takes longer
     // than this while another renderer waits idle; one that reads its
-    // requests is rendering and keeps its tile. A reply that has begun is
-    // given up as well when it is not complete this long after its first
-    // byte, since a renderer writes a rendered tile whole.
+    // requests is rendering and keeps its tile, however long it takes. Its
+    // tile, once it has waited this long, may also be asked of a renderer
+    // that waits idle, and the first reply to come fills it.
     static constexpr std::chrono::seconds FIRST_REPLY_LIMIT{20};
     // For tests: the first-reply limit of the systems made from now on.
     static void SetFirstReplyLimit(std::chrono::milliseconds limit);
     // Far more renderers than a scene starts; past it the oldest connection
-    // that never answered and never took or never read a request gives its
-    // place to the new one, which is refused when there is none.
+    // that never answered and never took or never read a request, or that
+    // has left an overdue request unread, gives its place to the new one,
+    // which is refused when there is none.
     static constexpr std::size_t MAX_HOSTS = 64;
     // How long one update may go on collecting replies and handing out
     // tiles while they keep coming, so that a fast renderer is not held to
@@ -114,8 +115,9 @@ public:
     // Accepts pending connections of our own user or root, for at most the
     // update budget.
     void AcceptHosts();
-    // Gives each idle host the most urgent outstanding tile; true when a
-    // request was sent.
+    // Gives each idle host the most urgent outstanding tile, and each host
+    // still idle then a copy of an overdue one; true when a request was
+    // sent.
     bool Dispatch();
     // One step of the link; true when the views should repaint.
     bool Update();
@@ -131,7 +133,8 @@ public:
 
 private:
     // The host fails: its messages as one warning (none for a renderer that
-    // only closed its end), its tile outstanding again, the host gone.
+    // only closed its end), its tile outstanding again unless another host
+    // is asked for it too, the host gone.
     void DropHost(std::size_t index, const Exception* failure);
     void GiveUp(std::size_t index, const String& cause);
     // The first time this text comes.
@@ -140,18 +143,30 @@ private:
     // Polls every host, dropping the failed and closed ones; true when a
     // reply was completed.
     bool PollHosts();
-    // Strangers that keep their first tile too long, and replies that stop
-    // half way.
+    // Strangers that keep their first tile too long without reading it.
     void GiveUpStalledHosts();
+    std::vector<std::unique_ptr<Host>>::iterator FirstIdle();
+    // Makes a request, through send, of the first idle host that takes it,
+    // giving up the hosts that fail on the way; false when none is left.
+    template <class Send>
+    bool SendToIdleHost(const Send& send);
+    // Each idle host takes a copy of one overdue tile, the most urgent and
+    // then the oldest first, while no other copy of it is asked for.
+    bool CopyOverdueTiles();
+    // Whether the host's request is current and has waited past the limit.
+    bool Overdue(const Host& host, std::chrono::steady_clock::time_point now) const;
+    // The hosts asked for the same tile as this one, itself included.
+    std::size_t Holders(const Host& host) const;
     // Whether the host's peer has left part of what it was sent unread, or
     // has gone.
     bool LeftUnread(const Host& host);
     // At the bound: the oldest host that never answered and either never
-    // had a request or left part of one unread goes; false when none can.
+    // had a request or left part of one unread goes, or else the oldest
+    // that left an overdue request unread; false when none can.
     bool MakeRoom();
     // The kernel's record of a connection's peer; warns once when it has to
     // be read from the tables.
-    std::optional<PeerSocket> Peer(int descriptor);
+    std::optional<PeerSocket> Peer(int descriptor, std::chrono::steady_clock::time_point accepted);
     void RestartWhenReady();
     // Waits until a busy host's socket has bytes, at most until the
     // deadline; false when none came.
@@ -173,6 +188,7 @@ private:
     bool bound_warned_ = false;
     PeerLookup peers_;
     WorkSelection selection_;  // kept from one dispatch to the next
+    std::vector<Host*> overdue_;  // likewise
 };
 
 }  // namespace Nelo::Trick

@@ -245,6 +245,21 @@ class FaultTest(unittest.TestCase):
                     sent += standin.connection.send(message)
             self.assertEqual(standin.events("set"), [])
 
+    def test_hang_after_change_stops_reading_at_a_changed_value_once_it_has_answered(self):
+        with StandIn("--hang-after-change") as standin:
+            # Before the first reply every value is taken; after it, the same
+            # value again is taken too.
+            standin.connection.sendall(set_variable(3, 1.0) + tile_request(1, 1))
+            self.assertEqual(len(receive_exactly(standin.connection, 4)), 4)
+            standin.connection.sendall(set_variable(3, 1.0) + tile_request(1, 1))
+            self.assertEqual(len(receive_exactly(standin.connection, 4)), 4)
+            standin.connection.sendall(set_variable(3, 2.0) + tile_request(1, 1))
+            self.assertEqual([(e["index"], e["value"]) for e in standin.wait_for_event("hang")], [(3, 2.0)])
+            ready, _, _ = select.select([standin.connection], [], [], 0.5)
+            self.assertEqual(ready, [])
+            self.assertEqual(len(standin.events("set")), 2)
+            self.assertEqual(len(standin.events("tile")), 2)
+
     def test_extra_bytes_follow_each_reply(self):
         with StandIn("--extra-bytes", "3", "--pattern", "seq") as standin:
             standin.connection.sendall(tile_request(1, 1) + tile_request(1, 1))

@@ -137,4 +137,17 @@ inline OtherUserChild::Action ConnectAndClose(int port, std::chrono::microsecond
     };
 }
 
+// Connects and closes count times, then is ready.
+inline OtherUserChild::Action ConnectAndCloseFirst(int port, int count) {
+    return [port, count](const std::function<void()>& ready) {
+        for (int i = 0; i < count; ++i) {
+            const int s = ConnectToLoopback(port);
+            if (s < 0) _exit(4);
+            close(s);
+        }
+        ready();
+        for (;;) ::pause();
+    };
+}
+
 }  // namespace Nelo::testing

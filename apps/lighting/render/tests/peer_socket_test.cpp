@@ -106,6 +106,69 @@ TEST(PeerSocketTest, BothSourcesFindTheLivePeerItsUserAndWhatItLeftUnread) {
     }
 }
 
+// Lookups made while it lives find the kernel's socket diagnostics answering
+// "not found" to every question, as a kernel built without TCP diagnostics,
+// or with their module missing, does.
+class DiagnosticsMissing {
+public:
+    DiagnosticsMissing() { PeerLookup::SetDiagnosticsMissing(true); }
+    ~DiagnosticsMissing() { PeerLookup::SetDiagnosticsMissing(false); }
+    DiagnosticsMissing(const DiagnosticsMissing&) = delete;
+    DiagnosticsMissing& operator=(const DiagnosticsMissing&) = delete;
+};
+
+TEST(PeerSocketTest, KernelWithoutTcpDiagnosticsIsToldFromAGonePeerAndTheTablesServe) {
+    TcpSocket listener("127.0.0.1", 0, true);
+    const int client = Connect(AF_INET, listener.Port());
+    ASSERT_GE(client, 0) << std::strerror(errno);
+    std::unique_ptr<TcpSocket> accepted = listener.Accept();
+    ASSERT_TRUE(accepted);
+    std::optional<PeerSocket> peer;
+    std::string fallback;
+    {
+        const DiagnosticsMissing missing;
+        PeerLookup lookup;
+        lookup.NewPass();
+        peer = lookup.Find(accepted->Descriptor());
+        fallback = lookup.Fallback();
+        // The tables from then on, without asking the kernel again.
+        lookup.NewPass();
+        EXPECT_TRUE(lookup.Find(accepted->Descriptor()).has_value());
+    }
+    ASSERT_TRUE(peer.has_value()) << fallback;
+    EXPECT_TRUE(peer->established);
+    EXPECT_EQ(peer->uid, long(getuid()));
+    EXPECT_NE(fallback.find("not even this program's end"), std::string::npos) << fallback;
+    // A kernel that answers keeps to its answers.
+    PeerLookup lookup;
+    EXPECT_TRUE(lookup.Find(accepted->Descriptor()).has_value());
+    EXPECT_EQ(lookup.Fallback(), "");
+    close(client);
+}
+
+TEST(PeerSocketTest, ConnectionAcceptedAfterTheTablesWereReadIsFound) {
+    // The pass reads the tables for its first connection; a second one that
+    // connects afterwards is accepted in the same pass.
+    TcpSocket listener("127.0.0.1", 0, true);
+    PeerLookup lookup(PeerLookup::Source::TABLES);
+    lookup.NewPass();
+    const int first = Connect(AF_INET, listener.Port());
+    ASSERT_GE(first, 0) << std::strerror(errno);
+    std::unique_ptr<TcpSocket> first_accepted = listener.Accept();
+    ASSERT_TRUE(first_accepted);
+    EXPECT_TRUE(lookup.Find(first_accepted->Descriptor(), testing::Clock::now()).has_value());
+    const int second = Connect(AF_INET, listener.Port());
+    ASSERT_GE(second, 0) << std::strerror(errno);
+    std::unique_ptr<TcpSocket> second_accepted = listener.Accept();
+    ASSERT_TRUE(second_accepted);
+    const std::optional<PeerSocket> peer = lookup.Find(second_accepted->Descriptor(), testing::Clock::now());
+    ASSERT_TRUE(peer.has_value());
+    EXPECT_TRUE(peer->established);
+    EXPECT_EQ(peer->uid, long(getuid()));
+    close(first);
+    close(second);
+}
+
 TEST(PeerSocketTest, NoTcpConnectionHasNoPeer) {
     int pipes[2];
     ASSERT_EQ(pipe(pipes), 0);

@@ -5,8 +5,11 @@
 
 #include <cfloat>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <arpa/inet.h>
@@ -17,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <gtest/gtest.h>
 
@@ -106,6 +110,38 @@ protected:
         return std::size_t(width) * std::size_t(height) * 4;
     }
 
+    // How many times the stand-ins were asked for each tile: its level and
+    // window; the most of any tile.
+    int MostRequestsOfATile() const {
+        std::map<std::string, int> requests;
+        int most = 0;
+        for (const QJsonObject& line : folder_.Record())
+            if (line["event"].toString() == QLatin1String("tile")) {
+                const std::string key = QJsonDocument(QJsonArray{line["level"], line["window"]}).toJson().toStdString();
+                most = std::max(most, ++requests[key]);
+            }
+        return most;
+    }
+
+    // The record's tile events of a level, in the order they came, as the
+    // process ids of the stand-ins asked.
+    std::vector<int> AskedForLevel(int level) const {
+        std::vector<int> processes;
+        for (const QJsonObject& line : folder_.Record())
+            if (line["event"].toString() == QLatin1String("tile") && line["level"].toInt() == level)
+                processes.push_back(line["pid"].toInt());
+        return processes;
+    }
+
+    // The process id of the stand-in started with the option.
+    int StandInWith(const char* option) const {
+        for (const QJsonObject& line : folder_.Record())
+            if (line["event"].toString() == QLatin1String("start") &&
+                line["argv"].toArray().contains(QJsonValue(QLatin1String(option))))
+                return line["pid"].toInt();
+        return 0;
+    }
+
     static int Count(const std::string& text, const std::string& part) {
         int count = 0;
         for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -146,6 +182,21 @@ public:
     ShortFirstReplyLimit(const ShortFirstReplyLimit&) = delete;
     ShortFirstReplyLimit& operator=(const ShortFirstReplyLimit&) = delete;
 };
+
+// Lookups made while it lives find the kernel's socket diagnostics answering
+// "not found" to every question, as a kernel without TCP diagnostics does.
+class DiagnosticsMissing {
+public:
+    DiagnosticsMissing() { Trick::PeerLookup::SetDiagnosticsMissing(true); }
+    ~DiagnosticsMissing() { Trick::PeerLookup::SetDiagnosticsMissing(false); }
+    DiagnosticsMissing(const DiagnosticsMissing&) = delete;
+    DiagnosticsMissing& operator=(const DiagnosticsMissing&) = delete;
+};
+
+// The warning of a connection whose tile went to another as well.
+std::string CopyWarning(std::chrono::milliseconds limit) {
+    return "has not answered for " + std::to_string(limit.count()) + " ms; its tile was also sent to another";
+}
 
 // Tests of another user's connections need a child that takes uid 65534:
 // without one they skip, saying why, except on CI machines, where they fail.
@@ -413,9 +464,10 @@ TEST_F(SystemTest, RendererThatHasAnsweredIsNeverGivenUpForBeingSlow) {
     auto slow = AnsweredOnce(system);
     ASSERT_TRUE(slow);
     system.AddRenderer(StandIn({}));
-    // Everything else is done by the stand-in, which then waits idle.
+    // Everything else is done by the stand-in, which then waits idle (or
+    // renders the slow one's tile as well).
     ASSERT_TRUE(UpdateUntil(system, [&] {
-        return Unfinished(*view.Buffer()) == 1 && system.Hosts().size() == 2 && !system.Hosts()[1]->Busy();
+        return Unfinished(*view.Buffer()) <= 1 && system.Hosts().size() == 2 && !system.Hosts()[1]->Busy();
     }));
     for (auto end = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < end; testing::Nap()) system.Update();
     const std::string text = captured.Text();
@@ -501,19 +553,23 @@ TEST_F(SystemTest, ConnectionsPastTheBoundAreRefused) {
     Trick::System system;
     std::vector<std::unique_ptr<TcpSocket>> clients;
     for (std::size_t i = 0; i < Trick::System::MAX_HOSTS + 6; ++i) clients.push_back(Stranger());
-    system.Update();
-    system.Update();
+    // The refused ones are closed. A busy machine may leave some of the
+    // connections to later updates' accepts.
+    auto closed = [&] {
+        int count = 0;
+        char byte;
+        for (auto& client : clients) {
+            client->Read(&byte, 1);
+            count += client->Closed();
+        }
+        return count;
+    };
+    UpdateUntil(system, [&] { return closed() >= 6; }, std::chrono::seconds(60));
+    for (int i = 0; i < 3; ++i) system.Update();
     const std::string text = captured.Text();
     EXPECT_EQ(system.Hosts().size(), Trick::System::MAX_HOSTS);
     EXPECT_EQ(Count(text, "Warning: Renderer connections past"), 1) << text;
-    // The refused ones are closed.
-    int closed = 0;
-    char byte;
-    for (auto& client : clients) {
-        client->Read(&byte, 1);
-        closed += client->Closed();
-    }
-    EXPECT_EQ(closed, 6);
+    EXPECT_EQ(closed(), 6);
 }
 
 TEST_F(SystemTest, ConnectionOfAnotherUserIsRefused) {
@@ -529,18 +585,48 @@ TEST_F(SystemTest, ConnectionOfAnotherUserIsRefused) {
     EXPECT_NE(text.find("user 65534 is neither"), std::string::npos) << text;
 }
 
+// The client ends of connections to the port that the kernel's table lists
+// in the state, as /proc/net/tcp gives it.
+int ClientEndsInState(int port, unsigned wanted) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    int count = 0;
+    while (std::getline(table, line)) {
+        unsigned remote_port = 0, state = 0;
+        if (std::sscanf(line.c_str(), " %*u: %*8X:%*4X %*8X:%4X %2X", &remote_port, &state) == 2 &&
+            int(remote_port) == port && state == wanted)
+            ++count;
+    }
+    return count;
+}
+
 TEST_F(SystemTest, ClosedConnectionsOfAnotherUserNeverBecomeHosts) {
-    // Another user connects and closes again from the moment the port
-    // opens: a closed connection is no renderer, whoever the kernel then
-    // names as its owner, and takes no place from ours.
+    // Another user connects and closes again before anything is accepted:
+    // a closed connection is no renderer, whoever the kernel then names as
+    // its owner (root, once only the kernel holds what is left of it), and
+    // takes no place from ours.
+    constexpr int CLOSED = 40;
     CapturedStderr captured;
     Trick::System system;
+    testing::OtherUserChild other(testing::ConnectAndCloseFirst(port_, CLOSED));
+    NELO_REQUIRE_OTHER_USER(other);
+    // Every one of them closed and acknowledged: the kernel names root.
+    constexpr unsigned FIN_WAIT2 = 5;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (ClientEndsInState(port_, FIN_WAIT2) < CLOSED && Clock::now() < deadline) testing::Nap();
+    ASSERT_EQ(ClientEndsInState(port_, FIN_WAIT2), CLOSED);
+    // Without a view nothing is asked of a host, so that a closed one would
+    // stay until the next update notices its close.
+    std::size_t most_hosts = 0;
+    for (int i = 0; i < 5; ++i) {
+        system.Update();
+        most_hosts = std::max(most_hosts, system.Hosts().size());
+    }
+    EXPECT_EQ(most_hosts, 0u) << captured.Text();
     Trick::View view(&system);
     view.SetSize(Vector2<int>(200, 150));
-    testing::OtherUserChild other(testing::ConnectAndClose(port_, std::chrono::microseconds(200), 5000));
-    NELO_REQUIRE_OTHER_USER(other);
     system.AddRenderer(StandIn({}));
-    std::size_t most_hosts = 0;
     const bool finished = UpdateUntil(
         system,
         [&] {
@@ -551,8 +637,34 @@ TEST_F(SystemTest, ClosedConnectionsOfAnotherUserNeverBecomeHosts) {
     const std::string text = captured.Text();
     EXPECT_EQ(most_hosts, 1u) << text;
     EXPECT_TRUE(finished && Finished(system, view)) << text;
+    EXPECT_EQ(Count(text, "): it has closed"), 1) << text;
     EXPECT_EQ(Count(text, "Warning: Renderer connections past"), 0) << text;
     EXPECT_EQ(Count(text, "Warning: Renderer connection given up"), 0) << text;
+}
+
+TEST_F(SystemTest, AnotherUsersConnectionAtTheBoundTakesNoPlaceOfOurs) {
+    // The user is asked before the bound is: 64 idle connections of ours,
+    // none of which has answered, then one of another user.
+    CapturedStderr captured;
+    Trick::System system;
+    std::vector<std::unique_ptr<TcpSocket>> ours;
+    for (std::size_t i = 0; i < Trick::System::MAX_HOSTS; ++i) ours.push_back(Stranger());
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == Trick::System::MAX_HOSTS; }));
+    testing::OtherUserChild other(testing::HoldConnections(port_, 1));
+    NELO_REQUIRE_OTHER_USER(other);
+    for (int i = 0; i < 5; ++i) system.Update();
+    const std::string text = captured.Text();
+    EXPECT_EQ(system.Hosts().size(), Trick::System::MAX_HOSTS) << text;
+    char byte;
+    int closed = 0;
+    for (auto& client : ours) {
+        testing::FailureOf([&] { client->Read(&byte, 1); });
+        closed += client->Closed();
+    }
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(Count(text, "Warning: Renderer connection refused"), 1) << text;
+    EXPECT_NE(text.find("user 65534 is neither"), std::string::npos) << text;
+    EXPECT_EQ(Count(text, "Warning: Renderer connections past"), 0) << text;
 }
 
 TEST_F(SystemTest, DualStackRendererOfOursIsServed) {
@@ -581,8 +693,8 @@ TEST_F(SystemTest, DualStackRendererOfOursIsServed) {
 }
 
 TEST_F(SystemTest, RendererSlowOnItsFirstTileKeepsItsConnections) {
-    // Every reply takes longer than the first-reply limit, as a renderer
-    // reading a heavy scene does: it has read its requests, so it renders.
+    // Every reply takes longer than the limit, as a renderer reading a heavy
+    // scene does: it has read its requests, so it renders.
     const ShortFirstReplyLimit limit;
     CapturedStderr captured;
     Trick::System system;
@@ -596,57 +708,190 @@ TEST_F(SystemTest, RendererSlowOnItsFirstTileKeepsItsConnections) {
     ASSERT_TRUE(arrived) << text;
     EXPECT_EQ(system.Hosts().size(), 3u) << text;
     EXPECT_EQ(text.find("given up"), std::string::npos) << text;
-    // The coarsest tile was asked for once, of the connection accepted first.
-    int coarsest = 0;
+    // The coarsest tile was asked first of the connection accepted first,
+    // then perhaps of one that waited idle, never more.
+    std::vector<int> connections;
     for (const QJsonObject& line : folder_.Record())
-        if (line["event"].toString() == QLatin1String("tile") && line["level"].toInt() == 0) {
-            EXPECT_EQ(line["connection"].toInt(), 0);
-            ++coarsest;
-        }
-    EXPECT_EQ(coarsest, 1);
+        if (line["event"].toString() == QLatin1String("tile") && line["level"].toInt() == 0)
+            connections.push_back(line["connection"].toInt());
+    ASSERT_FALSE(connections.empty());
+    EXPECT_EQ(connections[0], 0);
+    EXPECT_LE(connections.size(), 2u);
 }
 
-TEST_F(SystemTest, ReplyThatStopsHalfWayIsGivenUp) {
+TEST_F(SystemTest, RendererSendingItsTilesRowByRowKeepsItsConnections) {
+    // A row of the coarsest tile (17 samples) at a time, each tile taking
+    // longer than the limit: every connection reads its requests and
+    // answers, however slowly.
+    const std::chrono::milliseconds reply_limit(250);
+    const ShortFirstReplyLimit limit(reply_limit);
+    CapturedStderr captured;
+    Trick::System system;
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(16, 12));
+    system.AddRenderer(StandIn({"--hosts", "3", "--chunk", "68", "--chunk-delay-ms", "30"}));
+    const bool finished = UpdateUntil(system, [&] { return Finished(system, view); });
+    const std::string text = captured.Text();
+    ASSERT_TRUE(finished) << text;
+    EXPECT_EQ(system.Hosts().size(), 3u) << text;
+    EXPECT_EQ(text.find("given up"), std::string::npos) << text;
+    EXPECT_LE(MostRequestsOfATile(), 2) << text;
+    EXPECT_LE(Count(text, CopyWarning(reply_limit)), 3) << text;
+}
+
+TEST_F(SystemTest, ReplyThatStopsHalfWayLeavesItsTileToAnother) {
     // A renderer of ours answers its first tile, then takes the next and
-    // sends part of it: it stops half way, or trickles a byte at a time.
-    struct Case {
-        const char* name;
-        bool trickles;
-    };
-    for (const Case& c : {Case{"stops", false}, Case{"trickles", true}}) {
-        SCOPED_TRACE(c.name);
-        Trick::System::SetNextPort(port_ = testing::FreePort());
-        const ShortFirstReplyLimit limit;
-        CapturedStderr captured;
-        Trick::System system;
-        Trick::View view(&system);
-        view.SetSize(Vector2<int>(200, 150));
-        auto faulty = AnsweredOnce(system);
-        ASSERT_TRUE(faulty);
-        const std::string second = testing::ReadExactly(*faulty, Trick::TileRequest::SIZE);
-        ASSERT_EQ(second.size(), std::size_t(Trick::TileRequest::SIZE));
-        const std::size_t size = ReplySize(second);
-        std::size_t sent = c.trickles ? 1 : size / 2;
-        testing::Send(*faulty, std::string(sent, '\x40'));
-        system.AddRenderer(StandIn({}));
-        auto next_byte = Clock::now();
-        const bool finished = UpdateUntil(
-            system,
-            [&] {
-                if (c.trickles && sent < size && Clock::now() >= next_byte && !testing::FailureOf([&] {
-                        testing::Send(*faulty, "\x40");
-                    }).size())
-                    ++sent, next_byte = Clock::now() + std::chrono::milliseconds(300);
-                return Finished(system, view);
-            },
-            std::chrono::seconds(60));
-        const std::string text = captured.Text();
-        ASSERT_TRUE(finished) << text;
-        EXPECT_EQ(system.Hosts().size(), 1u);
-        EXPECT_EQ(Count(text, "Warning: Renderer connection given up"), 1) << text;
-        EXPECT_NE(text.find("reply not complete 1000 ms after its first byte"), std::string::npos) << text;
-        port_ = testing::FreePort();
+    // sends half of it; the rest comes only after another renderer has
+    // drawn that tile.
+    const ShortFirstReplyLimit limit;
+    CapturedStderr captured;
+    Trick::System system;
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
+    auto halting = AnsweredOnce(system);
+    ASSERT_TRUE(halting);
+    const std::string second = testing::ReadExactly(*halting, Trick::TileRequest::SIZE);
+    ASSERT_EQ(second.size(), std::size_t(Trick::TileRequest::SIZE));
+    std::int32_t level = 0;
+    std::memcpy(&level, second.data() + 76, 4);
+    const std::size_t size = ReplySize(second);
+    testing::Send(*halting, std::string(size / 2, '\x40'));
+    system.AddRenderer(StandIn({}));
+    ASSERT_TRUE(UpdateUntil(system, [&] {
+        return Unfinished(*view.Buffer()) == 0 && system.Hosts().size() == 2 && !system.Hosts()[1]->Busy();
+    })) << captured.Text();
+    ASSERT_TRUE(system.Hosts()[0]->Busy());
+    const int insertions = view.Buffer()->InsertionCounter();
+    const Image before = view.Buffer()->GetLevel(level).image.Copy();
+    const std::size_t requests = folder_.Record().size();
+    // The rest of the reply: read whole and dropped.
+    testing::Send(*halting, std::string(size - size / 2, '\x40'));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == 2 && !system.Hosts()[0]->Busy(); }));
+    for (int i = 0; i < 20; ++i) system.Update();
+    const std::string text = captured.Text();
+    EXPECT_EQ(system.Hosts().size(), 2u) << text;
+    EXPECT_EQ(view.Buffer()->InsertionCounter(), insertions);
+    const Image& after = view.Buffer()->GetLevel(level).image;
+    ASSERT_EQ(before.Size(), after.Size());
+    ASSERT_EQ(before.LineStride(), after.LineStride());
+    EXPECT_EQ(std::memcmp(before.Data(), after.Data(), std::size_t(before.LineStride()) * std::size_t(before.Size().y)),
+              0);
+    // No finer tile is asked for again.
+    EXPECT_EQ(folder_.Record().size(), requests);
+    EXPECT_EQ(MostRequestsOfATile(), 1);
+    EXPECT_EQ(text.find("given up"), std::string::npos) << text;
+    EXPECT_EQ(Count(text, CopyWarning(std::chrono::seconds(1))), 1) << text;
+}
+
+TEST_F(SystemTest, RendererThatStopsReadingAfterAnEditLeavesItsTileToAnother) {
+    // Renderer A answers at once until a variable changes, then reads
+    // nothing more, as one deadlocked on a parameter change; B answers at
+    // once. A, accepted first, takes the coarsest tile of the edit.
+    const ShortFirstReplyLimit limit;
+    CapturedStderr captured;
+    Trick::System system;
+    system.SetVariable(0, 0.0f);
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(16, 12));
+    system.AddRenderer(StandIn({"--hang-after-change", "--blue-index", "0"}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == 1; }));
+    system.AddRenderer(StandIn({"--blue-index", "0"}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == 2 && Finished(system, view); }))
+        << captured.Text();
+    // Each edit's picture: the ramp's blue is variable 0.
+    for (const float value : {1.0f, 0.5f, 0.25f}) {
+        SCOPED_TRACE(value);
+        system.SetVariable(0, value);
+        system.MarkChanged();
+        const int blue = testing::RampByte(value);
+        ASSERT_TRUE(UpdateUntil(system, [&] {
+            return !system.Changed() && !view.RestartPending() && Unfinished(*view.Buffer()) == 0 &&
+                   view.Buffer()->GetLevel(0).image.PixelAddress(Vector2<int>(0, 0))[2] == blue &&
+                   system.Hosts().size() == 2 && !system.Hosts()[1]->Busy();
+        })) << captured.Text();
     }
+    const std::string text = captured.Text();
+    EXPECT_EQ(system.Hosts().size(), 2u) << text;
+    EXPECT_EQ(text.find("given up"), std::string::npos) << text;
+    EXPECT_EQ(Count(text, CopyWarning(std::chrono::seconds(1))), 1) << text;
+    EXPECT_FALSE(folder_.Event("hang").isEmpty());
+    // A drew the first picture, and stopped at the first edit before it read
+    // that edit's request; B drew every edit's.
+    const int a = StandInWith("--hang-after-change");
+    const std::vector<int> coarsest = AskedForLevel(0);
+    ASSERT_EQ(coarsest.size(), 4u);
+    EXPECT_EQ(coarsest[0], a);
+    for (std::size_t i = 1; i < coarsest.size(); ++i) EXPECT_NE(coarsest[i], a) << i;
+}
+
+TEST_F(SystemTest, SilentRendererOfOursConnectedFirstLeavesItsTileToAnother) {
+    // A connection of ours reads its requests and never answers: it may be
+    // a renderer at work, so it keeps its tile, and the renderer that comes
+    // after it renders that tile too.
+    const ShortFirstReplyLimit limit;
+    CapturedStderr captured;
+    Trick::System system;
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
+    system.AddRenderer(StandIn({"--delay-ms", "3600000"}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == 1 && system.Hosts()[0]->Busy(); }));
+    system.AddRenderer(StandIn({}));
+    const bool drawn = UpdateUntil(system, [&] { return view.Buffer()->InsertionCounter() >= 1; });
+    for (int i = 0; i < 20; ++i) system.Update();
+    const std::string text = captured.Text();
+    ASSERT_TRUE(drawn) << text;
+    EXPECT_EQ(system.Hosts().size(), 2u) << text;
+    EXPECT_EQ(text.find("given up"), std::string::npos) << text;
+    EXPECT_EQ(Count(text, "Warning: Renderer connection (accepted TcpSocket listening on 127.0.0.1 (" +
+                              std::to_string(port_) + ")) " + CopyWarning(std::chrono::seconds(1))),
+              1)
+        << text;
+    const std::vector<int> coarsest = AskedForLevel(0);
+    ASSERT_EQ(coarsest.size(), 2u);
+    EXPECT_EQ(coarsest[0], StandInWith("3600000"));
+    EXPECT_NE(coarsest[1], coarsest[0]);
+}
+
+TEST_F(SystemTest, ConnectionClosedWhileItsTileIsCopiedLeavesTheTileToTheCopy) {
+    // A client of ours reads the coarsest tile's request and never answers;
+    // once the tile has gone to a renderer as well, the client closes. The
+    // tile stays with that renderer: the other renderer connection, idle,
+    // is not asked for it a second time. The renderer answers well within
+    // the limit, so that its own request never becomes overdue.
+    const ShortFirstReplyLimit limit(std::chrono::seconds(6));
+    CapturedStderr captured;
+    Trick::System system;
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
+    auto silent = Stranger();
+    system.Update();
+    ASSERT_EQ(system.Hosts().size(), 1u) << captured.Text();
+    ASSERT_EQ(testing::ReadExactly(*silent, Trick::TileRequest::SIZE).size(), std::size_t(Trick::TileRequest::SIZE));
+    system.AddRenderer(StandIn({"--hosts", "2", "--delay-ms", "2500"}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return !AskedForLevel(0).empty(); })) << captured.Text();
+    silent.reset();
+    ASSERT_TRUE(UpdateUntil(system, [&] { return view.Buffer()->InsertionCounter() >= 1; })) << captured.Text();
+    const std::string text = captured.Text();
+    EXPECT_EQ(AskedForLevel(0).size(), 1u) << text;
+    EXPECT_EQ(system.Hosts().size(), 2u) << text;
+    EXPECT_EQ(text.find("given up"), std::string::npos) << text;
+}
+
+TEST_F(SystemTest, KernelWithoutTcpDiagnosticsServesRenderersFromTheTables) {
+    const DiagnosticsMissing missing;
+    CapturedStderr captured;
+    Trick::System system;
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(200, 150));
+    system.AddRenderer(StandIn({"--hosts", "2"}));
+    const bool arrived =
+        UpdateUntil(system, [&] { return view.Buffer() && view.Buffer()->InsertionCounter() >= 3; });
+    const std::string text = captured.Text();
+    ASSERT_TRUE(arrived) << text;
+    EXPECT_EQ(system.Hosts().size(), 2u) << text;
+    EXPECT_EQ(Count(text, "Warning: Renderer connections looked up in /proc/net/tcp and /proc/net/tcp6"), 1)
+        << text;
+    EXPECT_EQ(text.find("refused"), std::string::npos) << text;
 }
 
 TEST_F(SystemTest, RendererGetsInPastSilentConnectionsOfOurs) {
