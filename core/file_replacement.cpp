@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,16 @@ std::function<void(FileReplacement::Step, const String&, int)>& StepHook() {
 
 // Errors of a folder that does not take a new file.
 bool FolderRefused(int error) { return error == EACCES || error == EPERM || error == EROFS || error == EDQUOT; }
+
+// Whether failure's first message ends in the system's reason for error, as
+// a SystemError gives it.
+bool GivesReason(const Exception& failure, int error) {
+    if (error == 0) return false;
+    char buffer[MESSAGE_BUFFER_SIZE];
+    const String reason = String(": ") + strerror_r(error, buffer, sizeof buffer);
+    const String& first = failure.Messages().front();
+    return first.size() >= reason.size() && first.compare(first.size() - reason.size(), reason.size(), reason) == 0;
+}
 
 }  // namespace
 
@@ -289,9 +300,10 @@ void FileReplacement::Write(const std::function<void(FileOutputStream& out)>& wr
             if (StepHook()) StepHook()(Step::WRITTEN, target_, descriptor);
             if (!in_place_) KeepOwnerModeAndAttributes(descriptor);
             out.Close();
-        } catch (const Exception&) {
-            // A failed write or close is the cause of whatever the writer made of it.
-            out.RaiseWriteError();
+        } catch (const Exception& failure) {
+            // A failed write or close is the cause of whatever the writer made
+            // of it, unless the writer already gave the system's reason.
+            if (!GivesReason(failure, out.WriteError())) out.RaiseWriteError();
             throw;
         }
     } catch (Exception& failure) {
