@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "language/rsl/constant_default.h"
 #include "apps/translate/converter.h"
 #include "apps/translate/shader_source.h"
 #include "core/errors.h"
 #include "language/babel/expression.h"
+#include "language/rsl/constant_default.h"
 
 namespace Nelo {
 

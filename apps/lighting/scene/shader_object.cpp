@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "apps/lighting/scene/number_text.h"
-#include "language/rsl/constant_default.h"
 #include "base/resources.h"
 #include "core/errors.h"
 #include "core/file_stream.h"
 #include "gl/cg_program.h"
 #include "language/babel/expression.h"
 #include "language/babel/function_definition.h"
+#include "language/rsl/constant_default.h"
 #include "language/rsl/language.h"
 #include "language/rsl/system.h"
 
