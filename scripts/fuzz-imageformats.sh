@@ -32,7 +32,9 @@ export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64
 # UBSan stops at its first report as AddressSanitizer does; a harness built
 # elsewhere without -fno-sanitize-recover stops too.
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# The harnesses' scratch files go in a folder of their own under TMPDIR.
+# The logs and the harnesses' scratch folders go in a folder of this run's
+# own under TMPDIR, removed at the end, also after a harness that stopped
+# at a finding without running the exit handler that removes its folder.
 logs=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-imageformats.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
 # A run fails when its whole output holds a sanitizer's or libFuzzer's
@@ -42,7 +44,7 @@ run() {
   local name=$1 log=$logs/$1.log
   shift
   local run_status=0
-  "$@" >"$log" 2>&1 || run_status=$?
+  TMPDIR=$logs "$@" >"$log" 2>&1 || run_status=$?
   tail -n 12 "$log"
   if ((run_status)) || grep -qE 'runtime error:|ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer' "$log"; then
     echo "fuzz-imageformats.sh: $name: a finding (status $run_status); the report:" >&2
