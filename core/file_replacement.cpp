@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -21,6 +21,7 @@ namespace Nelo {
 namespace {
 
 constexpr int ATTEMPTS = 16;
+constexpr std::size_t COPY_BLOCK_SIZE = 64 * 1024;
 // The name limit of most file systems, for a folder that does not tell.
 constexpr long DEFAULT_NAME_LIMIT = 255;
 
@@ -53,6 +54,11 @@ const char* RefusedKind(mode_t mode) {
     return nullptr;
 }
 
+// The permissions a plain create of the file would ask for.
+mode_t CreatedMode(SavedMode mode) { return mode == SavedMode::PRIVATE ? 0600 : 0666; }
+
+// The mode of a new file in a folder without a default ACL: a private file's
+// as asked, any other's less the umask.
 mode_t NewFileMode(SavedMode mode) {
     if (mode == SavedMode::PRIVATE) return 0600;
     const mode_t mask = umask(0);
@@ -60,11 +66,57 @@ mode_t NewFileMode(SavedMode mode) {
     return 0666 & ~mask;
 }
 
+// An ACL as its extended attribute holds it: a version, then entries of a
+// tag, permissions and an identifier, little-endian.
+constexpr const char* ACCESS_ACL = "system.posix_acl_access";
+constexpr const char* DEFAULT_ACL = "system.posix_acl_default";
+constexpr std::size_t ACL_HEADER_SIZE = 4;
+constexpr std::size_t ACL_ENTRY_SIZE = 8;
+constexpr std::uint32_t ACL_VERSION = 2;
+constexpr unsigned ACL_OWNER = 0x01;
+constexpr unsigned ACL_OWNING_GROUP = 0x04;
+constexpr unsigned ACL_MASK = 0x10;
+constexpr unsigned ACL_OTHERS = 0x20;
+
+unsigned LittleEndian(const char* bytes, std::size_t count) {
+    unsigned value = 0;
+    for (std::size_t i = count; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// The access ACL that open(O_CREAT, mode) gives a file in a folder of the
+// given default ACL, as the kernel makes it: the default ACL, with the
+// permissions of the owner, of the mask (or, without one, of the owning
+// group) and of others each limited to mode's; the umask plays no part.
+// Empty when acl is none.
+std::vector<char> CreatedAcl(std::vector<char> acl, mode_t mode) {
+    if (acl.size() < ACL_HEADER_SIZE || (acl.size() - ACL_HEADER_SIZE) % ACL_ENTRY_SIZE != 0 ||
+        LittleEndian(acl.data(), 4) != ACL_VERSION)
+        return {};
+    const auto limit = [](char* entry, unsigned allowed) {
+        entry[2] = static_cast<char>(static_cast<unsigned char>(entry[2]) & allowed & 07);
+        entry[3] = 0;
+    };
+    char* owning_group = nullptr;
+    char* mask = nullptr;
+    for (std::size_t at = ACL_HEADER_SIZE; at < acl.size(); at += ACL_ENTRY_SIZE) {
+        char* entry = acl.data() + at;
+        const unsigned tag = LittleEndian(entry, 2);
+        if (tag == ACL_OWNER) limit(entry, mode >> 6);
+        if (tag == ACL_OWNING_GROUP) owning_group = entry;
+        if (tag == ACL_MASK) mask = entry;
+        if (tag == ACL_OTHERS) limit(entry, mode);
+    }
+    if (!owning_group) return {};
+    limit(mask ? mask : owning_group, mode >> 3);
+    return acl;
+}
+
 // The attributes a new file takes over: the user's own and the ACLs.
 bool KeptAttribute(const String& name, SavedMode mode) {
     if (name.starts_with("user.")) return true;
     // Other modes set the permissions themselves.
-    return mode == SavedMode::KEPT && (name == "system.posix_acl_access" || name == "system.posix_acl_default");
+    return mode == SavedMode::KEPT && (name == ACCESS_ACL || name == DEFAULT_ACL);
 }
 
 // An attribute list or value of the file at path (not followed when a link),
@@ -86,18 +138,20 @@ bool ReadAttribute(std::vector<char>& bytes, Get get) {
     return false;
 }
 
+// What a plain create with mode gives a file in folder where the folder has
+// a default ACL; empty where it has none.
+std::vector<char> AclCreatedIn(const String& folder, mode_t mode) {
+    std::vector<char> acl;
+    const auto get = [&](char* bytes, std::size_t size) {
+        return ::lgetxattr(folder.c_str(), DEFAULT_ACL, bytes, size);
+    };
+    if (!ReadAttribute(acl, get)) return {};
+    return CreatedAcl(std::move(acl), mode);
+}
+
 bool MayWrite(const String& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 long long Nanoseconds(const struct timespec& time) { return time.tv_sec * 1000000000LL + time.tv_nsec; }
-
-bool InGroup(gid_t group) {
-    if (group == ::getegid()) return true;
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0) return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    const int got = ::getgroups(count, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
-}
 
 std::function<void(FileReplacement::Step, const String&, int)>& StepHook() {
     static std::function<void(FileReplacement::Step, const String&, int)> hook;
@@ -149,7 +203,6 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
             replaces_regular_ = true;
             kept_mode_ = status.st_mode & 07777 & ~static_cast<unsigned>(S_ISUID | S_ISGID);
             owner_ = status.st_uid;
-            group_ = status.st_gid;
             old_size_ = status.st_size;
             old_time_ = Nanoseconds(status.st_mtim);
         }
@@ -161,9 +214,14 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         path_ = ReplacementName(target, RandomSuffix(), name_limit);
         // Made exclusively, so no file or link of someone else is written;
-        // private and the saver's until it is complete.
-        descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // private and the saver's until it is complete. Readable, to be
+        // copied in place when its owner cannot be given.
+        descriptor_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (descriptor_ >= 0) {
+            // A plain create would have given a file the folder's default
+            // ACL for its mode, with no umask: the 0600 of the new file cuts
+            // it down.
+            if (!KeepsMode()) created_acl_ = AclCreatedIn(folder, CreatedMode(mode_));
             const String reason = replaces_regular_ ? LookAtOwnerAndAttributes(status) : String();
             // What the new file cannot keep, writing in place keeps, where
             // the process may write the file; otherwise the rename goes ahead.
@@ -175,7 +233,7 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
                 return;
             }
             // By rename, a new file that cannot take them all stays the saver's.
-            if (!reason.empty()) give_owner_ = give_group_ = false;
+            if (!reason.empty()) give_owner_ = false;
             if (StepHook()) StepHook()(Step::LOOKED, target_, descriptor_);
             return;
         }
@@ -201,11 +259,13 @@ String FileReplacement::LookAtOwnerAndAttributes(const struct stat& target) {
     // Only what differs is changed: a file system without owners is left
     // alone. The owner is given once the content is written: until then the
     // new file stays the saver's, so that nobody else holds it open.
-    const bool superuser = ::geteuid() == 0;
     give_owner_ = made.st_uid != target.st_uid;
-    give_group_ = made.st_gid != target.st_gid;
-    if (give_owner_ && !superuser) return "its owner cannot be given to a new file beside it";
-    if (give_group_ && !superuser && !InGroup(target.st_gid)) return "its group cannot be given to a new file beside it";
+    if (give_owner_ && ::geteuid() != 0) return "its owner cannot be given to a new file beside it";
+    // The group is tried now, on the empty private file, whoever saves: the
+    // file system may refuse a group that the saver's groups allow (a
+    // network file system's server, a group unmapped in a user namespace).
+    if (made.st_gid != target.st_gid && ::fchown(descriptor_, static_cast<uid_t>(-1), target.st_gid) != 0)
+        return "its group cannot be given to a new file beside it";
 
     std::vector<char> names;
     if (!ReadAttribute(names, [&](char* list, std::size_t size) { return ::llistxattr(target_.c_str(), list, size); }))
@@ -274,18 +334,51 @@ FileReplacement::~FileReplacement() {
     if (!committed_ && !in_place_ && !path_.empty()) ::unlink(path_.c_str());
 }
 
-// Owner and group first: a change of owner clears the set-user and set-group
-// bits that the mode may then give; the ACLs last, as the mode changes them.
-void FileReplacement::KeepOwnerModeAndAttributes(int descriptor) const {
-    if ((give_owner_ || give_group_) &&
-        ::fchown(descriptor, give_owner_ ? owner_ : static_cast<uid_t>(-1), give_group_ ? group_ : static_cast<gid_t>(-1)) != 0)
-        SystemError("Could not give the new %s its owner and group", target_.c_str());
-    const bool kept = replaces_regular_ && mode_ == SavedMode::KEPT;
-    const mode_t bits = kept ? static_cast<mode_t>(kept_mode_) : NewFileMode(mode_);
-    if (::fchmod(descriptor, bits) != 0) SystemError("Could not set the mode of the new %s", target_.c_str());
+bool FileReplacement::KeepsMode() const { return replaces_regular_ && mode_ == SavedMode::KEPT; }
+
+// A refused owner (root squashed by a network file system's server, or in a
+// user namespace where the owner is unmapped) leaves the target to be written
+// in place where the saver may write it.
+bool FileReplacement::GiveOwner(int descriptor) const {
+    if (!give_owner_ || ::fchown(descriptor, owner_, static_cast<gid_t>(-1)) == 0) return true;
+    const int error = errno;
+    if (MayWrite(target_)) return false;
+    errno = error;
+    SystemError("Could not give the new %s its owner and group", target_.c_str());
+}
+
+// After the owner, whose change clears the set-user and set-group bits that
+// the mode may then give; the ACLs last, as the mode changes them.
+void FileReplacement::KeepModeAndAttributes(int descriptor) const {
+    const bool failed = KeepsMode()             ? ::fchmod(descriptor, kept_mode_) != 0
+                        : created_acl_.empty() ? ::fchmod(descriptor, NewFileMode(mode_)) != 0
+                                               : ::fsetxattr(descriptor, ACCESS_ACL, created_acl_.data(),
+                                                             created_acl_.size(), 0) != 0;
+    if (failed) SystemError("Could not set the mode of the new %s", target_.c_str());
     for (const auto& [name, value] : attributes_)
         if (::fsetxattr(descriptor, name.c_str(), value.data(), value.size(), 0) != 0)
             SystemError("Could not copy the extended attribute %s to the new %s", name.c_str(), target_.c_str());
+}
+
+void FileReplacement::CopyInPlace(int from) {
+    in_place_ = true;
+    in_place_reason_ = "its owner cannot be given to a new file beside it";
+    FileOutputStream out(OpenInPlace(), target_);
+    std::vector<char> block(COPY_BLOCK_SIZE);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(from, block.data(), block.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) SystemError("Could not read the new file %s", path_.c_str());
+        if (got == 0) break;
+        if (!out.write(block.data(), got)) break;
+        at += got;
+    }
+    try {
+        out.Close();
+    } catch (const Exception&) {
+        out.RaiseWriteError();
+        throw;
+    }
 }
 
 void FileReplacement::Write(const std::function<void(FileOutputStream& out)>& write) {
@@ -293,13 +386,19 @@ void FileReplacement::Write(const std::function<void(FileOutputStream& out)>& wr
     const int descriptor = in_place_ ? OpenInPlace() : std::exchange(descriptor_, -1);
     // The stream closes the descriptor; its messages name the target.
     FileOutputStream out(descriptor, target_);
+    bool copying = false;
     try {
         try {
             write(out);
             if (!out.flush()) Error("Could not write all data: %s", target_.c_str());
             if (StepHook()) StepHook()(Step::WRITTEN, target_, descriptor);
-            if (!in_place_) KeepOwnerModeAndAttributes(descriptor);
-            out.Close();
+            if (!in_place_ && !GiveOwner(descriptor)) {
+                copying = true;
+                CopyInPlace(descriptor);
+            } else {
+                if (!in_place_) KeepModeAndAttributes(descriptor);
+                out.Close();
+            }
         } catch (const Exception& failure) {
             // A failed write or close is the cause of whatever the writer made
             // of it, unless the writer already gave the system's reason.
@@ -308,10 +407,15 @@ void FileReplacement::Write(const std::function<void(FileOutputStream& out)>& wr
         }
     } catch (Exception& failure) {
         AddLoss(failure);
+        // The new file, kept, is then the only whole copy of the content.
+        if (copying) failure.AddMessage("The new content of " + target_ + " is kept in " + path_);
         throw;
     }
-    if (!in_place_ && std::rename(path_.c_str(), target_.c_str()) != 0)
+    if (copying) {
+        ::unlink(path_.c_str());
+    } else if (!in_place_ && std::rename(path_.c_str(), target_.c_str()) != 0) {
         SystemError("Could not write file: %s", target_.c_str());
+    }
     committed_ = true;
 }
 

@@ -14,6 +14,13 @@
 // the owner, the group or an attribute, a target that the process may write
 // is written in place, as a save in place would, keeping all of them; one
 // that it may not write is replaced by rename, the new file then the saver's.
+// The group and the attributes are tried on the empty new file; the owner,
+// which only the superuser gives, once the content is written: refused then,
+// the written new file is copied in place and removed.
+//
+// A file that replaces no regular file gets what a plain create gives in
+// its folder: where the folder has a default ACL, that ACL limited by the
+// mode, and no umask.
 //
 // Every step after the look at the target goes through a descriptor the
 // replacement opened: the new file is made exclusively and never opened again
@@ -35,7 +42,9 @@ struct stat;
 
 namespace Nelo {
 
-// The permission bits of a file written through a replacement.
+// The permission bits of a file written through a replacement. Where the
+// folder has a default ACL, PRIVATE and NEW get what open(O_CREAT) with
+// 0600 or 0666 gives there.
 enum class SavedMode {
     PRIVATE,  // 0600
     NEW,      // 0666 less the umask
@@ -61,12 +70,14 @@ public:
     const String& InPlaceReason() const { return in_place_reason_; }
 
     // Has write write the file through a stream whose messages name the
-    // target; then gives a new file the owner, group, mode and attributes,
-    // closes it and renames it over the target. A failed write, flush or
-    // close raises "Could not write all data: " + target + ": " + the
-    // system's reason, the old file as it was, or, written in place, with
-    // the loss added (AddLoss). A file to write in place that is no longer
-    // the regular file (or device) looked at is refused, nothing written.
+    // target; then gives a new file the owner, mode and attributes, closes
+    // it and renames it over the target. A failed write, flush or close
+    // raises "Could not write all data: " + target + ": " + the system's
+    // reason, the old file as it was, or, written in place, with the loss
+    // added (AddLoss). A file to write in place that is no longer the
+    // regular file (or device) looked at is refused, nothing written. When
+    // a new file copied in place for its refused owner could not be copied,
+    // the failure adds "The new content of <target> is kept in <new file>".
     void Write(const std::function<void(FileOutputStream& out)>& write);
     // Adds to the failure of a writer that wrote a regular file in place and
     // changed it: "<target> was written in place and is now cut: its old
@@ -86,7 +97,14 @@ private:
     // What the new file cannot keep of target, as a clause, or empty.
     String LookAtOwnerAndAttributes(const struct stat& target);
     int OpenInPlace() const;
-    void KeepOwnerModeAndAttributes(int descriptor) const;
+    // Whether the mode is the replaced file's.
+    bool KeepsMode() const;
+    // False when the owner was refused and the target may be written in place.
+    bool GiveOwner(int descriptor) const;
+    void KeepModeAndAttributes(int descriptor) const;
+    // Writes the target in place with the written new file's content, read
+    // through its descriptor from.
+    void CopyInPlace(int from);
 
     String target_;
     String path_;
@@ -100,10 +118,11 @@ private:
     unsigned long long inode_ = 0;
     unsigned kept_mode_ = 0;
     unsigned owner_ = 0;
-    unsigned group_ = 0;
     bool give_owner_ = false;
-    bool give_group_ = false;
     std::vector<std::pair<String, std::vector<char>>> attributes_;
+    // The access ACL a plain create gives a file of this mode in the folder,
+    // empty where the folder has no default ACL.
+    std::vector<char> created_acl_;
     String in_place_reason_;
     // The size and modification time of the regular file before, to tell
     // whether a failed writer changed it.

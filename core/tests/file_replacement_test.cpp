@@ -1,6 +1,8 @@
 #include "core/file_replacement.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,8 +20,38 @@
 
 #include "core/errors.h"
 #include "core/file_stream.h"
+#include "core/tests/acl_folder.h"
 #include "core/tests/child_without_create.h"
 #include "core/tests/scratch_directory.h"
+
+namespace {
+
+// What the file system's fchown refuses, as some servers do, set in a child
+// before it saves: the errno, or 0 to let the change through.
+struct FchownRefusals {
+    // Any group, to a saver that is not the superuser: a server that takes
+    // only 16 of a user's groups, or whose idmapper knows none of them.
+    int group = 0;
+    // Any owner, to the superuser: a root squashed by the server, or in a
+    // user namespace where the owner is not mapped.
+    int owner = 0;
+};
+FchownRefusals fchown_refusals;
+
+}  // namespace
+
+// Stands in for the file system's fchown, as a preloaded library would.
+extern "C" int fchown(int descriptor, uid_t owner, gid_t group) noexcept {
+    const bool superuser = geteuid() == 0;
+    const int refused = owner != static_cast<uid_t>(-1) && superuser   ? fchown_refusals.owner
+                        : group != static_cast<gid_t>(-1) && !superuser ? fchown_refusals.group
+                                                                        : 0;
+    if (refused != 0) {
+        errno = refused;
+        return -1;
+    }
+    return fchownat(descriptor, "", owner, group, AT_EMPTY_PATH);
+}
 
 namespace Nelo {
 namespace {
@@ -558,6 +590,235 @@ TEST(FileReplacement, AFailedCloseFailsTheSave) {
     EXPECT_EQ(testing::InChildWithoutCreate([&] { return save(in_place); }),
               "Could not write all data: " + in_place + ": Disk quota exceeded\n" + in_place +
                   " was written in place and is now cut: its old content is lost\n");
+}
+
+// What a child reports where the system makes no user namespace.
+const std::string NO_USER_NAMESPACE = "no user namespace";
+
+// Runs the action in a child that is the superuser of a user namespace of
+// its own, where only the superuser and its group are mapped, as in a
+// rootless container: files of other users and groups show theirs as
+// unmapped. Gives what the action returned, or NO_USER_NAMESPACE.
+std::string InUserNamespace(const std::function<std::string()>& action) {
+    return testing::InChild([&] {
+        const auto put = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            out.close();
+            return static_cast<bool>(out);
+        };
+        if (unshare(CLONE_NEWUSER) != 0 || !put("/proc/self/setgroups", "deny") ||
+            !put("/proc/self/uid_map", "0 0 1\n") || !put("/proc/self/gid_map", "0 0 1\n"))
+            return NO_USER_NAMESPACE;
+        return action();
+    });
+}
+
+// Whether a row that needs a user namespace can be run: it fails on a CI
+// machine that makes none, and is passed over elsewhere.
+bool RanInUserNamespace(const std::string& result) {
+    if (result != NO_USER_NAMESPACE) return true;
+    if (testing::MissingToolsFail()) ADD_FAILURE() << "this system makes no user namespace";
+    std::cout << "(this system makes no user namespace: the row was not run)\n";
+    return false;
+}
+
+ino_t Inode(const std::string& path) {
+    struct stat status {};
+    lstat(path.c_str(), &status);
+    return status.st_ino;
+}
+
+// Who saves, in a child: a member of a supplementary group whose server
+// refuses groups, root refused owners with an errno, or root of a user
+// namespace.
+using Saver = std::function<std::string(const std::function<std::string()>& save)>;
+
+Saver MemberRefusedGroups() {
+    return [](const std::function<std::string()>& save) {
+        return testing::InChildAs({NOBODY, NOGROUP, {SHARED_GROUP}}, [&] {
+            fchown_refusals.group = EPERM;
+            return save();
+        });
+    };
+}
+
+Saver RootRefusedOwners(int error) {
+    return [error](const std::function<std::string()>& save) {
+        return testing::InChild([&] {
+            fchown_refusals.owner = error;
+            return save();
+        });
+    };
+}
+
+Saver RootOfAUserNamespace() { return InUserNamespace; }
+
+// A file system may refuse the new file the group or the owner of the file
+// it replaces. A group that the saver's groups allow may be refused by a
+// server, or in a user namespace that does not map it: it is tried on the
+// empty new file, and refused, the save goes in place before anything is
+// written. The owner, which root gives once the content is written, is
+// refused to root squashed by a server, or in a user namespace where a
+// colleague is not mapped: the written new file is then copied in place and
+// removed. Either way the file keeps its owner, group, mode and inode.
+TEST(FileReplacement, AGroupOrOwnerThatTheFileSystemRefusesSavesInPlace) {
+    NELO_REQUIRE_SUPERUSER();
+    struct Case {
+        const char* name;
+        Owner before;
+        mode_t mode;
+        Saver saver;
+    };
+    const Case cases[] = {
+        {"group: the user's own file of a supplementary group, the server refusing groups", {NOBODY, SHARED_GROUP},
+         0664, MemberRefusedGroups()},
+        {"group: root of a user namespace, its own file of an unmapped group", {0, STRANGER}, 0664,
+         RootOfAUserNamespace()},
+        {"owner: root of a user namespace, a colleague's picture", {STRANGER, 0}, 0666, RootOfAUserNamespace()},
+        {"owner: root refused it as a user namespace refuses it", {NOBODY, NOGROUP}, 0666, RootRefusedOwners(EINVAL)},
+        {"owner: root squashed by the server", {NOBODY, NOGROUP}, 0666, RootRefusedOwners(EPERM)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        const std::string shared = SharedFolder(scratch);
+        const std::string target = shared + "/a.png";
+        WriteOldFile(target, "old", c.before, c.mode);
+        const ino_t inode = Inode(target);
+        const std::string result = c.saver([&] { return MessageOf([&] { Save(target, "new picture"); }); });
+        if (!RanInUserNamespace(result)) continue;
+        EXPECT_EQ(result, "(no exception)");
+        EXPECT_EQ(Content(target), "new picture");
+        EXPECT_EQ(OwnerOf(target), c.before);
+        EXPECT_EQ(Permissions(target), c.mode);
+        EXPECT_EQ(Inode(target), inode);
+        EXPECT_EQ(FileCount(shared), 1);
+    }
+}
+
+// The copy in place after a refused owner goes through the checked open in
+// place. When it fails, the message says the old file is cut and names the
+// new file, which is kept with the whole new content; a link put at the
+// target is not followed.
+TEST(FileReplacement, AFailedCopyInPlaceKeepsTheNewFile) {
+    NELO_REQUIRE_SUPERUSER();
+    struct Case {
+        const char* name;
+        // Acts once the content is written, before the owner is tried.
+        std::function<void(const std::string& target, const std::string& secret)> written;
+        // The first message, which the copy's failure gives.
+        std::function<std::string(const std::string& target)> failure;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"the close of the file written in place fails",
+         [](const std::string&, const std::string&) { FailWrittenFileClosesForTesting(EDQUOT); },
+         [](const std::string& target) { return "Could not write all data: " + target + ": Disk quota exceeded"; },
+         true},
+        {"the target swapped for a link to root's private file",
+         [](const std::string& target, const std::string& secret) {
+             const std::string link = target + ".link";
+             symlink(secret.c_str(), link.c_str());
+             std::rename(link.c_str(), target.c_str());
+         },
+         [](const std::string& target) { return "Could not save " + target + ": the file changed while it was saved"; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        const std::string shared = SharedFolder(scratch);
+        const std::string target = shared + "/a.png";
+        WriteOldFile(target, "old", {NOBODY, NOGROUP}, 0666);
+        const std::string secret = scratch.Write("secret", "secret");
+        chmod(secret.c_str(), 0600);
+        const std::string result = RootRefusedOwners(EINVAL)([&] {
+            const StepHook hook([&](FileReplacement::Step step, const String&, int) {
+                if (step == FileReplacement::Step::WRITTEN) c.written(target, secret);
+            });
+            std::string messages;
+            try {
+                Save(target, "new picture");
+            } catch (const Exception& failure) {
+                for (const String& message : failure.Messages()) messages += message + "\n";
+            }
+            return messages;
+        });
+        std::string kept;
+        for (const auto& entry : std::filesystem::directory_iterator(shared))
+            if (entry.path() != target) kept = entry.path();
+        ASSERT_FALSE(kept.empty());
+        std::string expected = c.failure(target) + "\n";
+        if (c.cut) expected += target + " was written in place and is now cut: its old content is lost\n";
+        expected += "The new content of " + target + " is kept in " + kept + "\n";
+        if (c.cut) {
+            EXPECT_EQ(result, expected);
+        } else {
+            // The name now leads elsewhere: only the first and last messages
+            // tell of this save.
+            EXPECT_EQ(result.substr(0, result.find('\n') + 1), c.failure(target) + "\n");
+            EXPECT_EQ(result.substr(result.rfind('\n', result.size() - 2) + 1),
+                      "The new content of " + target + " is kept in " + kept + "\n");
+        }
+        EXPECT_EQ(Content(kept), "new picture");
+        EXPECT_EQ(Permissions(kept), 0600u);
+        EXPECT_EQ(Content(secret), "secret");
+        EXPECT_EQ(Permissions(secret), 0600u);
+        EXPECT_EQ(FileCount(shared), 2);
+    }
+}
+
+// A new file in a folder with a default ACL gets what a plain create of its
+// mode gives there: the umask plays no part, and others get no more than
+// the folder allows. A file replaced there keeps its own ACL.
+TEST(FileReplacement, ANewFileGetsWhatAPlainCreateGivesInItsFolder) {
+    using testing::AclBytes;
+    struct Case {
+        const char* name;
+        std::string default_acl;
+        SavedMode mode;
+        // The mode of the plain create it matches.
+        mode_t created;
+    };
+    const std::string minimal =
+        AclBytes({{testing::ACL_OWNER, 7}, {testing::ACL_OWNING_GROUP, 5}, {testing::ACL_OTHERS, 0}});
+    const Case cases[] = {
+        {"a new file", testing::StudioDefaultAcl(), SavedMode::KEPT, 0666},
+        {"a new file, new mode asked", testing::StudioDefaultAcl(), SavedMode::NEW, 0666},
+        {"a private file", testing::StudioDefaultAcl(), SavedMode::PRIVATE, 0600},
+        {"a default ACL without a mask", minimal, SavedMode::KEPT, 0666},
+        {"a private file, no mask", minimal, SavedMode::PRIVATE, 0600},
+        {"a private file where new files are not their owner's to write",
+         AclBytes({{testing::ACL_OWNER, 5}, {testing::ACL_OWNING_GROUP, 5}, {testing::ACL_OTHERS, 0}}),
+         SavedMode::PRIVATE, 0600},
+    };
+    const testing::ScopedUmask umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = testing::DefaultAclFolder::Make(c.default_acl);
+        NELO_REQUIRE_ACL_FOLDER(folder);
+        const std::string target = *folder / "a.res";
+        Save(target, "new", c.mode);
+        EXPECT_EQ(Content(target), "new");
+        EXPECT_EQ(testing::PermissionsOf(target), testing::CreatedPermissions(folder->Path(), c.created));
+        EXPECT_EQ(FileCount(folder->Path()), 1);
+    }
+
+    const auto folder = testing::DefaultAclFolder::Make(testing::StudioDefaultAcl());
+    NELO_REQUIRE_ACL_FOLDER(folder);
+    const std::string target = *folder / "b.res";
+    WriteText(target, "old");
+    const std::string own = AclBytes({{testing::ACL_OWNER, 6},
+                                      {testing::ACL_USER, 4, NOBODY},
+                                      {testing::ACL_OWNING_GROUP, 4},
+                                      {testing::ACL_MASK, 4},
+                                      {testing::ACL_OTHERS, 0}});
+    ASSERT_EQ(setxattr(target.c_str(), "system.posix_acl_access", own.data(), own.size(), 0), 0);
+    const testing::FilePermissions before = testing::PermissionsOf(target);
+    Save(target, "new");
+    EXPECT_EQ(testing::PermissionsOf(target), before);
+    EXPECT_EQ(testing::PermissionsOf(target).acl, own);
 }
 
 }  // namespace

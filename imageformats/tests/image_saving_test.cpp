@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/file_stream.h"
+#include "core/tests/acl_folder.h"
 #include "core/tests/child_without_create.h"
 #include "imageformats/tests/format_testing.h"
 
@@ -187,6 +188,24 @@ TEST(ImageSaving, AFailedCloseFailsTheSave) {
     EXPECT_EQ(message, "Could not write all data: " + path + ": Disk quota exceeded");
     EXPECT_EQ(Contents(path), old);
     EXPECT_EQ(Entries(scratch.Path()), std::vector<std::string>{"a.png"});
+}
+
+// A new picture in a shared folder with a default ACL gets what a plain
+// create gives there (as ImageMagick's and touch's files do): the group
+// entries as the folder grants them, and others shut out as it shuts them
+// out, whatever the umask.
+TEST(ImageSaving, ANewPictureGetsWhatAPlainCreateGivesInItsFolder) {
+    const ScopedUmask umask(022);
+    for (const char* name : {"new.png", "new.tif", "new.jpg"}) {
+        SCOPED_TRACE(name);
+        const auto folder = DefaultAclFolder::Make(StudioDefaultAcl());
+        NELO_REQUIRE_ACL_FOLDER(folder);
+        const std::string path = *folder / name;
+        Numbered({4, 3}).Save(path, nullptr, nullptr);
+        EXPECT_EQ(PermissionsOf(path), CreatedPermissions(folder->Path(), 0666));
+        EXPECT_EQ(Image(path, nullptr, nullptr).Size(), Vector2<int>(4, 3));
+        EXPECT_EQ(Entries(folder->Path()), std::vector<std::string>{name});
+    }
 }
 
 }  // namespace image_saving_test

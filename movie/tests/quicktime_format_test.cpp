@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/acl_folder.h"
 #include "core/tests/scratch_directory.h"
 #include "image/image.h"
 #include "movie/output_movie.h"
@@ -101,6 +102,30 @@ TEST_F(QuicktimeFormatTest, ThreeFramesMakeAMovieOfThreeSamples) {
     EXPECT_EQ(BigEndianAt(bytes, track_header.Body() + 12, 4), 1u);
     const auto movie_header = FindAtomSpan(bytes, {"moov", "mvhd"});
     EXPECT_EQ(BigEndianAt(bytes, movie_header.Body() + 96, 4), 2u);
+}
+
+// A new recording in a shared folder with a default ACL gets what a plain
+// create gives there, whatever the umask: others shut out as the folder
+// shuts them out, its groups granted what it grants them.
+TEST_F(QuicktimeFormatTest, ANewMovieGetsWhatAPlainCreateGivesInItsFolder) {
+    const testing::ScopedUmask umask(022);
+    const auto folder = testing::DefaultAclFolder::Make(testing::StudioDefaultAcl());
+    NELO_REQUIRE_ACL_FOLDER(folder);
+    std::string pictures;
+    {
+        OutputMovie movie(*folder / "snap.mov#codec=uncompressed", nullptr);
+        for (int n = 0; n < 3; ++n) {
+            const Frame frame(n, 4, 2);
+            movie.AddFrame(frame.image);
+            pictures += frame.Picture();
+        }
+        movie.Finish();
+    }
+    const std::string path = *folder / "snap.mov";
+    EXPECT_EQ(testing::PermissionsOf(path), testing::CreatedPermissions(folder->Path(), 0666));
+    const std::string bytes = FileBytes(path);
+    EXPECT_EQ(bytes.substr(FindAtomSpan(bytes, {"mdat"}).Body()), pictures);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder->Path()), {}), 1);
 }
 
 TEST_F(QuicktimeFormatTest, FramesAreStoredAsRgbRowsTopFirst) {
