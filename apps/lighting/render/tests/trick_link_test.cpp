@@ -367,7 +367,9 @@ TEST_F(TrickLinkTest, DefaultsWithArithmeticReachTheRendererAsThePreviewReadsThe
     // The numbers of a text, 0 for each when there is none.
     const auto numbers = [](const String& text, int count) {
         std::vector<float> values(std::size_t(count), 0.0f);
-        if (!text.empty()) EXPECT_EQ(Kestrel::ReadFloats(text, values.data(), count), count) << text;
+        if (!text.empty()) {
+            EXPECT_EQ(Kestrel::ReadFloats(text, values.data(), count), count) << text;
+        }
         return values;
     };
     std::ifstream in(variant, std::ios::binary);
