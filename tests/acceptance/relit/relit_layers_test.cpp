@@ -106,10 +106,14 @@ TEST_F(RelitLayersTest, LayersSceneShowsTheReferenceAndFollowsTheIntensity) {
     Nelo::testing::ReleaseCurrentContext();
 }
 
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The view's picture as Draw wrote it: the bytes after the header.
 std::string Pixels(const std::string& ppm) {
-    std::ifstream in(ppm, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = FileText(ppm);
     const std::string header = "P6\n" + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
     return text.rfind(header, 0) == 0 ? text.substr(header.size()) : std::string();
 }
@@ -122,8 +126,7 @@ TEST_F(RelitLayersTest, AHiddenLightAddsNothingToThePicture) {
     {
         const std::string examples = std::string(NELO_BINARY_DIR) + "/examples/lighting";
         CurrentDirectoryChange here(examples);
-        std::ifstream in(examples + "/layers.rib", std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text = FileText(examples + "/layers.rib");
         const std::string key = "\"from\" [0.5 0.5 2]\n";
         const std::size_t at = text.find(key);
         ASSERT_NE(at, std::string::npos) << text;
@@ -177,8 +180,7 @@ TEST_F(RelitLayersTest, ASurfaceFloatWhoseDefaultIsNoConstantDrawsAsAtZero) {
     {
         const std::string examples = std::string(NELO_BINARY_DIR) + "/examples/lighting";
         CurrentDirectoryChange here(examples);
-        std::ifstream in(examples + "/layers.rib", std::ios::binary);
-        const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string shipped = FileText(examples + "/layers.rib");
         const std::string surface = "Surface \"shaders/matte.sl\"";
         ASSERT_NE(shipped.find(surface), std::string::npos) << shipped;
         const struct {

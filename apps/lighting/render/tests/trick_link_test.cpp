@@ -100,6 +100,33 @@ protected:
         return done();
     }
 
+    // Translates shaders/<surface>.sl and the light's source with the build's
+    // translator, then imports a scene whose renderer's scene shows a sphere
+    // of the surface under the light; what the import warns goes to warnings.
+    Kestrel::TrickObject* ImportTranslated(Kestrel::Scene& scene, const std::string& surface,
+                                           const std::string& light, std::string& warnings) {
+        const std::string shaders = scratch_.Path() + "/shaders";
+        const std::string translate = "cd '" + shaders + "' && '" + VIREO_TRANSLATE + "' -shader_compiler true " +
+                                      surface + ".sl '" + light + "' >translate.log 2>&1";
+        EXPECT_EQ(std::system(translate.c_str()), 0) << Visible(shaders + "/translate.log");
+        const std::string inner = scratch_.Write(
+            "inner.rib", "Option \"searchpath\" \"shader\" [\"" + shaders + "/plain:&\"]\n" +
+                             "Projection \"perspective\" \"fov\" [40]\n"
+                             "WorldBegin\n"
+                             "LightSource \"" + std::filesystem::path(light).stem().string() + "\" 1\n" +
+                             "Surface \"" + surface + "\"\n" +
+                             "Sphere 1 -1 1 360\n"
+                             "WorldEnd\n");
+        const std::string top = scratch_.Write("outer.rib", "Geometry \"ray_server\" \"filename\" \"" + inner + "\"\n");
+        ::testing::internal::CaptureStderr();
+        Kestrel::ImportRib(scene, top);
+        warnings = ::testing::internal::GetCapturedStderr();
+        Kestrel::TrickObject* trick = nullptr;
+        for (Kestrel::Object* object : scene.objects)
+            if (auto* found = dynamic_cast<Kestrel::TrickObject*>(object)) trick = found;
+        return trick;
+    }
+
     std::vector<QJsonObject> Events(const char* name, int connection) const {
         std::vector<QJsonObject> found;
         for (const QJsonObject& line : folder_.Record())
@@ -215,33 +242,15 @@ TEST_F(TrickLinkTest, ImportedSceneDrivesTheRenderer) {
 // receives the defaults' values, the ones the relit preview starts at.
 TEST_F(TrickLinkTest, TheRendererReceivesTheShadersConstructorDefaults) {
     testing::ScopedEnvironment standin_port("STANDIN_PORT", std::to_string(port_).c_str());
-    const std::string shaders = scratch_.Path() + "/shaders";
-    std::filesystem::create_directories(shaders);
+    std::filesystem::create_directories(scratch_.Path() + "/shaders");
     const std::string tinted = scratch_.Write(
         "shaders/tinted.sl", "surface tinted(color tint = color(1, 0.5, 0.25); color grey = color(0.5);)\n"
                              "{\n    Ci = tint * grey * Cs;\n}\n");
     const std::string spotlight = std::string(NELO_EXAMPLES) + "/lighting/shaders/spotlight.sl";
-    const std::string translate = "cd '" + shaders + "' && '" + VIREO_TRANSLATE +
-                                  "' -shader_compiler true tinted.sl '" + spotlight + "' >translate.log 2>&1";
-    ASSERT_EQ(std::system(translate.c_str()), 0) << Visible(shaders + "/translate.log");
-    const std::string top = scratch_.Write(
-        "constructors.rib", "Geometry \"ray_server\" \"filename\" \"" +
-                                scratch_.Write("inner.rib", "Option \"searchpath\" \"shader\" [\"" + shaders +
-                                                                "/plain:&\"]\n"
-                                                                "Projection \"perspective\" \"fov\" [40]\n"
-                                                                "WorldBegin\n"
-                                                                "LightSource \"spotlight\" 1\n"
-                                                                "Surface \"tinted\"\n"
-                                                                "Sphere 1 -1 1 360\n"
-                                                                "WorldEnd\n") +
-                                "\"\n");
     Kestrel::Scene scene;
-    ::testing::internal::CaptureStderr();
-    Kestrel::ImportRib(scene, top);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    Kestrel::TrickObject* trick = nullptr;
-    for (Kestrel::Object* object : scene.objects)
-        if (auto* found = dynamic_cast<Kestrel::TrickObject*>(object)) trick = found;
+    std::string warnings;
+    Kestrel::TrickObject* trick = ImportTranslated(scene, "tinted", spotlight, warnings);
+    EXPECT_EQ(warnings, "");
     ASSERT_NE(trick, nullptr);
 
     // What the relit preview starts at: the scene import's objects of the sources.
@@ -307,39 +316,21 @@ TEST_F(TrickLinkTest, DefaultsWithArithmeticReachTheRendererAsThePreviewReadsThe
         {"float", "k", "1/0", ""},
         {"float", "l", "sqrt(2)", ""},
     };
-    const std::string shaders = scratch_.Path() + "/shaders";
-    std::filesystem::create_directories(shaders);
+    std::filesystem::create_directories(scratch_.Path() + "/shaders");
     std::string formals;
     for (const auto& row : rows)
         formals += std::string(formals.empty() ? "" : "; ") + row.type + " " + row.name + " = " + row.value;
     const std::string table = scratch_.Write("shaders/table.sl", "surface table(" + formals + ")\n{\n    Ci = Cs;\n}\n");
     const std::string cone = std::string(NELO_TEST_DATA) + "/defaults/conelight.sl";
-    const std::string translate = "cd '" + shaders + "' && '" + VIREO_TRANSLATE +
-                                  "' -shader_compiler true table.sl '" + cone + "' >translate.log 2>&1";
-    ASSERT_EQ(std::system(translate.c_str()), 0) << Visible(shaders + "/translate.log");
-    const std::string top = scratch_.Write(
-        "defaults.rib", "Geometry \"ray_server\" \"filename\" \"" +
-                            scratch_.Write("inner.rib", "Option \"searchpath\" \"shader\" [\"" + shaders +
-                                                            "/plain:&\"]\n"
-                                                            "Projection \"perspective\" \"fov\" [40]\n"
-                                                            "WorldBegin\n"
-                                                            "LightSource \"conelight\" 1\n"
-                                                            "Surface \"table\"\n"
-                                                            "Sphere 1 -1 1 360\n"
-                                                            "WorldEnd\n") +
-                            "\"\n");
     Kestrel::Scene scene;
-    ::testing::internal::CaptureStderr();
-    Kestrel::ImportRib(scene, top);
-    const std::string variant = shaders + "/trick/table.sl";
+    std::string warnings;
+    Kestrel::TrickObject* trick = ImportTranslated(scene, "table", cone, warnings);
+    const std::string variant = scratch_.Path() + "/shaders/trick/table.sl";
     const auto renderer_warning = [&](const char* name) {
         return "Warning: " + std::string(name) + " of " + variant +
                " has no default the lighting application can read; the renderer gets 0 until it is set\n";
     };
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), renderer_warning("k") + renderer_warning("l"));
-    Kestrel::TrickObject* trick = nullptr;
-    for (Kestrel::Object* object : scene.objects)
-        if (auto* found = dynamic_cast<Kestrel::TrickObject*>(object)) trick = found;
+    EXPECT_EQ(warnings, renderer_warning("k") + renderer_warning("l"));
     ASSERT_NE(trick, nullptr);
 
     // What the relit preview starts at: the scene import's objects of the sources.
