@@ -18,11 +18,19 @@ String NumberText(const Babel::Expression* expression);
 
 // A constant exactly as written, or a call of color, point, vector or normal
 // on one or three numbers (as NumberText reads them), apart by single blanks:
-// one number stands for all three components, as in RSL. A call that names a
-// space gives the empty text, apart from a point in "shader" space when
-// shader_points is set (a light's points are in its own space). The empty
-// text for anything else.
+// one number stands for all three components, as in RSL. Any other default
+// of number constants combined by unary minus, + - * /, radians and degrees,
+// at the top or in such a call, is computed in double and each value rounded
+// once to float, as "%.9g" writes it ("2*3-1" gives "5", "- 0.0" gives
+// "-0"); a division by zero or a value that is not finite is no constant. A
+// call that names a space gives the empty text, apart from a point in
+// "shader" space when shader_points is set (a light's points are in its own
+// space). The empty text for anything else.
 String ConstantDefault(const Babel::Expression& expression, bool shader_points = false);
+
+// The parameter types whose default, when ConstantDefault cannot read it,
+// starts at 0: float, color, point, vector and normal.
+bool IsNumberType(const String& type);
 
 // The space a call of a type names ("shader" in point "shader" (0, 0, 1)), the
 // empty text when it names none.

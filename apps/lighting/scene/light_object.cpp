@@ -52,19 +52,20 @@ const OwnedVector<Babel::Parameter>& Formals(const Babel::FunctionDefinition* de
 // The light's definition; raises without a parsed shader.
 const Babel::FunctionDefinition* LightOf(const OwnedPointer<Rsl::System>& system) { return system->Light(); }
 
-// The value a formal's default gives: a constant, or the constant
-// components of a point, in "shader" space if it names one. A point with a
-// component that is not a number starts at 0, warned about once per file and
-// parameter; the empty text for anything else.
+// The value a formal's default gives, as ConstantDefault reads it, points in
+// "shader" space included. Any other default of a number type stores
+// nothing and starts at 0, warned about once per file and parameter; that of
+// another type, or a point in another space, is an error.
 String DefaultValue(const String& path, const Babel::Parameter& formal) {
     const Babel::Expression& expression = *formal.default_value;
     if (String value = ConstantDefault(expression, true); !value.empty()) return value;
     const auto* call = dynamic_cast<const Babel::Function*>(&expression);
-    if (!call || !call->definition || call->definition->name != "point") return String();
-    if (const String space = CallSpace(expression); !space.empty() && space != "shader")
-        Error("Unknown coordinate system: %s", space.c_str());
+    if (call && call->definition && call->definition->name == "point")
+        if (const String space = CallSpace(expression); !space.empty() && space != "shader")
+            Error("Unknown coordinate system: %s", space.c_str());
+    if (!IsNumberType(formal.type.name)) Error("Unsupported default expression: %s", expression.Code().c_str());
     WarnNotConstant(path, formal.name);
-    return "0 0 0";
+    return String();
 }
 
 String PointText(float x, float y, float z) { return FloatsText(std::array{x, y, z}); }
@@ -100,10 +101,9 @@ LightObject::LightObject(const String& path, const String& light_handle, const R
     for (const Babel::Parameter* formal : formals) {
         if (!formal || formal->varying) continue;
         String value = parameters.Text(formal->name, RETURN_NULL);
-        if (value.empty() && !formal->default_value.IsNull()) value = DefaultValue(path, *formal);
         if (value.empty()) {
             if (formal->default_value.IsNull()) Error("%s", "Tried to dereference NULL pointer");
-            Error("Unsupported default expression: %s", formal->default_value->Code().c_str());
+            value = DefaultValue(path, *formal);
         }
         AddParameter(formal->type.name, formal->name, value, "");
     }
@@ -288,8 +288,9 @@ void LightObject::SetCgParameters(CgProgram& program) const {
         const String uniform = "___light_" + handle + "_" + formal->name;
         const String& type = formal->type.name;
         if (type == "float") {
-            // A text that is no number gives 0.
-            program.SetParameter1f(uniform, hidden ? 0.0f : FloatFromText(Text(formal->name)));
+            // A text that is no number gives 0, and so does a default that
+            // could not be read, which stored none.
+            program.SetParameter1f(uniform, hidden ? 0.0f : FloatFromText(Text(formal->name, RETURN_NULL)));
         } else if (type == "color" || type == "point") {
             Vector3<float> triple = triple_of(*formal);
             // The relit preview lights from where the renderer does.

@@ -32,7 +32,9 @@ public:
     LightObject();
     // Parses the light shader at the path and declares one parameter per
     // uniform formal, valued from the request's parameter of its name or
-    // else from the formal's default. Every failure raises and leaves no light.
+    // else from the formal's default; a number default that is no constant
+    // leaves the parameter without a value, warned about, so that it starts
+    // at 0. Every failure raises and leaves no light.
     LightObject(const String& path, const String& light_handle, const RibParameterList& parameters);
     ~LightObject() override;
 

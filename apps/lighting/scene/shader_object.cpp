@@ -33,8 +33,6 @@ const OwnedVector<Babel::Parameter>& SurfaceFormals(const Rsl::System& system) {
     return function->parameters->parameters;
 }
 
-bool IsTriple(const String& type) { return type == "color" || type == "point" || type == "vector" || type == "normal"; }
-
 }  // namespace
 
 Rsl::System* ParsedShaderFile(Rsl::Language& language, const String& path) {
@@ -55,7 +53,7 @@ ShaderObject::ShaderObject(const String& path) : path(path) {
     for (const Babel::Parameter* formal : SurfaceFormals(*system)) {
         if (!formal || formal->varying) continue;
         const String value = formal->default_value.IsNull() ? String() : ConstantDefault(*formal->default_value);
-        if (value.empty() && !formal->default_value.IsNull() && IsTriple(formal->type.name))
+        if (value.empty() && !formal->default_value.IsNull() && IsNumberType(formal->type.name))
             WarnNotConstant(path, formal->name);
         AddParameter(formal->type.name, formal->name, value, "");
     }
@@ -68,7 +66,12 @@ void ShaderObject::SetCgParameters(CgProgram& program) const {
         if (!formal || formal->varying) continue;
         const String& type = formal->type.name;
         if (type == "float") {
-            program.SetParameter1f(formal->name, FloatFromText(Text(formal->name, RAISE_ERROR)));
+            // A default that could not be read stored nothing and starts at
+            // 0; a formal without default must have been given a value.
+            String value;
+            if (!GetText(formal->name, value) && formal->default_value.IsNull())
+                value = Text(formal->name, RAISE_ERROR);
+            program.SetParameter1f(formal->name, FloatFromText(value));
         } else if (type == "color" || type == "point" || type == "vector" || type == "normal") {
             String value;
             const Vector3<float> triple = GetText(formal->name, value) ? ReadTriple(value) : Vector3<float>(0, 0, 0);

@@ -37,17 +37,18 @@ public:
     // Parses the shader file at the path; a source that cannot be read or
     // parsed raises the front end's error naming the file, one without a
     // surface "Surface not found". Each uniform formal becomes a parameter of
-    // its RSL type, its default the value of a constant default. A color,
-    // point, vector or normal whose default is no constant starts without a
-    // value (uploaded as 0 0 0), warned once per file and parameter.
+    // its RSL type, its default the value of a constant default. A float,
+    // color, point, vector or normal whose default is no constant starts
+    // without a value (uploaded as 0), warned once per file and parameter.
     explicit ShaderObject(const String& path);
     ~ShaderObject() override;
 
     // Sets every uniform float, color, point, vector and normal formal of
     // the program from the current value texts: a float read as a leading
-    // decimal number (0 when there is none; no value raises "Key not found
-    // (<name>)"), the others as three numbers (none stored gives 0 0 0), as
-    // the lights set theirs. Other types are not uploaded.
+    // decimal number (0 when there is none, and without a value when its
+    // default is no constant; a formal without default and value raises
+    // "Key not found (<name>)"), the others as three numbers (none stored
+    // gives 0 0 0), as the lights set theirs. Other types are not uploaded.
     void SetCgParameters(CgProgram& program) const;
 
     // The parsed shader; null in a default-constructed object.

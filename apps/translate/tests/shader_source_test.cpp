@@ -276,7 +276,9 @@ TEST_F(ShaderSourceTest, TrickConvertsUniformParametersThatTakeSlots) {
 
 // The default text of a trick line is what the scene import starts the
 // parameter at: a constant as written, the numbers of a constructor call of
-// numbers (a light's point in "shader" space too), else nothing.
+// numbers (a light's point in "shader" space too), arithmetic on numbers
+// computed in double and rounded once to float as "%.9g" writes it (the
+// texts checked against numpy), else nothing.
 TEST_F(ShaderSourceTest, TrickDefaultsAreTheValuesTheSceneImportReads) {
     const struct {
         const char* kind;
@@ -287,7 +289,7 @@ TEST_F(ShaderSourceTest, TrickDefaultsAreTheValuesTheSceneImportReads) {
         {"surface", "color grey = color(0.5)", "0.5 0.5 0.5"},
         {"surface", "color c = color (1e1, .5, 2.)", "1e1 .5 2."},
         {"surface", "vector v = vector(-1, - 2, -(3e-1))", "-1 -2 -3e-1"},
-        {"surface", "point p = point(1, 2, 3*1)", ""},
+        {"surface", "point p = point(1, 2, 3*1)", "1 2 3"},
         {"surface", "point p = point \"shader\" (0, 0, 1)", ""},
         {"surface", "float k = sin(0)", ""},
         {"surface", "color c = 1", "1"},
@@ -296,6 +298,28 @@ TEST_F(ShaderSourceTest, TrickDefaultsAreTheValuesTheSceneImportReads) {
         {"light", "point to = point \"world\" (0, 0, 1)", ""},
         {"light", "point to = point \"shader\" (0, 0, sin(1))", ""},
         {"light", "color c = color(1, 0.5, 0.25)", "1 0.5 0.25"},
+        {"surface", "float k = 0/1", "0"},
+        {"surface", "float k = - 0.0", "-0"},
+        {"surface", "float k = - 1", "-1"},
+        {"surface", "float k = -(1)", "-1"},
+        {"surface", "float k = -(-2)", "2"},
+        {"surface", "float k = - - 1.50", "1.5"},
+        {"surface", "float k = 2*3-1", "5"},
+        {"surface", "float k = (1+2)/4", "0.75"},
+        {"surface", "float k = 0.1*3", "0.300000012"},
+        {"surface", "float k = radians(30)", "0.52359879"},
+        {"surface", "float k = degrees(1)", "57.2957802"},
+        {"surface", "color c = color(radians(90))", "1.57079637 1.57079637 1.57079637"},
+        {"surface", "color c = color(- 1.50, 2*3, 1e-1)", "-1.5 6 0.100000001"},
+        {"surface", "color c = 1/2", "0.5"},
+        {"light", "point to = point \"shader\" (0, 0, radians(5))", "0 0 0.0872664601"},
+        {"surface", "float k = 1/0", ""},
+        {"surface", "float k = 0/(1-1)", ""},
+        {"surface", "float k = 1e30*1e30", ""},
+        {"surface", "float k = 1e300*1e300/1e300", ""},
+        {"surface", "color c = color(1e39, 0, 0*1)", ""},
+        {"surface", "float k = sqrt(2)", ""},
+        {"surface", "float k = radians(sin(0))", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formal);

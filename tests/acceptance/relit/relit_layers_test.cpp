@@ -106,10 +106,14 @@ TEST_F(RelitLayersTest, LayersSceneShowsTheReferenceAndFollowsTheIntensity) {
     Nelo::testing::ReleaseCurrentContext();
 }
 
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The view's picture as Draw wrote it: the bytes after the header.
 std::string Pixels(const std::string& ppm) {
-    std::ifstream in(ppm, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = FileText(ppm);
     const std::string header = "P6\n" + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
     return text.rfind(header, 0) == 0 ? text.substr(header.size()) : std::string();
 }
@@ -122,8 +126,7 @@ TEST_F(RelitLayersTest, AHiddenLightAddsNothingToThePicture) {
     {
         const std::string examples = std::string(NELO_BINARY_DIR) + "/examples/lighting";
         CurrentDirectoryChange here(examples);
-        std::ifstream in(examples + "/layers.rib", std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text = FileText(examples + "/layers.rib");
         const std::string key = "\"from\" [0.5 0.5 2]\n";
         const std::size_t at = text.find(key);
         ASSERT_NE(at, std::string::npos) << text;
@@ -163,6 +166,68 @@ TEST_F(RelitLayersTest, AHiddenLightAddsNothingToThePicture) {
         }
         EXPECT_GT(sum / long(pictures[0].size()), 20);
         EXPECT_LE(worst, 1);
+    }
+    Nelo::testing::ReleaseCurrentContext();
+}
+
+// layers.rib with a float of the matte surface added to its colour and not
+// set by the RIB: a default of arithmetic on numbers draws as its value, one
+// the application cannot read as that float at 0, with one warning; the
+// picture is never black.
+TEST_F(RelitLayersTest, ASurfaceFloatWhoseDefaultIsNoConstantDrawsAsAtZero) {
+    const auto buffer = ApplicationPbuffer(W, H);
+    buffer->MakeCurrent();
+    {
+        const std::string examples = std::string(NELO_BINARY_DIR) + "/examples/lighting";
+        CurrentDirectoryChange here(examples);
+        const std::string shipped = FileText(examples + "/layers.rib");
+        const std::string surface = "Surface \"shaders/matte.sl\"";
+        ASSERT_NE(shipped.find(surface), std::string::npos) << shipped;
+        const struct {
+            const char* name;
+            const char* bias;
+            bool warned;
+        } rows[] = {
+            {"zero", "0", false},           {"quotient", "0/1", false}, {"negated", "- 0.0", false},
+            {"call", "sqrt(2)", true},      {"division", "1/0", true},  {"variable", "base", true},
+        };
+        // The shipped scene's picture, which every row draws byte for byte.
+        std::string as_shipped;
+        {
+            Scene scene;
+            ImportRib(scene, "layers.rib");
+            for (Object* object : scene.objects)
+                if (auto* flat = dynamic_cast<FlatObject*>(object)) as_shipped = Pixels(Draw(*flat, "shipped"));
+        }
+        ASSERT_EQ(as_shipped.size(), std::size_t(W * H * 3));
+        long sum = 0;
+        for (const char byte : as_shipped) sum += static_cast<unsigned char>(byte);
+        EXPECT_GT(sum / long(as_shipped.size()), 20);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.bias);
+            const std::string shader = scratch_.Write(
+                std::string(row.name) + ".sl",
+                std::string("float base = 0.5;\nsurface\nmatte(uniform float Kd = 0.5; uniform color tint = 1; "
+                            "uniform float bias = ") +
+                    row.bias + ")\n{\n\tCi = Kd * tint * Cs * diffuse() + bias;\n}\n");
+            std::string text = shipped;
+            text.replace(text.find(surface), surface.size(), "Surface \"" + shader + "\"");
+            const std::string rib = scratch_.Write(std::string(row.name) + ".rib", text);
+            Scene scene;
+            ::testing::internal::CaptureStderr();
+            ImportRib(scene, rib);
+            const std::string warnings = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(warnings, row.warned ? "Warning: " + shader + ": the default of bias is not a constant; it "
+                                                                    "starts at 0\n"
+                                           : "");
+            FlatObject* picture = nullptr;
+            for (Object* object : scene.objects)
+                if (auto* flat = dynamic_cast<FlatObject*>(object)) picture = flat;
+            ASSERT_NE(picture, nullptr);
+            std::string pixels;
+            EXPECT_EQ(Nelo::testing::MessageOf([&] { pixels = Pixels(Draw(*picture, row.name)); }), "(no exception)");
+            EXPECT_TRUE(pixels == as_shipped);
+        }
     }
     Nelo::testing::ReleaseCurrentContext();
 }

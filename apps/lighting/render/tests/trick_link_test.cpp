@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "apps/lighting/render/tests/link_fixture.h"
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/scene/light_object.h"
+#include "apps/lighting/scene/number_text.h"
 #include "apps/lighting/scene/scene.h"
 #include "apps/lighting/scene/shader_object.h"
 #include "rib/rib_parameter_list.h"
@@ -94,6 +98,33 @@ protected:
             if (!busy) testing::Nap();
         }
         return done();
+    }
+
+    // Translates shaders/<surface>.sl and the light's source with the build's
+    // translator, then imports a scene whose renderer's scene shows a sphere
+    // of the surface under the light; what the import warns goes to warnings.
+    Kestrel::TrickObject* ImportTranslated(Kestrel::Scene& scene, const std::string& surface,
+                                           const std::string& light, std::string& warnings) {
+        const std::string shaders = scratch_.Path() + "/shaders";
+        const std::string translate = "cd '" + shaders + "' && '" + VIREO_TRANSLATE + "' -shader_compiler true " +
+                                      surface + ".sl '" + light + "' >translate.log 2>&1";
+        EXPECT_EQ(std::system(translate.c_str()), 0) << Visible(shaders + "/translate.log");
+        const std::string inner = scratch_.Write(
+            "inner.rib", "Option \"searchpath\" \"shader\" [\"" + shaders + "/plain:&\"]\n" +
+                             "Projection \"perspective\" \"fov\" [40]\n"
+                             "WorldBegin\n"
+                             "LightSource \"" + std::filesystem::path(light).stem().string() + "\" 1\n" +
+                             "Surface \"" + surface + "\"\n" +
+                             "Sphere 1 -1 1 360\n"
+                             "WorldEnd\n");
+        const std::string top = scratch_.Write("outer.rib", "Geometry \"ray_server\" \"filename\" \"" + inner + "\"\n");
+        ::testing::internal::CaptureStderr();
+        Kestrel::ImportRib(scene, top);
+        warnings = ::testing::internal::GetCapturedStderr();
+        Kestrel::TrickObject* trick = nullptr;
+        for (Kestrel::Object* object : scene.objects)
+            if (auto* found = dynamic_cast<Kestrel::TrickObject*>(object)) trick = found;
+        return trick;
     }
 
     std::vector<QJsonObject> Events(const char* name, int connection) const {
@@ -211,33 +242,15 @@ TEST_F(TrickLinkTest, ImportedSceneDrivesTheRenderer) {
 // receives the defaults' values, the ones the relit preview starts at.
 TEST_F(TrickLinkTest, TheRendererReceivesTheShadersConstructorDefaults) {
     testing::ScopedEnvironment standin_port("STANDIN_PORT", std::to_string(port_).c_str());
-    const std::string shaders = scratch_.Path() + "/shaders";
-    std::filesystem::create_directories(shaders);
+    std::filesystem::create_directories(scratch_.Path() + "/shaders");
     const std::string tinted = scratch_.Write(
         "shaders/tinted.sl", "surface tinted(color tint = color(1, 0.5, 0.25); color grey = color(0.5);)\n"
                              "{\n    Ci = tint * grey * Cs;\n}\n");
     const std::string spotlight = std::string(NELO_EXAMPLES) + "/lighting/shaders/spotlight.sl";
-    const std::string translate = "cd '" + shaders + "' && '" + VIREO_TRANSLATE +
-                                  "' -shader_compiler true tinted.sl '" + spotlight + "' >translate.log 2>&1";
-    ASSERT_EQ(std::system(translate.c_str()), 0) << Visible(shaders + "/translate.log");
-    const std::string top = scratch_.Write(
-        "constructors.rib", "Geometry \"ray_server\" \"filename\" \"" +
-                                scratch_.Write("inner.rib", "Option \"searchpath\" \"shader\" [\"" + shaders +
-                                                                "/plain:&\"]\n"
-                                                                "Projection \"perspective\" \"fov\" [40]\n"
-                                                                "WorldBegin\n"
-                                                                "LightSource \"spotlight\" 1\n"
-                                                                "Surface \"tinted\"\n"
-                                                                "Sphere 1 -1 1 360\n"
-                                                                "WorldEnd\n") +
-                                "\"\n");
     Kestrel::Scene scene;
-    ::testing::internal::CaptureStderr();
-    Kestrel::ImportRib(scene, top);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    Kestrel::TrickObject* trick = nullptr;
-    for (Kestrel::Object* object : scene.objects)
-        if (auto* found = dynamic_cast<Kestrel::TrickObject*>(object)) trick = found;
+    std::string warnings;
+    Kestrel::TrickObject* trick = ImportTranslated(scene, "tinted", spotlight, warnings);
+    EXPECT_EQ(warnings, "");
     ASSERT_NE(trick, nullptr);
 
     // What the relit preview starts at: the scene import's objects of the sources.
@@ -273,6 +286,109 @@ TEST_F(TrickLinkTest, TheRendererReceivesTheShadersConstructorDefaults) {
         float preview[3] = {NAN, NAN, NAN};
         std::sscanf(row.preview->Text(row.name).c_str(), "%f %f %f", &preview[0], &preview[1], &preview[2]);
         EXPECT_EQ(std::vector<float>(preview, preview + 3), row.values);
+    }
+}
+
+// Defaults written with arithmetic, translated by the build's translator and
+// used without values by a renderer's scene: the trick variant's default
+// text (numpy's float32 of the double result, as "%.9g" writes it), the
+// scene import's value and what the renderer receives agree. A default that
+// is no constant leaves the text empty and starts both at 0, each warned
+// about; the cone of a spot light (test data of its own) arrives in radians.
+TEST_F(TrickLinkTest, DefaultsWithArithmeticReachTheRendererAsThePreviewReadsThem) {
+    testing::ScopedEnvironment standin_port("STANDIN_PORT", std::to_string(port_).c_str());
+    const struct {
+        const char* type;
+        const char* name;
+        const char* value;
+        const char* text;  // empty: no constant
+    } rows[] = {
+        {"float", "a", "0/1", "0"},
+        {"float", "b", "- 0.0", "-0"},
+        {"float", "c", "- 1", "-1"},
+        {"float", "d", "-(1)", "-1"},
+        {"float", "e", "-(-2)", "2"},
+        {"float", "f", "2*3-1", "5"},
+        {"float", "g", "(1+2)/4", "0.75"},
+        {"float", "h", "radians(30)", "0.52359879"},
+        {"float", "i", "degrees(1)", "57.2957802"},
+        {"color", "j", "color(radians(90))", "1.57079637 1.57079637 1.57079637"},
+        {"float", "k", "1/0", ""},
+        {"float", "l", "sqrt(2)", ""},
+    };
+    std::filesystem::create_directories(scratch_.Path() + "/shaders");
+    std::string formals;
+    for (const auto& row : rows)
+        formals += std::string(formals.empty() ? "" : "; ") + row.type + " " + row.name + " = " + row.value;
+    const std::string table = scratch_.Write("shaders/table.sl", "surface table(" + formals + ")\n{\n    Ci = Cs;\n}\n");
+    const std::string cone = std::string(NELO_TEST_DATA) + "/defaults/conelight.sl";
+    Kestrel::Scene scene;
+    std::string warnings;
+    Kestrel::TrickObject* trick = ImportTranslated(scene, "table", cone, warnings);
+    const std::string variant = scratch_.Path() + "/shaders/trick/table.sl";
+    const auto renderer_warning = [&](const char* name) {
+        return "Warning: " + std::string(name) + " of " + variant +
+               " has no default the lighting application can read; the renderer gets 0 until it is set\n";
+    };
+    EXPECT_EQ(warnings, renderer_warning("k") + renderer_warning("l"));
+    ASSERT_NE(trick, nullptr);
+
+    // What the relit preview starts at: the scene import's objects of the sources.
+    ::testing::internal::CaptureStderr();
+    const Kestrel::ShaderObject surface(table);
+    const Kestrel::LightObject light(cone, "1", RibParameterList());
+    const auto preview_warning = [&](const char* name) {
+        return "Warning: " + table + ": the default of " + name + " is not a constant; it starts at 0\n";
+    };
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), preview_warning("k") + preview_warning("l"));
+
+    Kestrel::SceneView view;
+    ASSERT_TRUE(RunUntil(*trick, {&view}, [&] { return !Events("tile", 0).empty(); }));
+    std::map<int, float> received;
+    for (const QJsonObject& line : Events("set", 0))
+        received[line["index"].toInt()] = float(line["value"].toDouble());
+    const auto received_values = [&](const char* name, int count) {
+        std::vector<float> values;
+        for (const Kestrel::TrickObject::Variable* variable : trick->variables)
+            if (variable->name == name)
+                for (int i = 0; i < count; ++i)
+                    if (received.contains(variable->offset + i)) values.push_back(received[variable->offset + i]);
+        return values;
+    };
+    // The numbers of a text, 0 for each when there is none.
+    const auto numbers = [](const String& text, int count) {
+        std::vector<float> values(std::size_t(count), 0.0f);
+        if (!text.empty()) {
+            EXPECT_EQ(Kestrel::ReadFloats(text, values.data(), count), count) << text;
+        }
+        return values;
+    };
+    std::ifstream in(variant, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        const std::string start = std::string("uniform ") + row.type + " " + row.name + "=";
+        const std::size_t line = written.find(start);
+        ASSERT_NE(line, std::string::npos) << written;
+        const std::size_t text = written.find("// DEFAULT ", line) + std::string("// DEFAULT ").size();
+        EXPECT_EQ(written.substr(text, written.find('\n', text) - text), row.text);
+        String preview;
+        EXPECT_EQ(surface.GetText(row.name, preview), *row.text != 0);
+        const int count = std::string(row.type) == "float" ? 1 : 3;
+        EXPECT_EQ(numbers(preview, count), numbers(row.text, count));
+        EXPECT_EQ(received_values(row.name, count), numbers(row.text, count));
+    }
+    const struct {
+        const char* name;
+        float value;
+    } cone_rows[] = {
+        {"coneangle", static_cast<float>(30 * std::numbers::pi / 180)},
+        {"conedeltaangle", static_cast<float>(5 * std::numbers::pi / 180)},
+    };
+    for (const auto& row : cone_rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(received_values(row.name, 1), std::vector<float>{row.value});
+        EXPECT_EQ(numbers(light.Text(row.name, RETURN_NULL), 1), std::vector<float>{row.value});
     }
 }
 

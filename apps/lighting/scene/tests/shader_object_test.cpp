@@ -113,25 +113,26 @@ TEST_F(ShaderObjectTest, UniformFormalsBecomeParametersWithTheirLiteralDefaults)
     EXPECT_FALSE(shader.EditDescriptions().GetResources("v", edit));
 }
 
-// A constructor call of numbers, each possibly negated, gives its numbers;
-// any other default of a colour, point, vector or normal leaves the
-// parameter without a value, uploaded as 0 0 0, and is warned about once per
-// shader file and parameter however many objects use the shader.
+// A constructor call of numbers, each possibly negated, gives its numbers,
+// and arithmetic on numbers its value; any other default of a float, colour,
+// point, vector or normal leaves the parameter without a value, uploaded as
+// 0, and is warned about once per shader file and parameter however many
+// objects use the shader.
 TEST_F(ShaderObjectTest, ConstructorDefaultsOfNumbersGiveTheirNumbers) {
     const std::string path = scratch_.Write(
         "constructors.sl",
         "surface cc(color tint = color(1, 0.5, 0.25); color grey = color(0.5); vector down = vector(0, -1, - 2);\n"
         "           normal up = normal(1); point named = point \"world\" (1, 2, 3);\n"
         "           color computed = color(1, 0.5, sin(0)); vector sum = vector(1) + vector(2);\n"
-        "           float angle = radians(30); color none;)\n"
+        "           float angle = radians(30); color none; float wave = sin(0);)\n"
         "{ Ci = tint; }\n");
     const struct {
         const char* name;
         const char* value;  // null: none stored
     } rows[] = {
-        {"tint", "1 0.5 0.25"}, {"grey", "0.5 0.5 0.5"}, {"down", "0 -1 -2"}, {"up", "1 1 1"},
-        {"named", nullptr},     {"computed", nullptr},   {"sum", nullptr},    {"angle", nullptr},
-        {"none", nullptr},
+        {"tint", "1 0.5 0.25"}, {"grey", "0.5 0.5 0.5"}, {"down", "0 -1 -2"},     {"up", "1 1 1"},
+        {"named", nullptr},     {"computed", nullptr},   {"sum", nullptr},        {"angle", "0.52359879"},
+        {"none", nullptr},      {"wave", nullptr},
     };
     std::string warnings;
     for (int object = 0; object < 2; ++object) {
@@ -150,7 +151,38 @@ TEST_F(ShaderObjectTest, ConstructorDefaultsOfNumbersGiveTheirNumbers) {
     const auto warning = [&](const char* name) {
         return "Warning: " + path + ": the default of " + name + " is not a constant; it starts at 0\n";
     };
-    EXPECT_EQ(warnings, warning("named") + warning("computed") + warning("sum"));
+    EXPECT_EQ(warnings, warning("named") + warning("computed") + warning("sum") + warning("wave"));
+}
+
+// A float whose default is no constant starts at 0 as the other types do:
+// nothing stored, one warning, 0 uploaded, where it stopped the upload.
+TEST_F(ShaderObjectTest, AFloatWhoseDefaultIsNoConstantIsUploadedAsZero) {
+    const struct {
+        const char* file;
+        const char* source;
+    } rows[] = {
+        {"call.sl", "surface s(float bias = sqrt(2);) { Ci = bias; }"},
+        {"divide.sl", "surface s(float bias = 1/0;) { Ci = bias; }"},
+        {"overflow.sl", "surface s(float bias = 1e30*1e30;) { Ci = bias; }"},
+        {"variable.sl", "float base = 2;\nsurface s(float bias = base;) { Ci = bias; }"},
+    };
+    auto program = Program({{"uniform float", "bias"}});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.source);
+        const std::string path = scratch_.Write(row.file, row.source);
+        ::testing::internal::CaptureStderr();
+        const std::string failure = MessageOf([&] {
+            ShaderObject shader(path);
+            String value;
+            EXPECT_FALSE(shader.GetText("bias", value));
+            CgStandIn::ResetJournal();
+            shader.SetCgParameters(*program->fragment_program);
+            EXPECT_EQ(Uploads(*program->fragment_program), std::vector<std::string>{"cgGLSetParameter1f bias 0"});
+        });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Warning: " + path + ": the default of bias is not a constant; it starts at 0\n");
+        EXPECT_EQ(failure, "(no exception)");
+    }
 }
 
 // Points, vectors and normals go as three floats, as colours do; the

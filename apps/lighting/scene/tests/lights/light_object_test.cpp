@@ -74,12 +74,9 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
     const Case cases[] = {
         {"a point in world space", "light l(point from = point \"world\" (0,0,0);) { Cl = 1; }",
          "Unknown coordinate system: world"},
-        {"a function call", "light l(float angle = radians(30);) { Cl = angle; }",
-         "Unsupported default expression: radians(30)"},
-        {"a colour call of no constant", "light l(color c = color (1, 0.5, sin(0));) { Cl = c; }",
-         "Unsupported default expression: color(1,0.5,sin(0))"},
-        {"a sum of vector calls", "light l(vector v = vector (1, 0.5, 0) + vector(0);) { Cl = 1; }",
-         "Unsupported default expression: add(vector(1,0.5,0),vector(0))"},
+        {"a point in world space of no constant", "light l(point from = point \"world\" (0,0,sin(0));) { Cl = 1; }",
+         "Unknown coordinate system: world"},
+        {"a matrix of no constant", "light l(matrix m = sin(0);) { Cl = 1; }", "Unsupported default expression: sin(0)"},
         {"a formal without default", "light l(float k;) { Cl = k; }", "Tried to dereference NULL pointer"},
         {"a surface", "surface s(float Kd = 1;) { Ci = Kd; }", "Light not found"},
     };
@@ -88,7 +85,8 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
         EXPECT_EQ(MessageOf([&] { Light(c.source); }), c.message);
     }
     // Constructor calls of numbers, each possibly negated, give the numbers;
-    // one number stands for all three.
+    // one number stands for all three. Arithmetic on numbers gives its value
+    // rounded to float, as "%.9g" writes it.
     const struct {
         const char* name;
         std::string source;
@@ -99,6 +97,10 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
         {"a negated number", "light l(vector c = vector(-1, - 2, -(3e-1));) { Cl = 1; }", "-1 -2 -3e-1"},
         {"a point without a space", "light l(point c = point(.5, 1., 0);) { Cl = 1; }", ".5 1. 0"},
         {"a normal of one number", "light l(normal c = normal(-2);) { Cl = 1; }", "-2 -2 -2"},
+        {"a negated float", "light l(float c = - 1;) { Cl = c; }", "-1"},
+        {"a bracketed negation", "light l(float c = -(-2);) { Cl = c; }", "2"},
+        {"a function call", "light l(float c = radians(30);) { Cl = c; }", "0.52359879"},
+        {"a colour of a product", "light l(color c = color(0.5 * 3);) { Cl = c; }", "1.5 1.5 1.5"},
     };
     for (const auto& c : constants) {
         SCOPED_TRACE(c.name);
@@ -131,25 +133,31 @@ TEST_F(LightObjectTest, DefaultsThatGiveNoValueAndFilesWithoutALightAreErrors) {
     }
 }
 
-// A point default is read whole or not at all: a negated number gives its
-// value; any other component that is no number starts the point at 0, with
-// one warning per shader file and parameter, and the light imports.
+// A default of a number type is read whole or not at all: numbers and
+// arithmetic on them give their values; any other default stores nothing,
+// so that the light starts at 0, with one warning per shader file and
+// parameter, and the light imports.
 TEST_F(LightObjectTest, APointDefaultWithAComponentThatIsNoNumberStartsAtZero) {
     const struct {
         const char* file;
         const char* formal;
-        const char* value;
+        const char* value;  // null: none stored
         bool warned;
     } cases[] = {
         {"negated.sl", "point p = point \"shader\" (0, 0, - 1)", "0 0 -1", false},
-        {"product.sl", "point p = point(1, 2, 3*1)", "0 0 0", true},
-        {"calls.sl", "point p = point \"shader\" (sin(0),cos(0),sin(1))", "0 0 0", true},
-        {"first.sl", "point p = point \"shader\" (sin(0),2,3)", "0 0 0", true},
+        {"product.sl", "point p = point(1, 2, 3*1)", "1 2 3", false},
+        {"calls.sl", "point p = point \"shader\" (sin(0),cos(0),sin(1))", nullptr, true},
+        {"first.sl", "point p = point \"shader\" (sin(0),2,3)", nullptr, true},
+        {"float.sl", "float p = sin(0)", nullptr, true},
+        {"divide.sl", "float p = 1/0", nullptr, true},
+        {"colour.sl", "color p = color (1, 0.5, sin(0))", nullptr, true},
+        {"sum.sl", "vector p = vector (1, 0.5, 0) + vector(0)", nullptr, true},
+        {"variable.sl", "float p = base", nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formal);
         const std::string path =
-            scratch_.Write(c.file, std::string("light l(") + c.formal + "; point q = 1;) { Cl = 1; }");
+            scratch_.Write(c.file, std::string("float base = 1;\nlight l(") + c.formal + "; point q = 1;) { Cl = 1; }");
         const std::string warning = "Warning: " + path + ": the default of p is not a constant; it starts at 0\n";
         ::testing::internal::CaptureStderr();
         std::unique_ptr<LightObject> first, second;
@@ -160,8 +168,13 @@ TEST_F(LightObjectTest, APointDefaultWithAComponentThatIsNoNumberStartsAtZero) {
         const std::string warnings = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(failure, "(no exception)");
         ASSERT_NE(second, nullptr);
-        EXPECT_EQ(first->Text("p"), c.value);
-        EXPECT_EQ(second->Text("p"), c.value);
+        for (const LightObject* light : {first.get(), second.get()}) {
+            String value;
+            EXPECT_EQ(light->GetText("p", value), c.value != nullptr);
+            if (c.value) {
+                EXPECT_EQ(value, c.value);
+            }
+        }
         EXPECT_EQ(second->Text("q"), "1 1 1");
         EXPECT_EQ(warnings, c.warned ? warning : "");
     }
@@ -395,6 +408,33 @@ TEST_F(LightCgTest, SetCgParametersUploadsTheUniformFloatsColoursAndPoints) {
     // A program without the light's uniforms.
     const auto other = FixtureLight("pointlight.sl");
     EXPECT_EQ(MessageOf([&] { other->SetCgParameters(program); }), "Unknown parameter: ___light_1_intensity");
+}
+
+// Defaults that are no constants store nothing and go up as 0, the float
+// as the colour and the point.
+TEST_F(LightCgTest, DefaultsThatAreNoConstantsAreUploadedAsZero) {
+    const std::string path = scratch_.Write(
+        "light.sl",
+        "light l(float intensity = sqrt(2); color lightcolor = color(1, sin(0), 1);\n"
+        "        point from = point \"shader\" (0,0,1/0); varying float ratio = 1;)\n"
+        "{ illuminate(from) Cl = intensity * lightcolor * ratio; }\n");
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<LightObject> light;
+    EXPECT_EQ(MessageOf([&] { light = std::make_unique<LightObject>(path, "7", RibParameterList()); }),
+              "(no exception)");
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(light, nullptr);
+    for (const char* name : {"intensity", "lightcolor", "from"})
+        EXPECT_NE(warnings.find(": the default of " + std::string(name) + " is not a constant"), std::string::npos)
+            << warnings;
+    CgProgram program(context_.get(), CgSourceText{LIGHT_PROGRAM}, CG_PROFILE_FP30, false);
+    CgStandIn::ResetJournal();
+    EXPECT_EQ(MessageOf([&] { light->SetCgParameters(program); }), "(no exception)");
+    for (const char* name : {"___light_7_intensity", "___light_7_lightcolor", "___light_7_from"}) {
+        const std::vector<float> values = CgStandIn::Record(program.Parameter(name, RAISE_ERROR)).values;
+        EXPECT_EQ(values, std::vector<float>(values.size() == 1 ? 1 : 3, 0.0f)) << name;
+        EXPECT_FALSE(values.empty()) << name;
+    }
 }
 
 // The relit preview lights from where the renderer places the light: points
