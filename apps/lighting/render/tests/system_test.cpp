@@ -948,9 +948,9 @@ TEST_F(SystemTest, CopyThatItsHostReadsCountsHoweverLongItTakes) {
 TEST_F(SystemTest, CopyGoesToTheRendererThatAnswersFastest) {
     // Three connections that think for half a second over each tile and
     // then send it two rows at a time, and a fast renderer accepted after
-    // them. Each has answered tiles of one sample well within the limit
-    // when the coarsest tile of a larger view, 16 pieces, waits past it on
-    // the first connection: the fast renderer takes the copy.
+    // them. Each has answered tiles of one-pixel views well within the
+    // limit when the coarsest tile of a larger view, 16 pieces, waits past
+    // it on the first connection: the fast renderer takes the copy.
     const std::chrono::seconds reply_limit(3);
     const ShortFirstReplyLimit limit(reply_limit);
     CapturedStderr captured;
@@ -1055,7 +1055,8 @@ TEST_F(SystemTest, RendererThatStopsReadingGivesItsPlaceAtTheBoundWithAWarning) 
     // 64 connections of ours that have all answered; the first stops reading
     // at an edit's coarsest tile, and a 65th comes once that request has
     // waited past the limit.
-    const ShortFirstReplyLimit limit;
+    const std::chrono::seconds reply_limit(1);
+    const ShortFirstReplyLimit limit(reply_limit);
     CapturedStderr captured;
     Trick::System system;
     system.SetVariable(0, 0.0f);
@@ -1073,7 +1074,7 @@ TEST_F(SystemTest, RendererThatStopsReadingGivesItsPlaceAtTheBoundWithAWarning) 
     // reply would leave the stopped connection nothing to hold.
     const Trick::Host& first = *system.Hosts()[0];
     for (auto deadline = Clock::now() + std::chrono::seconds(60);
-         (folder_.Event("hang").isEmpty() || Clock::now() - first.RequestTime() <= std::chrono::seconds(1)) &&
+         (folder_.Event("hang").isEmpty() || Clock::now() - first.RequestTime() <= reply_limit) &&
          Clock::now() < deadline;)
         testing::Nap();
     ASSERT_FALSE(folder_.Event("hang").isEmpty());
