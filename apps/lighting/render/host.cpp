@@ -193,6 +193,7 @@ bool Host::Poll() {
     std::unique_ptr<Image> reply = connection_->Receive();
     if (!reply) return false;
     answered_ = true;
+    last_reply_time_ = std::chrono::steady_clock::now() - request_time_;
     // A tile another host has filled meanwhile is not filled twice: that
     // would start its finer tiles over.
     const ProgressiveBuffer::Tile* tile = RequestedTile();

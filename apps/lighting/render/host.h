@@ -113,6 +113,9 @@ public:
     void CheckIdle() { connection_->CheckIdle(); }
     // Whether the renderer has completed any reply on this connection.
     bool Answered() const { return answered_; }
+    // How long the last completed reply took from its request; nothing
+    // until the renderer has answered.
+    std::chrono::steady_clock::duration LastReplyTime() const { return last_reply_time_; }
     // When the request in flight was sent.
     std::chrono::steady_clock::time_point RequestTime() const { return request_time_; }
     // When the connection was accepted.
@@ -156,6 +159,7 @@ private:
     bool answered_ = false;
     bool copied_ = false;
     std::chrono::steady_clock::time_point request_time_{};
+    std::chrono::steady_clock::duration last_reply_time_{};
     std::chrono::steady_clock::time_point accept_time_;
 };
 

@@ -173,19 +173,23 @@ void System::WarnBound(const char* outcome, const TcpSocket& socket) {
     bound_warned_ = true;
 }
 
-bool System::MakeRoom() {
+bool System::MakeRoom(const TcpSocket& newcomer) {
     for (std::size_t i = 0; i < hosts_.size(); ++i) {
         const Host& host = *hosts_[i];
         // Idle and never answered: never asked anything.
         if (!host.Answered() && (!host.Busy() || LeftUnread(host))) {
             DropHost(i, nullptr);
+            WarnBound("take the places of connections that never answered", newcomer);
             return true;
         }
     }
-    // A renderer that has stopped reading renders nothing more.
+    // A renderer that has stopped reading renders nothing more; it may have
+    // answered before, so it is named.
     const auto now = Clock::now();
     for (std::size_t i = 0; i < hosts_.size(); ++i)
         if (Overdue(*hosts_[i], now) && LeftUnread(*hosts_[i])) {
+            Warning("Renderer connection (%s) given up at the bound of %zu: its request is overdue and unread",
+                    hosts_[i]->Description().c_str(), MAX_HOSTS);
             DropHost(i, nullptr);
             return true;
         }
@@ -210,12 +214,9 @@ void System::AcceptHosts() {
         if (!socket) return;
         // The user first: another user's connections take no place.
         if (!PeerAllowed(*socket)) continue;
-        if (hosts_.size() >= MAX_HOSTS) {
-            if (!MakeRoom()) {
-                WarnBound("refused", *socket);
-                continue;
-            }
-            WarnBound("take the places of connections that never answered", *socket);
+        if (hosts_.size() >= MAX_HOSTS && !MakeRoom(*socket)) {
+            WarnBound("refused", *socket);
+            continue;
         }
         socket->SetNonBlocking();
         hosts_.push_back(std::make_unique<Host>(std::move(socket)));
@@ -258,8 +259,9 @@ bool System::Dispatch() {
     for (const WorkItem& item : selection_.Sorted()) {
         View* const view = *std::find_if(views_.begin(), views_.end(),
                                          [&](const View* candidate) { return candidate->Buffer() == item.buffer; });
-        item.tile->requested =
-            SendToIdleHost([&](Host& host) { host.StartRequest(view, item.level, item.index, item.box); });
+        item.tile->requested = SendToIdleHost([this] { return FirstIdle(); }, [&](Host& host) {
+            host.StartRequest(view, item.level, item.index, item.box);
+        });
         sent = item.tile->requested || sent;
         if (FirstIdle() == hosts_.end()) break;
     }
@@ -271,9 +273,18 @@ std::vector<std::unique_ptr<Host>>::iterator System::FirstIdle() {
     return std::find_if(hosts_.begin(), hosts_.end(), [](const auto& host) { return !host->Busy(); });
 }
 
-template <class Send>
-bool System::SendToIdleHost(const Send& send) {
-    for (auto host = FirstIdle(); host != hosts_.end(); host = FirstIdle()) {
+std::vector<std::unique_ptr<Host>>::iterator System::FastestIdle() {
+    auto fastest = hosts_.end();
+    for (auto host = hosts_.begin(); host != hosts_.end(); ++host) {
+        if ((*host)->Busy() || !(*host)->Answered()) continue;
+        if (fastest == hosts_.end() || (*host)->LastReplyTime() < (*fastest)->LastReplyTime()) fastest = host;
+    }
+    return fastest != hosts_.end() ? fastest : FirstIdle();
+}
+
+template <class Next, class Send>
+bool System::SendToIdleHost(const Next& next, const Send& send) {
+    for (auto host = next(); host != hosts_.end(); host = next()) {
         const std::size_t index = std::size_t(host - hosts_.begin());
         try {
             // Bytes that came before anything was asked are no reply: the
@@ -304,28 +315,50 @@ std::size_t System::Holders(const Host& host) const {
     }));
 }
 
+bool System::CopyCounts(const Host& copy, Clock::time_point now) {
+    return !Overdue(copy, now) || !LeftUnread(copy);
+}
+
 bool System::CopyOverdueTiles() {
     // A renderer may take minutes over a tile, and one that has stopped
     // reading looks the same: neither is dropped, but a renderer that waits
-    // idle renders the tile too, and the first reply fills it.
+    // idle renders the tile too, and the first reply fills it. A copy that
+    // its host leaves unread is stuck the same way, and the tile goes on.
     const auto now = Clock::now();
-    overdue_.clear();
-    for (const auto& host : hosts_)
-        if (Overdue(*host, now) && Holders(*host) == 1) overdue_.push_back(host.get());
-    if (overdue_.empty()) return false;
-    std::sort(overdue_.begin(), overdue_.end(), [](const Host* a, const Host* b) {
-        if (a->TilePriority() != b->TilePriority()) return a->TilePriority() > b->TilePriority();
-        return a->RequestTime() < b->RequestTime();
+    due_.clear();
+    for (const auto& host : hosts_) {
+        if (!Overdue(*host, now)) continue;
+        holders_.clear();
+        for (const auto& other : hosts_)
+            if (other->HoldsTile() && other->SameTile(*host)) holders_.push_back(other.get());
+        std::stable_sort(holders_.begin(), holders_.end(),
+                         [](const Host* a, const Host* b) { return a->RequestTime() < b->RequestTime(); });
+        // Each tile once, from its first holder, which is overdue whenever
+        // any holder is; the first holder's copy was due whatever it does.
+        if (holders_.front() != host.get()) continue;
+        // The latest copy first: a fresh one ends the question unasked.
+        const auto copies_end = holders_.rend() - 1;
+        if (std::any_of(holders_.rbegin(), copies_end, [&](const Host* copy) { return CopyCounts(*copy, now); }))
+            continue;
+        due_.push_back({holders_.front(), holders_.back()});
+    }
+    if (due_.empty()) return false;
+    std::sort(due_.begin(), due_.end(), [](const DueTile& a, const DueTile& b) {
+        const float priority_a = a.first->TilePriority(), priority_b = b.first->TilePriority();
+        if (priority_a != priority_b) return priority_a > priority_b;
+        return a.first->RequestTime() < b.first->RequestTime();
     });
     const long long limit = static_cast<long long>(first_reply_limit_.count());
     bool sent = false;
-    // Only idle hosts are given up on the way: the overdue ones stay.
-    for (Host* original : overdue_) {
-        if (!SendToIdleHost([&](Host& host) { host.StartCopyOf(*original); })) break;
+    // Only idle hosts are given up on the way: the holders stay. A renderer
+    // that answers fast is likely to answer this tile fast too.
+    for (const DueTile& tile : due_) {
+        if (!SendToIdleHost([this] { return FastestIdle(); }, [&](Host& host) { host.StartCopyOf(*tile.latest); }))
+            break;
         sent = true;
-        if (original->FirstCopy())
+        if (tile.latest->FirstCopy())
             Warning("Renderer connection (%s) has not answered for %lld ms; its tile was also sent to another",
-                    original->Description().c_str(), limit);
+                    tile.latest->Description().c_str(), limit);
     }
     return sent;
 }

@@ -84,14 +84,15 @@ public:
     // than this while another renderer waits idle; one that reads its
     // requests is rendering and keeps its tile, however long it takes. Its
     // tile, once it has waited this long, may also be asked of a renderer
-    // that waits idle, and the first reply to come fills it.
+    // that waits idle, and the first reply to come fills it; a copy left
+    // unread this long is handed on to the next idle renderer in turn.
     static constexpr std::chrono::seconds FIRST_REPLY_LIMIT{20};
     // For tests: the first-reply limit of the systems made from now on.
     static void SetFirstReplyLimit(std::chrono::milliseconds limit);
     // Far more renderers than a scene starts; past it the oldest connection
-    // that never answered and never took or never read a request, or that
-    // has left an overdue request unread, gives its place to the new one,
-    // which is refused when there is none.
+    // that never answered and never took or never read a request, or else
+    // one that has left an overdue request unread (named in a warning),
+    // gives its place to the new one, which is refused when there is none.
     static constexpr std::size_t MAX_HOSTS = 64;
     // How long one update may go on collecting replies and handing out
     // tiles while they keep coming, so that a fast renderer is not held to
@@ -146,24 +147,32 @@ private:
     // Strangers that keep their first tile too long without reading it.
     void GiveUpStalledHosts();
     std::vector<std::unique_ptr<Host>>::iterator FirstIdle();
-    // Makes a request, through send, of the first idle host that takes it,
+    // The idle host whose last reply took the least time; those that never
+    // answered come last; ties go by accept order.
+    std::vector<std::unique_ptr<Host>>::iterator FastestIdle();
+    // Makes a request, through send, of the idle host that next picks,
     // giving up the hosts that fail on the way; false when none is left.
-    template <class Send>
-    bool SendToIdleHost(const Send& send);
-    // Each idle host takes a copy of one overdue tile, the most urgent and
-    // then the oldest first, while no other copy of it is asked for.
+    template <class Next, class Send>
+    bool SendToIdleHost(const Next& next, const Send& send);
+    // Each idle host, the fastest first, takes a copy of one overdue tile,
+    // the most urgent and then the oldest first, while no copy of it
+    // counts.
     bool CopyOverdueTiles();
     // Whether the host's request is current and has waited past the limit.
     bool Overdue(const Host& host, std::chrono::steady_clock::time_point now) const;
     // The hosts asked for the same tile as this one, itself included.
     std::size_t Holders(const Host& host) const;
+    // A copy counts until its host, asked at least the limit ago, has left
+    // part of it unread.
+    bool CopyCounts(const Host& copy, std::chrono::steady_clock::time_point now);
     // Whether the host's peer has left part of what it was sent unread, or
     // has gone.
     bool LeftUnread(const Host& host);
     // At the bound: the oldest host that never answered and either never
     // had a request or left part of one unread goes, or else the oldest
-    // that left an overdue request unread; false when none can.
-    bool MakeRoom();
+    // that left an overdue request unread, with a warning; false when none
+    // can.
+    bool MakeRoom(const TcpSocket& newcomer);
     // The kernel's record of a connection's peer; warns once when it has to
     // be read from the tables.
     std::optional<PeerSocket> Peer(int descriptor, std::chrono::steady_clock::time_point accepted);
@@ -188,7 +197,14 @@ private:
     bool bound_warned_ = false;
     PeerLookup peers_;
     WorkSelection selection_;  // kept from one dispatch to the next
-    std::vector<Host*> overdue_;  // likewise
+    // A tile due for one more copy: its first holder, which orders it, and
+    // its latest, which is named when the tile goes on.
+    struct DueTile {
+        Host* first;
+        Host* latest;
+    };
+    std::vector<DueTile> due_;     // likewise
+    std::vector<Host*> holders_;  // likewise
 };
 
 }  // namespace Nelo::Trick

@@ -8,6 +8,7 @@ progressive_reference.py.
     link_record_check.py RECORD sets COUNT
     link_record_check.py RECORD full W H LEVELS TILE EXTRA
     link_record_check.py RECORD tiles COUNT
+    link_record_check.py RECORD once
 
 Prints "ok" and exits 0, or prints what differs and exits 1.
 """
@@ -94,6 +95,26 @@ def check_full(entries, width, height, levels, tile, extra):
     return problems
 
 
+def check_once(entries):
+    """No connection is sent the same request twice while it holds the same
+    values: a tile is asked of a connection at most once per picture."""
+    problems = []
+    values = collections.defaultdict(dict)
+    asked = set()
+    fields = ("level", "width", "height", "position", "x_axis", "y_axis", "z_axis", "window")
+    for entry in entries:
+        connection = (entry["pid"], entry.get("connection"))
+        if entry["event"] == "set":
+            values[connection][entry["index"]] = entry["bits"]
+        elif entry["event"] == "tile":
+            key = (connection, json.dumps([entry[field] for field in fields]),
+                   tuple(sorted(values[connection].items())))
+            if key in asked:
+                problems.append("connection %r: request %d asked before" % (connection, entry["n"]))
+            asked.add(key)
+    return problems or ([] if asked else ["no tile requests"])
+
+
 def main(argv):
     entries = load(argv[0])
     command, arguments = argv[1], argv[2:]
@@ -105,6 +126,8 @@ def main(argv):
         problems = check_sets(entries, int(arguments[0]))
     elif command == "full":
         problems = check_full(entries, *[int(a) for a in arguments])
+    elif command == "once":
+        problems = check_once(entries)
     elif command == "tiles":
         count = len(tiles_of(entries))
         problems = [] if count == int(arguments[0]) else ["%d tile requests" % count]

@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -124,13 +125,46 @@ protected:
     }
 
     // The record's tile events of a level, in the order they came, as the
-    // process ids of the stand-ins asked.
-    std::vector<int> AskedForLevel(int level) const {
+    // process ids of the stand-ins asked; only tiles of the width, if given.
+    std::vector<int> AskedForLevel(int level, int width = 0) const {
         std::vector<int> processes;
         for (const QJsonObject& line : folder_.Record())
-            if (line["event"].toString() == QLatin1String("tile") && line["level"].toInt() == level)
+            if (line["event"].toString() == QLatin1String("tile") && line["level"].toInt() == level &&
+                (width == 0 || line["width"].toInt() == width))
                 processes.push_back(line["pid"].toInt());
         return processes;
+    }
+
+    // Every host answers at least once, each at its own pace: a view of one
+    // pixel for each host, seen from a place of its own, so that the first
+    // hand-out gives every host one coarsest tile; the views are refined and
+    // removed again. The hosts are all there and idle before.
+    static bool EveryHostAnswers(Trick::System& system) {
+        std::vector<std::unique_ptr<Trick::View>> views;
+        for (std::size_t i = 0; i < system.Hosts().size(); ++i) {
+            views.push_back(std::make_unique<Trick::View>(&system));
+            views.back()->SetSize(Vector2<int>(1, 1));
+            Camera camera;
+            camera.model = TranslationMatrix(float(i + 1), 0, 0);
+            views.back()->SetCamera(camera);
+        }
+        return UpdateUntil(system, [&] {
+            return std::all_of(views.begin(), views.end(), [&](const auto& view) { return Finished(system, *view); }) &&
+                   std::all_of(system.Hosts().begin(), system.Hosts().end(),
+                               [](const auto& host) { return host->Answered(); });
+        });
+    }
+
+    // The most hosts that hold requests for one tile at once.
+    static std::size_t MostHolders(const Trick::System& system) {
+        std::size_t most = 0;
+        for (const auto& host : system.Hosts())
+            if (host->HoldsTile())
+                most = std::max(most, std::size_t(std::count_if(
+                                          system.Hosts().begin(), system.Hosts().end(), [&](const auto& other) {
+                                              return other->HoldsTile() && other->SameTile(*host);
+                                          })));
+        return most;
     }
 
     // The process id of the stand-in started with the option.
@@ -824,6 +858,119 @@ TEST_F(SystemTest, RendererThatStopsReadingAfterAnEditLeavesItsTileToAnother) {
     for (std::size_t i = 1; i < coarsest.size(); ++i) EXPECT_NE(coarsest[i], a) << i;
 }
 
+// Renderer A of several connections, each of which stops reading at its
+// first request after an edit, as one deadlocked on a parameter change;
+// renderer B answers after a pause, so that A's connections, faster until
+// they stop, are asked for copies first. The parameter: A's connections.
+class StoppedConnectionsTest : public SystemTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StoppedConnectionsTest, EveryEditIsDrawnAndEveryConnectionKept) {
+    // Each edit's coarsest tile goes to the first of A's connections still
+    // reading; a copy left unread goes on to the next idle connection, so
+    // that B has the tile after at most one limit for each of A's.
+    const int stopping = GetParam();
+    const std::chrono::seconds reply_limit(1);
+    const ShortFirstReplyLimit limit(reply_limit);
+    CapturedStderr captured;
+    Trick::System system;
+    system.SetVariable(0, 0.0f);
+    system.AddRenderer(StandIn({"--hosts", std::to_string(stopping), "--hang-after-change", "--blue-index", "0"}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == std::size_t(stopping); }));
+    system.AddRenderer(StandIn({"--blue-index", "0", "--delay-ms", "200"}));
+    const std::size_t hosts = std::size_t(stopping) + 1;
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == hosts; }));
+    // Every connection has answered, so that each stops at its first
+    // request of an edit.
+    ASSERT_TRUE(EveryHostAnswers(system)) << captured.Text();
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(16, 12));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return Finished(system, view); })) << captured.Text();
+    // A limit for each connection and a margin for a busy machine: far less
+    // than the minute after which a stopped stand-in connection closes.
+    const std::chrono::seconds patience = reply_limit * (stopping + 1) + std::chrono::seconds(20);
+    for (const float value : {1.0f, 0.5f, 0.25f, 0.75f}) {
+        SCOPED_TRACE(value);
+        system.SetVariable(0, value);
+        system.MarkChanged();
+        const int blue = testing::RampByte(value);
+        ASSERT_TRUE(UpdateUntil(
+            system,
+            [&] {
+                return !system.Changed() && !view.RestartPending() && Unfinished(*view.Buffer()) == 0 &&
+                       view.Buffer()->GetLevel(0).image.PixelAddress(Vector2<int>(0, 0))[2] == blue;
+            },
+            patience))
+            << captured.Text();
+    }
+    const std::string text = captured.Text();
+    EXPECT_EQ(system.Hosts().size(), hosts) << text;
+    EXPECT_EQ(text.find("given up"), std::string::npos) << text;
+    EXPECT_LE(Count(text, CopyWarning(reply_limit)), int(hosts)) << text;
+    // Every one of A's connections stopped, and none was asked for one tile
+    // twice.
+    int stops = 0;
+    for (const QJsonObject& line : folder_.Record()) stops += line["event"].toString() == QLatin1String("hang");
+    EXPECT_EQ(stops, stopping);
+    EXPECT_EQ(Check({"once"}), "ok\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOrThree, StoppedConnectionsTest, ::testing::Values(3, 1));
+
+TEST_F(SystemTest, CopyThatItsHostReadsCountsHoweverLongItTakes) {
+    // Two connections that send a row of the coarsest tile (17 samples) at a
+    // time, every tile taking more than twice the limit, and a fast renderer
+    // accepted after them: the coarsest tile is copied to the second
+    // connection, which reads it, and is asked of nobody else.
+    const std::chrono::milliseconds reply_limit(300);
+    const ShortFirstReplyLimit limit(reply_limit);
+    CapturedStderr captured;
+    Trick::System system;
+    system.AddRenderer(StandIn({"--hosts", "2", "--chunk", "68", "--chunk-delay-ms", "100"}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == 2; }));
+    system.AddRenderer(StandIn({}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == 3; }));
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(16, 12));
+    std::size_t most = 0;
+    const bool arrived = UpdateUntil(system, [&] {
+        most = std::max(most, MostHolders(system));
+        return view.Buffer() && view.Buffer()->InsertionCounter() > 0 && !view.RestartPending() &&
+               Unfinished(*view.Buffer()) == 0;
+    });
+    const std::string text = captured.Text();
+    ASSERT_TRUE(arrived) << text;
+    EXPECT_LE(most, 2u) << text;
+    EXPECT_LE(MostRequestsOfATile(), 2) << text;
+    EXPECT_EQ(system.Hosts().size(), 3u) << text;
+    EXPECT_EQ(text.find("given up"), std::string::npos) << text;
+}
+
+TEST_F(SystemTest, CopyGoesToTheRendererThatAnswersFastest) {
+    // Three connections that think for half a second over each tile and
+    // then send it two rows at a time, and a fast renderer accepted after
+    // them. Each has answered tiles of one-pixel views well within the
+    // limit when the coarsest tile of a larger view, 16 pieces, waits past
+    // it on the first connection: the fast renderer takes the copy.
+    const std::chrono::seconds reply_limit(3);
+    const ShortFirstReplyLimit limit(reply_limit);
+    CapturedStderr captured;
+    Trick::System system;
+    system.AddRenderer(StandIn({"--hosts", "3", "--delay-ms", "500", "--chunk", "328", "--chunk-delay-ms", "400"}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == 3; }));
+    system.AddRenderer(StandIn({}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == 4; }));
+    ASSERT_TRUE(EveryHostAnswers(system)) << captured.Text();
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(640, 480));
+    constexpr int COARSEST_WIDTH = 41;
+    ASSERT_TRUE(UpdateUntil(system, [&] { return AskedForLevel(0, COARSEST_WIDTH).size() >= 2; }))
+        << captured.Text();
+    const std::vector<int> coarsest = AskedForLevel(0, COARSEST_WIDTH);
+    const int rows = StandInWith("--chunk");
+    EXPECT_EQ(coarsest[0], rows);
+    EXPECT_NE(coarsest[1], rows) << captured.Text();
+}
+
 TEST_F(SystemTest, SilentRendererOfOursConnectedFirstLeavesItsTileToAnother) {
     // A connection of ours reads its requests and never answers: it may be
     // a renderer at work, so it keeps its tile, and the renderer that comes
@@ -892,6 +1039,67 @@ TEST_F(SystemTest, KernelWithoutTcpDiagnosticsServesRenderersFromTheTables) {
     EXPECT_EQ(Count(text, "Warning: Renderer connections looked up in /proc/net/tcp and /proc/net/tcp6"), 1)
         << text;
     EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+}
+
+// The port of a connection's other end, or of its own end; -1 when the
+// system does not say.
+int PortOf(int descriptor, bool peer) {
+    sockaddr_in address = {};
+    socklen_t length = sizeof address;
+    auto* name = reinterpret_cast<sockaddr*>(&address);
+    if ((peer ? getpeername(descriptor, name, &length) : getsockname(descriptor, name, &length)) != 0) return -1;
+    return ntohs(address.sin_port);
+}
+
+TEST_F(SystemTest, RendererThatStopsReadingGivesItsPlaceAtTheBoundWithAWarning) {
+    // 64 connections of ours that have all answered; the first stops reading
+    // at an edit's coarsest tile, and a 65th comes once that request has
+    // waited past the limit.
+    const std::chrono::seconds reply_limit(1);
+    const ShortFirstReplyLimit limit(reply_limit);
+    CapturedStderr captured;
+    Trick::System system;
+    system.SetVariable(0, 0.0f);
+    system.AddRenderer(StandIn({"--hang-after-change"}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == 1; }));
+    system.AddRenderer(StandIn({"--hosts", std::to_string(Trick::System::MAX_HOSTS - 1)}));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts().size() == Trick::System::MAX_HOSTS; }));
+    ASSERT_TRUE(EveryHostAnswers(system)) << captured.Text();
+    system.SetVariable(0, 1.0f);
+    Trick::View view(&system);
+    view.SetSize(Vector2<int>(16, 12));
+    ASSERT_TRUE(UpdateUntil(system, [&] { return system.Hosts()[0]->Busy(); }));
+    const int stopped = PortOf(system.Hosts()[0]->Descriptor(), true);
+    // No update meanwhile: it would copy the overdue tile to another, whose
+    // reply would leave the stopped connection nothing to hold.
+    const Trick::Host& first = *system.Hosts()[0];
+    for (auto deadline = Clock::now() + std::chrono::seconds(60);
+         (folder_.Event("hang").isEmpty() || Clock::now() - first.RequestTime() <= reply_limit) &&
+         Clock::now() < deadline;)
+        testing::Nap();
+    ASSERT_FALSE(folder_.Event("hang").isEmpty());
+    auto newcomer = Stranger();
+    pollfd pending = {system.Listener().Descriptor(), POLLIN, 0};
+    ASSERT_EQ(poll(&pending, 1, 60000), 1);
+    const int arriving = PortOf(newcomer->Descriptor(), false);
+    auto served = [&] {
+        return std::any_of(system.Hosts().begin(), system.Hosts().end(),
+                           [&](const auto& host) { return PortOf(host->Descriptor(), true) == arriving; });
+    };
+    ASSERT_TRUE(UpdateUntil(system, served)) << captured.Text();
+    // The stopped connection's tile goes to another.
+    ASSERT_TRUE(UpdateUntil(system, [&] { return Finished(system, view); })) << captured.Text();
+    const std::string text = captured.Text();
+    EXPECT_EQ(system.Hosts().size(), Trick::System::MAX_HOSTS) << text;
+    EXPECT_TRUE(std::none_of(system.Hosts().begin(), system.Hosts().end(),
+                             [&](const auto& host) { return PortOf(host->Descriptor(), true) == stopped; }));
+    EXPECT_EQ(Count(text, "Warning: Renderer connection (accepted TcpSocket listening on 127.0.0.1 (" +
+                              std::to_string(port_) +
+                              ")) given up at the bound of 64: its request is overdue and unread"),
+              1)
+        << text;
+    EXPECT_EQ(text.find("never answered"), std::string::npos) << text;
+    EXPECT_EQ(Count(text, "Warning: Renderer connections past"), 0) << text;
 }
 
 TEST_F(SystemTest, RendererGetsInPastSilentConnectionsOfOurs) {
