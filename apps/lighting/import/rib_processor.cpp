@@ -95,8 +95,17 @@ void RibProcessor::LightSource(const String& shader, const String& handle, const
 void RibProcessor::Surface(const String& shader, const RibParameterList& parameters) {
     LightPlacingProcessor::Surface(shader, parameters);
     auto surface = std::make_unique<ShaderObject>(shader);
-    for (const RibParameter* parameter : parameters)
-        surface->SetParameter(RibBareName(parameter->name), parameter->value);
+    for (const RibParameter* parameter : parameters) {
+        // Read without its NUL byte, "K<NUL>d" would set Kd.
+        if (parameter->name.find('\0') != String::npos) {
+            Nelo::Warning("%s", ("Surface parameter name in " + file + " holds a NUL byte; it is ignored: " +
+                                 WithoutNul(parameter->name))
+                                    .c_str());
+            continue;
+        }
+        const String name = RibBareName(parameter->name);
+        surface->SetParameter(name, KeptWithoutNul(parameter->value, "Value of surface parameter " + name, file));
+    }
     NameFromAttributes(*surface);
     current_surface_ = surface.get();
     scene->objects.Append(surface.release());
@@ -221,7 +230,7 @@ void RibProcessor::ReadVariables(TrickObject& trick, const String& path) {
                     object = std::make_unique<LightObject>();
                 else
                     object = std::make_unique<ShaderObject>();
-                object->name = command.Parameter("name", "");
+                object->name = KeptWithoutNul(command.Parameter("name", ""), "Object name", path);
                 open.push_back(object.get());
                 made.push_back(object.get());
                 scene->objects.Append(object.release());
@@ -229,8 +238,10 @@ void RibProcessor::ReadVariables(TrickObject& trick, const String& path) {
             }
             Object* target = open.empty() ? static_cast<Object*>(&trick) : open.back();
             const String type = command.Parameter("type", "");
-            const String name = command.Parameter("name", "");
-            target->AddParameter(type, name, command.Parameter("default", ""), command.Parameter("edit_description", ""));
+            const String name = KeptWithoutNul(command.Parameter("name", ""), "Variable name", path);
+            target->AddParameter(type, name,
+                                 KeptWithoutNul(command.Parameter("default", ""), "Value of variable " + name, path),
+                                 command.Parameter("edit_description", ""));
             auto variable = std::make_unique<TrickObject::Variable>();
             const String offset = command.Parameter("offset", "");
             const long value = std::strtol(offset.c_str(), nullptr, 10);

@@ -47,6 +47,10 @@ public:
 
     // Parameters are looked up by their names without inline declarations.
     void LightSource(const String& shader, const String& handle, const RibParameterList& parameters) override;
+    // Every parameter of the request is set on the surface's object, by its
+    // name without an inline declaration; no saved file can hold a NUL byte,
+    // so a parameter whose name holds one is ignored and a value is kept
+    // without them, each with a warning naming the file.
     void Surface(const String& shader, const RibParameterList& parameters) override;
     void WorldBegin() override;
     void Geometry(const String& type, const RibParameterList& parameters) override;
@@ -57,6 +61,8 @@ public:
 
 private:
     // The renderer object's renderers and variables, from a command line.
+    // The variables file's names and defaults are kept without NUL bytes,
+    // as object names are.
     void StartCommandRenderers(TrickObject& trick, const RibParameterList& parameters);
     void ReadVariables(TrickObject& trick, const String& path);
     void NameFromAttributes(Object& object) const;

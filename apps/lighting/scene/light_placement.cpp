@@ -14,16 +14,18 @@ String WithoutNul(const String& text) {
     return kept;
 }
 
+String KeptWithoutNul(const String& text, const String& what, const String& file) {
+    const String kept = WithoutNul(text);
+    if (kept.size() != text.size())
+        Nelo::Warning("%s", (what + " in " + file + " holds a NUL byte; it is read without it: " + kept).c_str());
+    return kept;
+}
+
 LightPlacingProcessor::LightPlacingProcessor() = default;
 
 LightPlacingProcessor::~LightPlacingProcessor() = default;
 
-String LightPlacingProcessor::NameAsKept(const String& text) const {
-    const String name = WithoutNul(text);
-    if (name.size() != text.size())
-        Nelo::Warning("%s", ("Object name in " + file + " holds a NUL byte; it is read without it: " + name).c_str());
-    return name;
-}
+String LightPlacingProcessor::NameAsKept(const String& text) const { return KeptWithoutNul(text, "Object name", file); }
 
 void LightPlacingProcessor::Warn(const String& shader, const String& handle, const String& cause) const {
     if (cause.empty()) return;

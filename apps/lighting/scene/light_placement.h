@@ -22,6 +22,11 @@ class LightObject;
 
 // The text without its NUL bytes.
 String WithoutNul(const String& text);
+// The text as the scene keeps a string read from a file: without its NUL
+// bytes, which no saved file can hold. Dropping one warns, naming what the
+// text is, the file and the text kept:
+// "<what> in <file> holds a NUL byte; it is read without it: <text>".
+String KeptWithoutNul(const String& text, const String& what, const String& file);
 
 class LightPlacingProcessor : public Nelo::RibProcessor {
 public:
@@ -45,8 +50,8 @@ public:
 
     // An object's name or a light's handle as the scene keeps it: without
     // the NUL bytes the RIB's strings may hold, which no saved file can, so
-    // that both RIBs of a scene name a light alike. Dropping one warns,
-    // naming the file and the name as read.
+    // that both RIBs of a scene name a light alike. Dropping one warns
+    // ("Object name"), naming the file and the name as kept.
     String NameAsKept(const String& text) const;
 
     // The RIB file read, as warnings name it.

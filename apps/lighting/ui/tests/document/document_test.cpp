@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/lighting/render/system.h"
+#include "apps/lighting/render/tcp_socket.h"
+#include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/ui/tests/document/document_testing.h"
 #include "core/errors.h"
 
@@ -597,6 +600,118 @@ TEST_F(DocumentFileTest, ALightNamedWithANulByteKeepsItsTypedValueThroughASave) 
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
     ASSERT_NE(Named(*document, "filllight"), nullptr);
     EXPECT_EQ(Named(*document, "filllight")->Text("intensity"), "4.5");
+}
+
+// A surface's parameter read with a NUL byte: a value is kept without it, a
+// parameter whose name holds one is ignored (without the byte "K<NUL>d"
+// would set Kd), each with one warning at every open. The save holds no NUL
+// byte, so the scene opens again, twice, with the value kept.
+TEST_F(DocumentFileTest, ASurfaceParameterWithANulByteNeverMakesAFileThatDoesNotOpen) {
+    const std::string nul(1, '\0');
+    const std::string rib = ReadWhole(DocumentData() + "/lights.rib");
+    const struct {
+        const char* what;
+        std::string parameters;  // of the Surface request
+        std::string warning;     // after "Warning: ", the file's path in place of "@"
+        const char* kd;          // the surface's Kd: 0.5 is the shader's default
+        const char* texture;     // its texturename, null for none
+    } cases[] = {
+        {"a string value", "\"string texturename\" [\"wood" + nul + ".tx\"] \"Kd\" [0.25]",
+         "Value of surface parameter texturename in @ holds a NUL byte; it is read without it: \"wood.tx\"", "0.25",
+         "\"wood.tx\""},
+        {"a value of several strings", "\"texturename\" [\"" + nul + "wood" + nul + "\" \"x" + nul + "\"]",
+         "Value of surface parameter texturename in @ holds a NUL byte; it is read without it: \"wood\" \"x\"", "0.5",
+         "\"wood\" \"x\""},
+        {"a parameter name", "\"string texturename\" [\"wood.tx\"] \"K" + nul + "d\" [0.25]",
+         "Surface parameter name in @ holds a NUL byte; it is ignored: Kd", "0.5", "\"wood.tx\""},
+        {"a declaration", "\"float" + nul + " Kd\" [0.25]",
+         "Surface parameter name in @ holds a NUL byte; it is ignored: float Kd", "0.5", nullptr},
+        {"a name and its value", "\"string texture" + nul + "name\" [\"wood" + nul + ".tx\"] \"Kd\" [0.25]",
+         "Surface parameter name in @ holds a NUL byte; it is ignored: string texturename", "0.25", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(ResourcePath());
+        std::string scene = rib;
+        scene.insert(scene.find("WorldEnd"), "AttributeBegin\nAttribute \"identifier\" \"name\" [\"Backdrop\"]\n"
+                                             "Surface \"" + DocumentData() + "/matte.sl\" " + c.parameters + "\n"
+                                             "AttributeEnd\n");
+        scratch_.Write("scene.rib", "Option \"searchpath\" \"shader\" [\"" + DocumentData() + "\"]\n" + scene);
+        std::string warning = "Warning: " + c.warning + "\n";
+        warning.replace(warning.find('@'), 1, ScenePath());
+        for (int opening = 0; opening < 3; ++opening) {
+            SCOPED_TRACE(opening);
+            ::testing::internal::CaptureStderr();
+            std::unique_ptr<Document> document;
+            const std::string failure = Failure([&] { document = Open(); });
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+            ASSERT_EQ(failure, "(no error)");
+            Object* backdrop = Named(*document, "Backdrop");
+            ASSERT_NE(backdrop, nullptr);
+            EXPECT_EQ(backdrop->Text("Kd"), c.kd);
+            EXPECT_EQ(backdrop->Text("texturename", RETURN_NULL), c.texture ? c.texture : "");
+            for (const auto& [parameter, type] : backdrop->ParameterTypes())
+                EXPECT_EQ(parameter.find('\0'), std::string::npos);
+            document->SaveTo(At(ScenePath()));
+            EXPECT_EQ(ReadWhole(ResourcePath()).find('\0'), std::string::npos);
+            const auto saved = EntryOf(Resources(ResourcePath()), "Backdrop");
+            ASSERT_NE(saved, nullptr);
+            EXPECT_EQ(saved->Text("Kd"), c.kd);
+        }
+    }
+}
+
+// The renderer's variables file names objects and variables, and gives
+// defaults: each kept without its NUL bytes, with one warning, as the RIB's
+// names are. The save holds none, and a typed value comes back.
+TEST_F(DocumentFileTest, NamesOfTheVariablesFileAreReadWithoutTheirNulBytes) {
+    {
+        // The renderer object listens on a free port of its own.
+        TcpSocket probe("127.0.0.1", 0, true);
+        Trick::System::SetNextPort(probe.Port());
+    }
+    const std::string nul(1, '\0');
+    const std::string variables = scratch_.Write(
+        "scene.var", "variable(\"ga" + nul + "in\", float, 2, \"0." + nul + "5\");\n"
+                     "object(\"pa" + nul + "int\") { variable(\"K" + nul + "d\", float, 6, 0.25); }\n");
+    std::string rib = ReadWhole(DocumentData() + "/lights.rib");
+    rib.insert(rib.find("WorldEnd"), "Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + variables + "\"\n");
+    scratch_.Write("scene.rib", "Option \"searchpath\" \"shader\" [\"" + DocumentData() + "\"]\n" + rib);
+    std::string warnings;
+    for (const char* warning : {"Variable name in @ holds a NUL byte; it is read without it: gain",
+                                "Value of variable gain in @ holds a NUL byte; it is read without it: 0.5",
+                                "Object name in @ holds a NUL byte; it is read without it: paint",
+                                "Variable name in @ holds a NUL byte; it is read without it: Kd"}) {
+        std::string line = std::string("Warning: ") + warning + "\n";
+        warnings += line.replace(line.find('@'), 1, variables);
+    }
+    std::string kd = "0.25";  // the file's
+    for (const char* typed : {"0.75", "0.125"}) {
+        SCOPED_TRACE(typed);
+        ::testing::internal::CaptureStderr();
+        std::unique_ptr<Document> document;
+        const std::string failure = Failure([&] { document = Open(); });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), warnings);
+        ASSERT_EQ(failure, "(no error)");
+        Object* paint = Named(*document, "paint");
+        ASSERT_NE(paint, nullptr);
+        EXPECT_EQ(paint->Text("Kd"), kd);
+        TrickObject* trick = nullptr;
+        for (Object* object : document->GetScene().objects)
+            if (auto* found = dynamic_cast<TrickObject*>(object)) trick = found;
+        ASSERT_NE(trick, nullptr);
+        EXPECT_EQ(trick->Text("gain"), "0.5");
+        ASSERT_EQ(trick->variables.Number(), 2u);
+        EXPECT_EQ(trick->variables[0]->name, "gain");
+        EXPECT_EQ(trick->variables[1]->name, "Kd");
+        EXPECT_EQ(trick->variables[1]->owner, paint);
+        paint->SetParameter("Kd", typed);
+        kd = typed;
+        document->SaveTo(At(ScenePath()));
+        EXPECT_EQ(ReadWhole(ResourcePath()).find('\0'), std::string::npos);
+    }
+    auto document = Open();
+    EXPECT_EQ(Named(*document, "paint")->Text("Kd"), "0.125");
 }
 
 // Numbers keep their decimal point whatever the locale.
