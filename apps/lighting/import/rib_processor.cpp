@@ -98,9 +98,8 @@ void RibProcessor::Surface(const String& shader, const RibParameterList& paramet
     for (const RibParameter* parameter : parameters) {
         // Read without its NUL byte, "K<NUL>d" would set Kd.
         if (parameter->name.find('\0') != String::npos) {
-            Nelo::Warning("%s", ("Surface parameter name in " + file + " holds a NUL byte; it is ignored: " +
-                                 WithoutNul(parameter->name))
-                                    .c_str());
+            const String warning = "Surface parameter name in " + file + " holds a NUL byte; it is ignored: ";
+            Nelo::Warning("%s", (warning + WithoutNul(parameter->name)).c_str());
             continue;
         }
         const String name = RibBareName(parameter->name);

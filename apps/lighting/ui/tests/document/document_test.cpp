@@ -675,7 +675,8 @@ TEST_F(DocumentFileTest, NamesOfTheVariablesFileAreReadWithoutTheirNulBytes) {
         "scene.var", "variable(\"ga" + nul + "in\", float, 2, \"0." + nul + "5\");\n"
                      "object(\"pa" + nul + "int\") { variable(\"K" + nul + "d\", float, 6, 0.25); }\n");
     std::string rib = ReadWhole(DocumentData() + "/lights.rib");
-    rib.insert(rib.find("WorldEnd"), "Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + variables + "\"\n");
+    rib.insert(rib.find("WorldEnd"),
+               "Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + variables + "\"\n");
     scratch_.Write("scene.rib", "Option \"searchpath\" \"shader\" [\"" + DocumentData() + "\"]\n" + rib);
     std::string warnings;
     for (const char* warning : {"Variable name in @ holds a NUL byte; it is read without it: gain",
