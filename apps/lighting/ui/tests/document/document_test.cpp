@@ -65,6 +65,17 @@ protected:
         return nullptr;
     }
 
+    // A new document loaded from the scratch scene, which must open with
+    // exactly these warnings; null when it fails, the failure reported.
+    std::unique_ptr<Document> OpenWarning(const std::string& warnings) {
+        ::testing::internal::CaptureStderr();
+        std::unique_ptr<Document> document;
+        const std::string failure = Failure([&] { document = Open(); });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), warnings);
+        EXPECT_EQ(failure, "(no error)");
+        return document;
+    }
+
     static int Mode(const std::string& path) {
         struct stat status;
         return stat(path.c_str(), &status) == 0 ? int(status.st_mode & 07777) : -1;
@@ -641,11 +652,8 @@ TEST_F(DocumentFileTest, ASurfaceParameterWithANulByteNeverMakesAFileThatDoesNot
         warning.replace(warning.find('@'), 1, ScenePath());
         for (int opening = 0; opening < 3; ++opening) {
             SCOPED_TRACE(opening);
-            ::testing::internal::CaptureStderr();
-            std::unique_ptr<Document> document;
-            const std::string failure = Failure([&] { document = Open(); });
-            EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
-            ASSERT_EQ(failure, "(no error)");
+            const std::unique_ptr<Document> document = OpenWarning(warning);
+            ASSERT_NE(document, nullptr);
             Object* backdrop = Named(*document, "Backdrop");
             ASSERT_NE(backdrop, nullptr);
             EXPECT_EQ(backdrop->Text("Kd"), c.kd);
@@ -689,11 +697,8 @@ TEST_F(DocumentFileTest, NamesOfTheVariablesFileAreReadWithoutTheirNulBytes) {
     std::string kd = "0.25";  // the file's
     for (const char* typed : {"0.75", "0.125"}) {
         SCOPED_TRACE(typed);
-        ::testing::internal::CaptureStderr();
-        std::unique_ptr<Document> document;
-        const std::string failure = Failure([&] { document = Open(); });
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), warnings);
-        ASSERT_EQ(failure, "(no error)");
+        const std::unique_ptr<Document> document = OpenWarning(warnings);
+        ASSERT_NE(document, nullptr);
         Object* paint = Named(*document, "paint");
         ASSERT_NE(paint, nullptr);
         EXPECT_EQ(paint->Text("Kd"), kd);
