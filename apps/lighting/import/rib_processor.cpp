@@ -84,7 +84,9 @@ void RibProcessor::LightSource(const String& shader, const String& handle, const
     LightPlacingProcessor::LightSource(shader, handle, parameters);
     const String path = FindShader(shader);
     if (path.empty()) Nelo::Error("%s", ("Could not find shader: " + shader).c_str());
-    auto light = std::make_unique<LightObject>(path, NameAsKept(handle), RibBareNames(parameters));
+    // The handle's warning, if any, before the parameters'.
+    const String kept_handle = NameAsKept(handle);
+    auto light = std::make_unique<LightObject>(path, kept_handle, ParametersAsKept(parameters, "light"));
     NameFromAttributes(*light);
     LightObject* made = light.get();
     scene->objects.Append(light.release());
@@ -95,16 +97,8 @@ void RibProcessor::LightSource(const String& shader, const String& handle, const
 void RibProcessor::Surface(const String& shader, const RibParameterList& parameters) {
     LightPlacingProcessor::Surface(shader, parameters);
     auto surface = std::make_unique<ShaderObject>(shader);
-    for (const RibParameter* parameter : parameters) {
-        // Read without its NUL byte, "K<NUL>d" would set Kd.
-        if (parameter->name.find('\0') != String::npos) {
-            const String warning = "Surface parameter name in " + file + " holds a NUL byte; it is ignored: ";
-            Nelo::Warning("%s", (warning + WithoutNul(parameter->name)).c_str());
-            continue;
-        }
-        const String name = RibBareName(parameter->name);
-        surface->SetParameter(name, KeptWithoutNul(parameter->value, "Value of surface parameter " + name, file));
-    }
+    for (const RibParameter* parameter : ParametersAsKept(parameters, "surface"))
+        surface->SetParameter(parameter->name, parameter->value);
     NameFromAttributes(*surface);
     current_surface_ = surface.get();
     scene->objects.Append(surface.release());

@@ -45,12 +45,12 @@ public:
     // with "/" or "./" unsearched; empty when none exists.
     String FindShader(const String& name) const;
 
-    // Parameters are looked up by their names without inline declarations.
+    // The light's parameters are looked up by their names without inline
+    // declarations; every parameter of a Surface request is set on the
+    // surface's object by that name. No saved file can hold a NUL byte: a
+    // parameter whose name holds one is ignored and a value is kept without
+    // them, each with a warning naming the file (ParametersAsKept).
     void LightSource(const String& shader, const String& handle, const RibParameterList& parameters) override;
-    // Every parameter of the request is set on the surface's object, by its
-    // name without an inline declaration; no saved file can hold a NUL byte,
-    // so a parameter whose name holds one is ignored and a value is kept
-    // without them, each with a warning naming the file.
     void Surface(const String& shader, const RibParameterList& parameters) override;
     void WorldBegin() override;
     void Geometry(const String& type, const RibParameterList& parameters) override;

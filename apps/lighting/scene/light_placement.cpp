@@ -1,6 +1,7 @@
 #include "apps/lighting/scene/light_placement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "apps/lighting/scene/light_object.h"
@@ -26,6 +27,22 @@ LightPlacingProcessor::LightPlacingProcessor() = default;
 LightPlacingProcessor::~LightPlacingProcessor() = default;
 
 String LightPlacingProcessor::NameAsKept(const String& text) const { return KeptWithoutNul(text, "Object name", file); }
+
+RibParameterList LightPlacingProcessor::ParametersAsKept(const RibParameterList& parameters, const String& kind) const {
+    RibParameterList kept;
+    for (const RibParameter* parameter : parameters) {
+        if (parameter->name.find('\0') != String::npos) {
+            String label = kind + " parameter name in " + file + " holds a NUL byte; it is ignored: ";
+            label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+            Nelo::Warning("%s", (label + WithoutNul(parameter->name)).c_str());
+            continue;
+        }
+        const String name = RibBareName(parameter->name);
+        const String value = KeptWithoutNul(parameter->value, "Value of " + kind + " parameter " + name, file);
+        kept.AppendCopy(RibParameter{name, value});
+    }
+    return kept;
+}
 
 void LightPlacingProcessor::Warn(const String& shader, const String& handle, const String& cause) const {
     if (cause.empty()) return;

@@ -41,7 +41,7 @@ void SaveResourceFile(const Resources& tree, const String& path) {
     }
 }
 
-// A resource file holds text. A NUL byte, which no name or surface value
+// A resource file holds text. A NUL byte, which no name or parameter value
 // brings in (the import reads them without it), marks something else (an
 // image, random bytes): such a file is refused before it is read, and left
 // as it is.

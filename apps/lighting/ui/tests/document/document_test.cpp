@@ -720,6 +720,107 @@ TEST_F(DocumentFileTest, NamesOfTheVariablesFileAreReadWithoutTheirNulBytes) {
     EXPECT_EQ(Named(*document, "paint")->Text("Kd"), "0.125");
 }
 
+// A light's parameter read with a NUL byte, from the scene's RIB or from the
+// renderer's, and a surface's from the renderer's (the values of their trick
+// variants' parameters; the scene's surfaces are tested above): a value is
+// kept without it, a parameter whose name holds one is ignored, each with
+// one warning naming that RIB at every open. The save holds no NUL byte, so
+// the scene opens again, twice, with the value kept.
+TEST_F(DocumentFileTest, ALightOrRendererSceneParameterWithANulByteNeverMakesAFileThatDoesNotOpen) {
+    {
+        // The renderer object listens on a free port of its own.
+        TcpSocket probe("127.0.0.1", 0, true);
+        Trick::System::SetNextPort(probe.Port());
+    }
+    // The renderer's scene reads the trick variants of the fixtures' shaders
+    // and starts "render": here one that ends at once.
+    fs::create_directories(scratch_ / "bin");
+    fs::create_directories(scratch_ / "shaders/trick");
+    const std::string render = scratch_.Write("bin/render", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(chmod(render.c_str(), 0700), 0);
+    scratch_.Write("shaders/trick/pointlight.sl",
+                   "light pointlight(float kw_vireo_offset = 1;)\n{\n"
+                   "    uniform float intensity=float kw_vireo_variable(kw_vireo_offset+0); // DEFAULT 1\n"
+                   "    uniform color lightcolor=color kw_vireo_variable(kw_vireo_offset+1); // DEFAULT 1 1 1\n"
+                   "    uniform point from=point kw_vireo_variable(kw_vireo_offset+4); // DEFAULT 0 0 0\n"
+                   "    Cl = intensity * lightcolor;\n}\n");
+    scratch_.Write("shaders/trick/matte.sl",
+                   "surface matte(float kw_vireo_offset = 1;)\n{\n"
+                   "    uniform float Kd=float kw_vireo_variable(kw_vireo_offset+0); // DEFAULT 0.5\n"
+                   "    Ci = Kd;\n}\n");
+    const Nelo::testing::ScopedEnvironment path("PATH", (scratch_ / "bin" + ":/usr/bin:/bin").c_str());
+    const std::string renderer_scene = scratch_ / "renderer.rib";
+
+    const std::string nul(1, '\0');
+    const std::string rib = ReadWhole(DocumentData() + "/lights.rib");
+    const std::string light = "LightSource \"pointlight\" 3 ";
+    const struct {
+        const char* what;
+        bool scene;                 // read from the scene's RIB too, not only from the renderer's
+        std::string request;        // of the object "rim"
+        std::string warning;        // after "Warning: ", the RIB's path in place of "@"
+        const char* parameter;
+        const char* value;          // the shaders' defaults: intensity 1, Kd 0.5
+        std::string reopened = {};  // a further warning at each reopening
+    } cases[] = {
+        // A light has no string parameters, and the renderer's variables are
+        // numbers: a NUL byte comes in a number given as a string, which is
+        // kept as a string. Its saved value is then not restored (the RIB's
+        // stands), as without the NUL byte.
+        {"a light's value", true, light + "\"intensity\" [\"0" + nul + ".75\"]",
+         "Value of light parameter intensity in @ holds a NUL byte; it is read without it: \"0.75\"", "intensity",
+         "\"0.75\"", "Ignored the value of intensity of rim in @.res: \"\"0.75\"\" is not a number"},
+        {"a light's parameter name", true, light + "\"inten" + nul + "sity\" [0.75]",
+         "Light parameter name in @ holds a NUL byte; it is ignored: intensity", "intensity", "1"},
+        {"a light's declaration", true, light + "\"float" + nul + " intensity\" [0.75]",
+         "Light parameter name in @ holds a NUL byte; it is ignored: float intensity", "intensity", "1"},
+        {"a surface's value", false, "Surface \"matte\" \"Kd\" [\"0" + nul + ".25\"]",
+         "Value of surface parameter Kd in @ holds a NUL byte; it is read without it: \"0.25\"", "Kd", "\"0.25\"",
+         "Ignored the value of Kd of rim in @.res: \"\"0.25\"\" is not a number"},
+        {"a surface's parameter name", false, "Surface \"matte\" \"K" + nul + "d\" [0.25]",
+         "Surface parameter name in @ holds a NUL byte; it is ignored: Kd", "Kd", "0.5"},
+    };
+    for (const auto& c : cases) {
+        for (const bool renderer : {false, true}) {
+            if (!renderer && !c.scene) continue;
+            SCOPED_TRACE(std::string(c.what) + (renderer ? " in the renderer's scene" : " in the scene"));
+            fs::remove(ResourcePath());
+            const std::string block =
+                "AttributeBegin\nAttribute \"identifier\" \"name\" [\"rim\"]\n" + c.request + "\nAttributeEnd\n";
+            std::string scene = rib;
+            if (renderer) {
+                const std::string search = scratch_ / "shaders/plain";
+                scratch_.Write("renderer.rib", "Option \"searchpath\" \"shader\" [\"" + search + ":&\"]\n"
+                                               "Projection \"perspective\" \"fov\" [40]\nWorldBegin\n" +
+                                                   block + "WorldEnd\n");
+                scene.insert(scene.find("WorldEnd"),
+                             "Geometry \"ray_server\" \"filename\" \"" + renderer_scene + "\"\n");
+            } else {
+                scene.insert(scene.find("WorldEnd"), block);
+            }
+            scratch_.Write("scene.rib", "Option \"searchpath\" \"shader\" [\"" + DocumentData() + "\"]\n" + scene);
+            std::string warning = "Warning: " + c.warning + "\n";
+            warning.replace(warning.find('@'), 1, renderer ? renderer_scene : ScenePath());
+            std::string reopened = c.reopened.empty() ? "" : "Warning: " + c.reopened + "\n";
+            if (!reopened.empty()) reopened.replace(reopened.find('@'), 1, ScenePath());
+            for (int opening = 0; opening < 3; ++opening) {
+                SCOPED_TRACE(opening);
+                // A refused opening ends the case, not the table.
+                const std::unique_ptr<Document> document = OpenWarning(warning + (opening > 0 ? reopened : ""));
+                if (document == nullptr) break;
+                Object* rim = Named(*document, "rim");
+                ASSERT_NE(rim, nullptr);
+                EXPECT_EQ(rim->Text(c.parameter), c.value);
+                document->SaveTo(At(ScenePath()));
+                EXPECT_EQ(ReadWhole(ResourcePath()).find('\0'), std::string::npos);
+                const auto saved = EntryOf(Resources(ResourcePath()), "rim");
+                ASSERT_NE(saved, nullptr);
+                EXPECT_EQ(saved->Text(c.parameter), c.value);
+            }
+        }
+    }
+}
+
 // Numbers keep their decimal point whatever the locale.
 TEST_F(DocumentFileTest, TheResourceFileHasDecimalPointsUnderAnyLocale) {
     Nelo::testing::ScopedLocale german(LC_ALL, "de_DE.UTF-8");
