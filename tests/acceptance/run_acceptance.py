@@ -35,6 +35,10 @@ manager), with the stand-in renderer tests/standins/render.py as `render`:
 - scene.rib with its fill light named with a NUL byte: read without it, with
   one warning per RIB; its intensity typed, Alt+S, Alt+Q, reopened: the
   renderer receives it again.
+- scene.rib with a surface "Backdrop" whose texturename holds a NUL byte,
+  and again with its Kd named "K<NUL>d": opened, Alt+S, Alt+Q, reopened
+  twice: each opening warns once and ends with status 0; the .res holds no
+  NUL byte, the texturename without it, and Kd the shader's default.
 
 Every view found on the screen must lie where the layout it opened puts it;
 a light's glyph must cover at least a quarter of the pixels expected of it;
@@ -1110,6 +1114,50 @@ class Runner:
         if len(warned) != 2 or not any("scene_render.rib" in line for line in warned):
             raise CheckFailed("the warnings of the NUL byte are %s" % warned)
 
+    def nul_surface(self):
+        """scene.rib with a surface "Backdrop" before its renderer, its
+        texturename "wood<NUL>.tx"; then with "wood.tx" and its Kd named
+        "K<NUL>d". Opened, Alt+S, Alt+Q, reopened and ended twice: each
+        opening shows the window with one warning of the NUL byte, each run
+        ends with status 0, and the .res holds no NUL byte, the texturename
+        without it and Kd at matte.sl's default 0.5."""
+        backdrop = (b'AttributeBegin Attribute "identifier" "name" ["Backdrop"] Surface "shaders/matte.sl" '
+                    b'"string texturename" ["%s"] "%s" [%s] AttributeEnd\n')
+        cases = [("nul_value", backdrop % (b"wood\0.tx", b"Kd", b"0.5"),
+                  ("Value of surface parameter texturename in ",
+                   "/scene.rib holds a NUL byte; it is read without it: \"wood.tx\"")),
+                 ("nul_parameter", backdrop % (b"wood.tx", b"K\0d", b"0.25"),
+                  ("Surface parameter name in ", "/scene.rib holds a NUL byte; it is ignored: Kd"))]
+        for folder, request, warning in cases:
+            def add(examples, request=request):
+                replace_in(os.path.join(examples, "scene.rib"),
+                           [(b'Geometry "ray_server"', request + b'Geometry "ray_server"')])
+
+            for opening in range(3):
+                session = Session(self, "scene.rib", folder=folder, prepare=add, reopen=opening > 0)
+                try:
+                    warned = [line for line in session.output().splitlines() if "holds a NUL byte" in line]
+                    if len(warned) != 1 or warning[0] not in warned[0] or not warned[0].endswith(warning[1]):
+                        raise CheckFailed("%s, opening %d: the warnings of the NUL byte are %s"
+                                          % (folder, opening + 1, warned))
+                    if opening == 0:
+                        saved = save_and_quit(session)
+                        entry = re.search(rb'Backdrop\s*=\s*\{([^}]*)\}', saved)
+                        values = dict(re.findall(rb'(\w+)\s*=\s*("(?:[^"\\]|\\.)*"|\S+)', entry.group(1))) \
+                            if entry else {}
+                        say("   %s: saved %d bytes, Backdrop's %s" % (folder, len(saved), values))
+                        if (b"\0" in saved or values.get(b"texturename") != rb'"\"wood.tx\""'
+                                or values.get(b"Kd") != b"0.5"):
+                            raise CheckFailed("%s: Alt+S saved %r" % (folder, saved))
+                    else:
+                        status = session.end()
+                        if status != 0:
+                            raise CheckFailed("%s: the reopened kw_vireo ended with status %d: %s"
+                                              % (folder, status, session.output()))
+                finally:
+                    session.kill()
+            say("   %s: reopened twice" % folder)
+
     def robustness(self):
         session = Session(self, "robust.rib", standin={"STANDIN_HOSTS": "1", "STANDIN_STDOUT": "stand-in stdout",
                                                       "STANDIN_STDERR": "stand-in stderr"})
@@ -1230,7 +1278,8 @@ def main():
               ("forms: a drag then an edit, a focus pass, typed values saved and reopened", runner.forms),
               ("a light named with a Latin-1 byte: saved and reopened", runner.latin1_name),
               ("values outside the sliders' range: saved and reopened twice", runner.scene_values),
-              ("a light named with a NUL byte: typed, saved and reopened", runner.nul_name)]
+              ("a light named with a NUL byte: typed, saved and reopened", runner.nul_name),
+              ("a surface's value and parameter name with a NUL byte: saved and reopened twice", runner.nul_surface)]
     checks = [(name, check) for name, check in checks if not arguments.only or arguments.only in name]
     for name, check in checks:
         runner.check(name, check)

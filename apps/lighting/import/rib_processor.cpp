@@ -84,7 +84,9 @@ void RibProcessor::LightSource(const String& shader, const String& handle, const
     LightPlacingProcessor::LightSource(shader, handle, parameters);
     const String path = FindShader(shader);
     if (path.empty()) Nelo::Error("%s", ("Could not find shader: " + shader).c_str());
-    auto light = std::make_unique<LightObject>(path, NameAsKept(handle), RibBareNames(parameters));
+    // The handle's warning, if any, before the parameters'.
+    const String kept_handle = NameAsKept(handle);
+    auto light = std::make_unique<LightObject>(path, kept_handle, ParametersAsKept(parameters, "light"));
     NameFromAttributes(*light);
     LightObject* made = light.get();
     scene->objects.Append(light.release());
@@ -95,8 +97,8 @@ void RibProcessor::LightSource(const String& shader, const String& handle, const
 void RibProcessor::Surface(const String& shader, const RibParameterList& parameters) {
     LightPlacingProcessor::Surface(shader, parameters);
     auto surface = std::make_unique<ShaderObject>(shader);
-    for (const RibParameter* parameter : parameters)
-        surface->SetParameter(RibBareName(parameter->name), parameter->value);
+    for (const RibParameter* parameter : ParametersAsKept(parameters, "surface"))
+        surface->SetParameter(parameter->name, parameter->value);
     NameFromAttributes(*surface);
     current_surface_ = surface.get();
     scene->objects.Append(surface.release());
@@ -221,7 +223,7 @@ void RibProcessor::ReadVariables(TrickObject& trick, const String& path) {
                     object = std::make_unique<LightObject>();
                 else
                     object = std::make_unique<ShaderObject>();
-                object->name = command.Parameter("name", "");
+                object->name = KeptWithoutNul(command.Parameter("name", ""), "Object name", path);
                 open.push_back(object.get());
                 made.push_back(object.get());
                 scene->objects.Append(object.release());
@@ -229,8 +231,10 @@ void RibProcessor::ReadVariables(TrickObject& trick, const String& path) {
             }
             Object* target = open.empty() ? static_cast<Object*>(&trick) : open.back();
             const String type = command.Parameter("type", "");
-            const String name = command.Parameter("name", "");
-            target->AddParameter(type, name, command.Parameter("default", ""), command.Parameter("edit_description", ""));
+            const String name = KeptWithoutNul(command.Parameter("name", ""), "Variable name", path);
+            target->AddParameter(type, name,
+                                 KeptWithoutNul(command.Parameter("default", ""), "Value of variable " + name, path),
+                                 command.Parameter("edit_description", ""));
             auto variable = std::make_unique<TrickObject::Variable>();
             const String offset = command.Parameter("offset", "");
             const long value = std::strtol(offset.c_str(), nullptr, 10);

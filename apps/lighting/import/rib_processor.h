@@ -45,7 +45,11 @@ public:
     // with "/" or "./" unsearched; empty when none exists.
     String FindShader(const String& name) const;
 
-    // Parameters are looked up by their names without inline declarations.
+    // The light's parameters are looked up by their names without inline
+    // declarations; every parameter of a Surface request is set on the
+    // surface's object by that name. No saved file can hold a NUL byte: a
+    // parameter whose name holds one is ignored and a value is kept without
+    // them, each with a warning naming the file (ParametersAsKept).
     void LightSource(const String& shader, const String& handle, const RibParameterList& parameters) override;
     void Surface(const String& shader, const RibParameterList& parameters) override;
     void WorldBegin() override;
@@ -57,6 +61,8 @@ public:
 
 private:
     // The renderer object's renderers and variables, from a command line.
+    // The variables file's names and defaults are kept without NUL bytes,
+    // as object names are.
     void StartCommandRenderers(TrickObject& trick, const RibParameterList& parameters);
     void ReadVariables(TrickObject& trick, const String& path);
     void NameFromAttributes(Object& object) const;

@@ -149,12 +149,11 @@ String TrickParser::FindTrickShader(const String& name) const {
 int TrickParser::AllocateVariables(const String& path, Object* owner, const RibParameterList& parameters) {
     if (next_offset_ >= 1000) Nelo::Error("%s", "Assert failed: offset<1000");
     const TrickVariableList list(path);
-    const RibParameterList bare = RibBareNames(parameters);
     // Registered only once every parameter is declared, so that a failure
     // leaves no variable behind that names a half-made owner.
     OwnedVector<TrickObject::Variable> made;
     for (const TrickVariableList::Entry* entry : list.entries) {
-        String value = bare.Text(entry->name, RETURN_NULL);
+        String value = parameters.Text(entry->name, RETURN_NULL);
         if (value.empty()) value = entry->default_text;
         owner->AddParameter(entry->type, entry->name, value, "");
         // A light the scene names may have its value from the scene import.
@@ -177,7 +176,7 @@ void TrickParser::Surface(const String& shader, const RibParameterList& paramete
     const String path = FindTrickShader(shader);
     if (path.empty()) return;
     auto object = std::make_unique<ShaderObject>();
-    const int extent = AllocateVariables(path, object.get(), parameters);
+    const int extent = AllocateVariables(path, object.get(), ParametersAsKept(parameters, "surface"));
     if (CurrentAttributes().Has("identifier:name"))
         object->name = NameAsKept(CurrentAttributes().Get("identifier:name", ""));
     scene_->objects.Append(object.release());
@@ -208,7 +207,7 @@ void TrickParser::LightSource(const String& shader, const String& handle, const 
         light = made.get();
         scene_->objects.Append(made.release());
     }
-    const int extent = AllocateVariables(path, light, parameters);
+    const int extent = AllocateVariables(path, light, ParametersAsKept(parameters, "light"));
     light->UpdateManipulateRoles();
     if (made_here) PlaceLight(*light, shader, handle);
 

@@ -35,11 +35,12 @@ public:
     // "/plain" entries switched; empty when there is none.
     String FindTrickShader(const String& name) const;
     // Declares the trick variant's parameters on the owner, valued from the
-    // request (by their names without inline declarations) or else the
-    // variant's defaults, registers them at next_offset onwards, and returns
-    // the block's extent. A parameter left without a value (its variant has
-    // no default the application reads) is warned about once per variant
-    // file and parameter: the renderer gets 0 for it.
+    // parameters, a request's as the scene keeps them (ParametersAsKept: by
+    // their names without inline declarations, without NUL bytes), or else
+    // the variant's defaults, registers them at next_offset onwards, and
+    // returns the block's extent. A parameter left without a value (its
+    // variant has no default the application reads) is warned about once
+    // per variant file and parameter: the renderer gets 0 for it.
     int AllocateVariables(const String& path, Object* owner, const RibParameterList& parameters);
 
     void Option(const String& name, const RibParameterList& parameters) override;

@@ -1,6 +1,7 @@
 #include "apps/lighting/scene/light_placement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "apps/lighting/scene/light_object.h"
@@ -14,15 +15,33 @@ String WithoutNul(const String& text) {
     return kept;
 }
 
+String KeptWithoutNul(const String& text, const String& what, const String& file) {
+    const String kept = WithoutNul(text);
+    if (kept.size() != text.size())
+        Nelo::Warning("%s", (what + " in " + file + " holds a NUL byte; it is read without it: " + kept).c_str());
+    return kept;
+}
+
 LightPlacingProcessor::LightPlacingProcessor() = default;
 
 LightPlacingProcessor::~LightPlacingProcessor() = default;
 
-String LightPlacingProcessor::NameAsKept(const String& text) const {
-    const String name = WithoutNul(text);
-    if (name.size() != text.size())
-        Nelo::Warning("%s", ("Object name in " + file + " holds a NUL byte; it is read without it: " + name).c_str());
-    return name;
+String LightPlacingProcessor::NameAsKept(const String& text) const { return KeptWithoutNul(text, "Object name", file); }
+
+RibParameterList LightPlacingProcessor::ParametersAsKept(const RibParameterList& parameters, const String& kind) const {
+    RibParameterList kept;
+    for (const RibParameter* parameter : parameters) {
+        if (parameter->name.find('\0') != String::npos) {
+            String label = kind + " parameter name in " + file + " holds a NUL byte; it is ignored: ";
+            label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+            Nelo::Warning("%s", (label + WithoutNul(parameter->name)).c_str());
+            continue;
+        }
+        const String name = RibBareName(parameter->name);
+        const String value = KeptWithoutNul(parameter->value, "Value of " + kind + " parameter " + name, file);
+        kept.AppendCopy(RibParameter{name, value});
+    }
+    return kept;
 }
 
 void LightPlacingProcessor::Warn(const String& shader, const String& handle, const String& cause) const {

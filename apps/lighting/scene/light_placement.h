@@ -14,6 +14,7 @@
 
 #include "core/matrix.h"
 #include "core/string.h"
+#include "rib/rib_parameter_list.h"
 #include "rib/rib_processor.h"
 
 namespace Nelo::Kestrel {
@@ -22,6 +23,11 @@ class LightObject;
 
 // The text without its NUL bytes.
 String WithoutNul(const String& text);
+// The text as the scene keeps a string read from a file: without its NUL
+// bytes, which no saved file can hold. Dropping one warns, naming what the
+// text is, the file and the text kept:
+// "<what> in <file> holds a NUL byte; it is read without it: <text>".
+String KeptWithoutNul(const String& text, const String& what, const String& file);
 
 class LightPlacingProcessor : public Nelo::RibProcessor {
 public:
@@ -45,9 +51,17 @@ public:
 
     // An object's name or a light's handle as the scene keeps it: without
     // the NUL bytes the RIB's strings may hold, which no saved file can, so
-    // that both RIBs of a scene name a light alike. Dropping one warns,
-    // naming the file and the name as read.
+    // that both RIBs of a scene name a light alike. Dropping one warns
+    // ("Object name"), naming the file and the name as kept.
     String NameAsKept(const String& text) const;
+    // A request's parameters as the scene keeps them, by their names without
+    // inline declarations: a parameter whose name holds a NUL byte is left
+    // out (without the byte, "K<NUL>d" would set Kd), with a warning naming
+    // the file and the name without it ("Light parameter name in <file>
+    // holds a NUL byte; it is ignored: <name>"); a value is kept without its
+    // NUL bytes, with a warning ("Value of light parameter <name>"). The kind
+    // ("surface", "light") names the request's parameters in the warnings.
+    RibParameterList ParametersAsKept(const RibParameterList& parameters, const String& kind) const;
 
     // The RIB file read, as warnings name it.
     String file;

@@ -41,9 +41,10 @@ void SaveResourceFile(const Resources& tree, const String& path) {
     }
 }
 
-// A resource file holds text. A NUL byte, which no name brings in (the
-// import reads names without it), marks something else (an image, random
-// bytes): such a file is refused before it is read, and left as it is.
+// A resource file holds text. A NUL byte, which no name or parameter value
+// brings in (the import reads them without it), marks something else (an
+// image, random bytes): such a file is refused before it is read, and left
+// as it is.
 // Bytes that are not UTF-8 and control characters are read: the names of
 // older scenes bring them, and the writer writes them as they are. A
 // missing file passes.

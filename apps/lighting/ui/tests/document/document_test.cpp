@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/lighting/render/system.h"
+#include "apps/lighting/render/tcp_socket.h"
+#include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/ui/tests/document/document_testing.h"
 #include "core/errors.h"
 
@@ -60,6 +63,17 @@ protected:
             if (entry->key == key && entry->Kind() == MIME_RESOURCES)
                 return std::make_unique<Resources>(*entry->GetResources());
         return nullptr;
+    }
+
+    // A new document loaded from the scratch scene, which must open with
+    // exactly these warnings; null when it fails, the failure reported.
+    std::unique_ptr<Document> OpenWarning(const std::string& warnings) {
+        ::testing::internal::CaptureStderr();
+        std::unique_ptr<Document> document;
+        const std::string failure = Failure([&] { document = Open(); });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), warnings);
+        EXPECT_EQ(failure, "(no error)");
+        return document;
     }
 
     static int Mode(const std::string& path) {
@@ -597,6 +611,214 @@ TEST_F(DocumentFileTest, ALightNamedWithANulByteKeepsItsTypedValueThroughASave) 
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
     ASSERT_NE(Named(*document, "filllight"), nullptr);
     EXPECT_EQ(Named(*document, "filllight")->Text("intensity"), "4.5");
+}
+
+// A surface's parameter read with a NUL byte: a value is kept without it, a
+// parameter whose name holds one is ignored (without the byte "K<NUL>d"
+// would set Kd), each with one warning at every open. The save holds no NUL
+// byte, so the scene opens again, twice, with the value kept.
+TEST_F(DocumentFileTest, ASurfaceParameterWithANulByteNeverMakesAFileThatDoesNotOpen) {
+    const std::string nul(1, '\0');
+    const std::string rib = ReadWhole(DocumentData() + "/lights.rib");
+    const struct {
+        const char* what;
+        std::string parameters;  // of the Surface request
+        std::string warning;     // after "Warning: ", the file's path in place of "@"
+        const char* kd;          // the surface's Kd: 0.5 is the shader's default
+        const char* texture;     // its texturename, null for none
+    } cases[] = {
+        {"a string value", "\"string texturename\" [\"wood" + nul + ".tx\"] \"Kd\" [0.25]",
+         "Value of surface parameter texturename in @ holds a NUL byte; it is read without it: \"wood.tx\"", "0.25",
+         "\"wood.tx\""},
+        {"a value of several strings", "\"texturename\" [\"" + nul + "wood" + nul + "\" \"x" + nul + "\"]",
+         "Value of surface parameter texturename in @ holds a NUL byte; it is read without it: \"wood\" \"x\"", "0.5",
+         "\"wood\" \"x\""},
+        {"a parameter name", "\"string texturename\" [\"wood.tx\"] \"K" + nul + "d\" [0.25]",
+         "Surface parameter name in @ holds a NUL byte; it is ignored: Kd", "0.5", "\"wood.tx\""},
+        {"a declaration", "\"float" + nul + " Kd\" [0.25]",
+         "Surface parameter name in @ holds a NUL byte; it is ignored: float Kd", "0.5", nullptr},
+        {"a name and its value", "\"string texture" + nul + "name\" [\"wood" + nul + ".tx\"] \"Kd\" [0.25]",
+         "Surface parameter name in @ holds a NUL byte; it is ignored: string texturename", "0.25", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(ResourcePath());
+        std::string scene = rib;
+        scene.insert(scene.find("WorldEnd"), "AttributeBegin\nAttribute \"identifier\" \"name\" [\"Backdrop\"]\n"
+                                             "Surface \"" + DocumentData() + "/matte.sl\" " + c.parameters + "\n"
+                                             "AttributeEnd\n");
+        scratch_.Write("scene.rib", "Option \"searchpath\" \"shader\" [\"" + DocumentData() + "\"]\n" + scene);
+        std::string warning = "Warning: " + c.warning + "\n";
+        warning.replace(warning.find('@'), 1, ScenePath());
+        for (int opening = 0; opening < 3; ++opening) {
+            SCOPED_TRACE(opening);
+            const std::unique_ptr<Document> document = OpenWarning(warning);
+            ASSERT_NE(document, nullptr);
+            Object* backdrop = Named(*document, "Backdrop");
+            ASSERT_NE(backdrop, nullptr);
+            EXPECT_EQ(backdrop->Text("Kd"), c.kd);
+            EXPECT_EQ(backdrop->Text("texturename", RETURN_NULL), c.texture ? c.texture : "");
+            for (const auto& [parameter, type] : backdrop->ParameterTypes())
+                EXPECT_EQ(parameter.find('\0'), std::string::npos);
+            document->SaveTo(At(ScenePath()));
+            EXPECT_EQ(ReadWhole(ResourcePath()).find('\0'), std::string::npos);
+            const auto saved = EntryOf(Resources(ResourcePath()), "Backdrop");
+            ASSERT_NE(saved, nullptr);
+            EXPECT_EQ(saved->Text("Kd"), c.kd);
+        }
+    }
+}
+
+// The renderer's variables file names objects and variables, and gives
+// defaults: each kept without its NUL bytes, with one warning, as the RIB's
+// names are. The save holds none, and a typed value comes back.
+TEST_F(DocumentFileTest, NamesOfTheVariablesFileAreReadWithoutTheirNulBytes) {
+    {
+        // The renderer object listens on a free port of its own.
+        TcpSocket probe("127.0.0.1", 0, true);
+        Trick::System::SetNextPort(probe.Port());
+    }
+    const std::string nul(1, '\0');
+    const std::string variables = scratch_.Write(
+        "scene.var", "variable(\"ga" + nul + "in\", float, 2, \"0." + nul + "5\");\n"
+                     "object(\"pa" + nul + "int\") { variable(\"K" + nul + "d\", float, 6, 0.25); }\n");
+    std::string rib = ReadWhole(DocumentData() + "/lights.rib");
+    rib.insert(rib.find("WorldEnd"),
+               "Geometry \"ray_server\" \"command\" \"true\" \"variables\" \"" + variables + "\"\n");
+    scratch_.Write("scene.rib", "Option \"searchpath\" \"shader\" [\"" + DocumentData() + "\"]\n" + rib);
+    std::string warnings;
+    for (const char* warning : {"Variable name in @ holds a NUL byte; it is read without it: gain",
+                                "Value of variable gain in @ holds a NUL byte; it is read without it: 0.5",
+                                "Object name in @ holds a NUL byte; it is read without it: paint",
+                                "Variable name in @ holds a NUL byte; it is read without it: Kd"}) {
+        std::string line = std::string("Warning: ") + warning + "\n";
+        warnings += line.replace(line.find('@'), 1, variables);
+    }
+    std::string kd = "0.25";  // the file's
+    for (const char* typed : {"0.75", "0.125"}) {
+        SCOPED_TRACE(typed);
+        const std::unique_ptr<Document> document = OpenWarning(warnings);
+        ASSERT_NE(document, nullptr);
+        Object* paint = Named(*document, "paint");
+        ASSERT_NE(paint, nullptr);
+        EXPECT_EQ(paint->Text("Kd"), kd);
+        TrickObject* trick = nullptr;
+        for (Object* object : document->GetScene().objects)
+            if (auto* found = dynamic_cast<TrickObject*>(object)) trick = found;
+        ASSERT_NE(trick, nullptr);
+        EXPECT_EQ(trick->Text("gain"), "0.5");
+        ASSERT_EQ(trick->variables.Number(), 2u);
+        EXPECT_EQ(trick->variables[0]->name, "gain");
+        EXPECT_EQ(trick->variables[1]->name, "Kd");
+        EXPECT_EQ(trick->variables[1]->owner, paint);
+        paint->SetParameter("Kd", typed);
+        kd = typed;
+        document->SaveTo(At(ScenePath()));
+        EXPECT_EQ(ReadWhole(ResourcePath()).find('\0'), std::string::npos);
+    }
+    auto document = Open();
+    EXPECT_EQ(Named(*document, "paint")->Text("Kd"), "0.125");
+}
+
+// A light's parameter read with a NUL byte, from the scene's RIB or from the
+// renderer's, and a surface's from the renderer's (the values of their trick
+// variants' parameters; the scene's surfaces are tested above): a value is
+// kept without it, a parameter whose name holds one is ignored, each with
+// one warning naming that RIB at every open. The save holds no NUL byte, so
+// the scene opens again, twice, with the value kept.
+TEST_F(DocumentFileTest, ALightOrRendererSceneParameterWithANulByteNeverMakesAFileThatDoesNotOpen) {
+    {
+        // The renderer object listens on a free port of its own.
+        TcpSocket probe("127.0.0.1", 0, true);
+        Trick::System::SetNextPort(probe.Port());
+    }
+    // The renderer's scene reads the trick variants of the fixtures' shaders
+    // and starts "render": here one that ends at once.
+    fs::create_directories(scratch_ / "bin");
+    fs::create_directories(scratch_ / "shaders/trick");
+    const std::string render = scratch_.Write("bin/render", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(chmod(render.c_str(), 0700), 0);
+    scratch_.Write("shaders/trick/pointlight.sl",
+                   "light pointlight(float kw_vireo_offset = 1;)\n{\n"
+                   "    uniform float intensity=float kw_vireo_variable(kw_vireo_offset+0); // DEFAULT 1\n"
+                   "    uniform color lightcolor=color kw_vireo_variable(kw_vireo_offset+1); // DEFAULT 1 1 1\n"
+                   "    uniform point from=point kw_vireo_variable(kw_vireo_offset+4); // DEFAULT 0 0 0\n"
+                   "    Cl = intensity * lightcolor;\n}\n");
+    scratch_.Write("shaders/trick/matte.sl",
+                   "surface matte(float kw_vireo_offset = 1;)\n{\n"
+                   "    uniform float Kd=float kw_vireo_variable(kw_vireo_offset+0); // DEFAULT 0.5\n"
+                   "    Ci = Kd;\n}\n");
+    const Nelo::testing::ScopedEnvironment path("PATH", (scratch_ / "bin" + ":/usr/bin:/bin").c_str());
+    const std::string renderer_scene = scratch_ / "renderer.rib";
+
+    const std::string nul(1, '\0');
+    const std::string rib = ReadWhole(DocumentData() + "/lights.rib");
+    const std::string light = "LightSource \"pointlight\" 3 ";
+    const struct {
+        const char* what;
+        bool scene;                 // read from the scene's RIB too, not only from the renderer's
+        std::string request;        // of the object "rim"
+        std::string warning;        // after "Warning: ", the RIB's path in place of "@"
+        const char* parameter;
+        const char* value;          // the shaders' defaults: intensity 1, Kd 0.5
+        std::string reopened = {};  // a further warning at each reopening
+    } cases[] = {
+        // A light has no string parameters, and the renderer's variables are
+        // numbers: a NUL byte comes in a number given as a string, which is
+        // kept as a string. Its saved value is then not restored (the RIB's
+        // stands), as without the NUL byte.
+        {"a light's value", true, light + "\"intensity\" [\"0" + nul + ".75\"]",
+         "Value of light parameter intensity in @ holds a NUL byte; it is read without it: \"0.75\"", "intensity",
+         "\"0.75\"", "Ignored the value of intensity of rim in @.res: \"\"0.75\"\" is not a number"},
+        {"a light's parameter name", true, light + "\"inten" + nul + "sity\" [0.75]",
+         "Light parameter name in @ holds a NUL byte; it is ignored: intensity", "intensity", "1"},
+        {"a light's declaration", true, light + "\"float" + nul + " intensity\" [0.75]",
+         "Light parameter name in @ holds a NUL byte; it is ignored: float intensity", "intensity", "1"},
+        {"a surface's value", false, "Surface \"matte\" \"Kd\" [\"0" + nul + ".25\"]",
+         "Value of surface parameter Kd in @ holds a NUL byte; it is read without it: \"0.25\"", "Kd", "\"0.25\"",
+         "Ignored the value of Kd of rim in @.res: \"\"0.25\"\" is not a number"},
+        {"a surface's parameter name", false, "Surface \"matte\" \"K" + nul + "d\" [0.25]",
+         "Surface parameter name in @ holds a NUL byte; it is ignored: Kd", "Kd", "0.5"},
+    };
+    for (const auto& c : cases) {
+        for (const bool renderer : {false, true}) {
+            if (!renderer && !c.scene) continue;
+            SCOPED_TRACE(std::string(c.what) + (renderer ? " in the renderer's scene" : " in the scene"));
+            fs::remove(ResourcePath());
+            const std::string block =
+                "AttributeBegin\nAttribute \"identifier\" \"name\" [\"rim\"]\n" + c.request + "\nAttributeEnd\n";
+            std::string scene = rib;
+            if (renderer) {
+                const std::string search = scratch_ / "shaders/plain";
+                scratch_.Write("renderer.rib", "Option \"searchpath\" \"shader\" [\"" + search + ":&\"]\n"
+                                               "Projection \"perspective\" \"fov\" [40]\nWorldBegin\n" +
+                                                   block + "WorldEnd\n");
+                scene.insert(scene.find("WorldEnd"),
+                             "Geometry \"ray_server\" \"filename\" \"" + renderer_scene + "\"\n");
+            } else {
+                scene.insert(scene.find("WorldEnd"), block);
+            }
+            scratch_.Write("scene.rib", "Option \"searchpath\" \"shader\" [\"" + DocumentData() + "\"]\n" + scene);
+            std::string warning = "Warning: " + c.warning + "\n";
+            warning.replace(warning.find('@'), 1, renderer ? renderer_scene : ScenePath());
+            std::string reopened = c.reopened.empty() ? "" : "Warning: " + c.reopened + "\n";
+            if (!reopened.empty()) reopened.replace(reopened.find('@'), 1, ScenePath());
+            for (int opening = 0; opening < 3; ++opening) {
+                SCOPED_TRACE(opening);
+                // A refused opening ends the case, not the table.
+                const std::unique_ptr<Document> document = OpenWarning(warning + (opening > 0 ? reopened : ""));
+                if (document == nullptr) break;
+                Object* rim = Named(*document, "rim");
+                ASSERT_NE(rim, nullptr);
+                EXPECT_EQ(rim->Text(c.parameter), c.value);
+                document->SaveTo(At(ScenePath()));
+                EXPECT_EQ(ReadWhole(ResourcePath()).find('\0'), std::string::npos);
+                const auto saved = EntryOf(Resources(ResourcePath()), "rim");
+                ASSERT_NE(saved, nullptr);
+                EXPECT_EQ(saved->Text(c.parameter), c.value);
+            }
+        }
+    }
 }
 
 // Numbers keep their decimal point whatever the locale.
