@@ -151,8 +151,6 @@ std::vector<char> AclCreatedIn(const String& folder, mode_t mode) {
 
 bool MayWrite(const String& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
-long long Nanoseconds(const struct timespec& time) { return time.tv_sec * 1000000000LL + time.tv_nsec; }
-
 std::function<void(FileReplacement::Step, const String&, int)>& StepHook() {
     static std::function<void(FileReplacement::Step, const String&, int)> hook;
     return hook;
@@ -203,8 +201,6 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
             replaces_regular_ = true;
             kept_mode_ = status.st_mode & 07777 & ~static_cast<unsigned>(S_ISUID | S_ISGID);
             owner_ = status.st_uid;
-            old_size_ = status.st_size;
-            old_time_ = Nanoseconds(status.st_mtim);
         }
     }
 
@@ -295,7 +291,7 @@ void FileReplacement::WriteInPlace(const String& reason) {
     if (StepHook()) StepHook()(Step::LOOKED, target_, -1);
 }
 
-int FileReplacement::OpenInPlace() const {
+int FileReplacement::OpenInPlace() {
     // Never a link, never a new file, and never a cut before the file is
     // known to be the one looked at; a FIFO put there does not hold us.
     const int descriptor = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -317,15 +313,13 @@ int FileReplacement::OpenInPlace() const {
         errno = error;
         SystemError("Could not write all data: %s", target_.c_str());
     }
+    cut_ = replaces_regular_;
     return descriptor;
 }
 
+// Known from the descriptor that cut it: the name may lead elsewhere by now.
 void FileReplacement::AddLoss(Exception& failure) const {
-    if (!in_place_ || !replaces_regular_) return;
-    struct stat status;
-    if (::stat(target_.c_str(), &status) == 0 && status.st_size == old_size_ &&
-        Nanoseconds(status.st_mtim) == old_time_)
-        return;
+    if (!cut_) return;
     failure.AddMessage(target_ + " was written in place and is now cut: its old content is lost");
 }
 

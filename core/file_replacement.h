@@ -79,9 +79,9 @@ public:
     // a new file copied in place for its refused owner could not be copied,
     // the failure adds "The new content of <target> is kept in <new file>".
     void Write(const std::function<void(FileOutputStream& out)>& write);
-    // Adds to the failure of a writer that wrote a regular file in place and
-    // changed it: "<target> was written in place and is now cut: its old
-    // content is lost".
+    // Adds to the failure of a writer that wrote a regular file in place,
+    // once the file was cut: "<target> was written in place and is now cut:
+    // its old content is lost".
     void AddLoss(Exception& failure) const;
 
     // Where a save stands, for tests that act between the steps.
@@ -96,7 +96,8 @@ private:
     void WriteInPlace(const String& reason);
     // What the new file cannot keep of target, as a clause, or empty.
     String LookAtOwnerAndAttributes(const struct stat& target);
-    int OpenInPlace() const;
+    // Opens the file looked at for writing in place and cuts it.
+    int OpenInPlace();
     // Whether the mode is the replaced file's.
     bool KeepsMode() const;
     // False when the owner was refused and the target may be written in place.
@@ -124,10 +125,8 @@ private:
     // empty where the folder has no default ACL.
     std::vector<char> created_acl_;
     String in_place_reason_;
-    // The size and modification time of the regular file before, to tell
-    // whether a failed writer changed it.
-    long long old_size_ = 0;
-    long long old_time_ = 0;
+    // Whether the regular file written in place has been cut.
+    bool cut_ = false;
 };
 
 // Writes target through a FileReplacement.

@@ -506,9 +506,15 @@ TEST(FileReplacement, AFileSwappedAfterTheLookIsNotWrittenInPlace) {
                 c.prepare(swap, mine);
                 std::rename(swap.c_str(), target.c_str());
             });
-            const std::string message = MessageOf([&] { Save(target, "new picture"); });
-            return std::string(in_place ? "in place" : "by rename") + "\n" + message + "\n" + Content(mine);
+            std::string messages;
+            try {
+                Save(target, "new picture");
+            } catch (const Exception& failure) {
+                for (const String& message : failure.Messages()) messages += message + "\n";
+            }
+            return std::string(in_place ? "in place" : "by rename") + "\n" + messages + Content(mine);
         });
+        // Nothing was cut, and no message says so.
         EXPECT_EQ(result, "in place\nCould not save " + target + ": the file changed while it was saved\nprivate");
         EXPECT_EQ(Content(mine), "private");
         EXPECT_EQ(Permissions(mine), 0600u);
@@ -698,9 +704,9 @@ TEST(FileReplacement, AGroupOrOwnerThatTheFileSystemRefusesSavesInPlace) {
 }
 
 // The copy in place after a refused owner goes through the checked open in
-// place. When it fails, the message says the old file is cut and names the
-// new file, which is kept with the whole new content; a link put at the
-// target is not followed.
+// place. When it fails, the message says the old file is cut where it was,
+// and names the new file, which is kept with the whole new content; a link
+// put at the target is not followed.
 TEST(FileReplacement, AFailedCopyInPlaceKeepsTheNewFile) {
     NELO_REQUIRE_SUPERUSER();
     struct Case {
@@ -752,15 +758,9 @@ TEST(FileReplacement, AFailedCopyInPlaceKeepsTheNewFile) {
         std::string expected = c.failure(target) + "\n";
         if (c.cut) expected += target + " was written in place and is now cut: its old content is lost\n";
         expected += "The new content of " + target + " is kept in " + kept + "\n";
-        if (c.cut) {
-            EXPECT_EQ(result, expected);
-        } else {
-            // The name now leads elsewhere: only the first and last messages
-            // tell of this save.
-            EXPECT_EQ(result.substr(0, result.find('\n') + 1), c.failure(target) + "\n");
-            EXPECT_EQ(result.substr(result.rfind('\n', result.size() - 2) + 1),
-                      "The new content of " + target + " is kept in " + kept + "\n");
-        }
+        // A target swapped before the copy was never cut, though its name
+        // now leads to a file of another size and time.
+        EXPECT_EQ(result, expected);
         EXPECT_EQ(Content(kept), "new picture");
         EXPECT_EQ(Permissions(kept), 0600u);
         EXPECT_EQ(Content(secret), "secret");
