@@ -60,10 +60,10 @@ mode_t CreatedMode(SavedMode mode) { return mode == SavedMode::PRIVATE ? 0600 : 
 // The mode of a new file in a folder without a default ACL: a private file's
 // as asked, any other's less the umask.
 mode_t NewFileMode(SavedMode mode) {
-    if (mode == SavedMode::PRIVATE) return 0600;
+    if (mode == SavedMode::PRIVATE) return CreatedMode(mode);
     const mode_t mask = umask(0);
     umask(mask);
-    return 0666 & ~mask;
+    return CreatedMode(mode) & ~mask;
 }
 
 // An ACL as its extended attribute holds it: a version, then entries of a
