@@ -6,10 +6,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -84,32 +86,24 @@ unsigned LittleEndian(const char* bytes, std::size_t count) {
     return value;
 }
 
-// The access ACL that open(O_CREAT, mode) gives a file in a folder of the
-// given default ACL, as the kernel makes it: the default ACL, with the
-// permissions of the owner, of the mask (or, without one, of the owning
-// group) and of others each limited to mode's; the umask plays no part.
-// Empty when acl is none.
-std::vector<char> CreatedAcl(std::vector<char> acl, mode_t mode) {
+// The mode bits that an ACL's entries of the owner, of the mask (or,
+// without one, of the owning group) and of others stand for; none when the
+// bytes hold no such ACL.
+std::optional<mode_t> AclModeBits(const std::vector<char>& acl) {
     if (acl.size() < ACL_HEADER_SIZE || (acl.size() - ACL_HEADER_SIZE) % ACL_ENTRY_SIZE != 0 ||
         LittleEndian(acl.data(), 4) != ACL_VERSION)
-        return {};
-    const auto limit = [](char* entry, unsigned allowed) {
-        entry[2] = static_cast<char>(static_cast<unsigned char>(entry[2]) & allowed & 07);
-        entry[3] = 0;
-    };
-    char* owning_group = nullptr;
-    char* mask = nullptr;
+        return std::nullopt;
+    std::optional<unsigned> owner, owning_group, mask, others;
     for (std::size_t at = ACL_HEADER_SIZE; at < acl.size(); at += ACL_ENTRY_SIZE) {
-        char* entry = acl.data() + at;
-        const unsigned tag = LittleEndian(entry, 2);
-        if (tag == ACL_OWNER) limit(entry, mode >> 6);
-        if (tag == ACL_OWNING_GROUP) owning_group = entry;
-        if (tag == ACL_MASK) mask = entry;
-        if (tag == ACL_OTHERS) limit(entry, mode);
+        const unsigned tag = LittleEndian(acl.data() + at, 2);
+        const unsigned permissions = LittleEndian(acl.data() + at + 2, 2) & 07;
+        if (tag == ACL_OWNER) owner = permissions;
+        if (tag == ACL_OWNING_GROUP) owning_group = permissions;
+        if (tag == ACL_MASK) mask = permissions;
+        if (tag == ACL_OTHERS) others = permissions;
     }
-    if (!owning_group) return {};
-    limit(mask ? mask : owning_group, mode >> 3);
-    return acl;
+    if (!owner || !owning_group || !others) return std::nullopt;
+    return static_cast<mode_t>(*owner << 6 | (mask ? *mask : *owning_group) << 3 | *others);
 }
 
 // The attributes a new file takes over: the user's own and the ACLs.
@@ -138,15 +132,23 @@ bool ReadAttribute(std::vector<char>& bytes, Get get) {
     return false;
 }
 
-// What a plain create with mode gives a file in folder where the folder has
-// a default ACL; empty where it has none.
-std::vector<char> AclCreatedIn(const String& folder, mode_t mode) {
+// The mode that a plain create gives a file of the mode asked for in folder.
+// Where the folder has a default ACL, the kernel gives the file that ACL,
+// with the permissions of the owner, of the mask (or, without one, of the
+// owning group) and of others each limited to those asked for, the umask
+// playing no part; and these three are the file's mode bits. The new file,
+// made 0600 there, holds the same ACL but for these three, which its mode
+// then sets: no identifier is written back, which a user namespace refuses
+// for the users and groups it does not map. A default ACL that cannot be
+// read is taken for none.
+mode_t ModeCreatedIn(const String& folder, SavedMode mode) {
     std::vector<char> acl;
+    // Followed where the folder's name is a link, as the create follows it.
     const auto get = [&](char* bytes, std::size_t size) {
-        return ::lgetxattr(folder.c_str(), DEFAULT_ACL, bytes, size);
+        return ::getxattr(folder.c_str(), DEFAULT_ACL, bytes, size);
     };
-    if (!ReadAttribute(acl, get)) return {};
-    return CreatedAcl(std::move(acl), mode);
+    const std::optional<mode_t> inherited = ReadAttribute(acl, get) ? AclModeBits(acl) : std::nullopt;
+    return inherited ? *inherited & CreatedMode(mode) : NewFileMode(mode);
 }
 
 bool MayWrite(const String& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
@@ -214,10 +216,7 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
         // copied in place when its owner cannot be given.
         descriptor_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (descriptor_ >= 0) {
-            // A plain create would have given a file the folder's default
-            // ACL for its mode, with no umask: the 0600 of the new file cuts
-            // it down.
-            if (!KeepsMode()) created_acl_ = AclCreatedIn(folder, CreatedMode(mode_));
+            if (!KeepsMode()) new_mode_ = ModeCreatedIn(folder, mode_);
             const String reason = replaces_regular_ ? LookAtOwnerAndAttributes(status) : String();
             // What the new file cannot keep, writing in place keeps, where
             // the process may write the file; otherwise the rename goes ahead.
@@ -344,11 +343,16 @@ bool FileReplacement::GiveOwner(int descriptor) const {
 // After the owner, whose change clears the set-user and set-group bits that
 // the mode may then give; the ACLs last, as the mode changes them.
 void FileReplacement::KeepModeAndAttributes(int descriptor) const {
-    const bool failed = KeepsMode()             ? ::fchmod(descriptor, kept_mode_) != 0
-                        : created_acl_.empty() ? ::fchmod(descriptor, NewFileMode(mode_)) != 0
-                                               : ::fsetxattr(descriptor, ACCESS_ACL, created_acl_.data(),
-                                                             created_acl_.size(), 0) != 0;
-    if (failed) SystemError("Could not set the mode of the new %s", target_.c_str());
+    // The new file took the folder's default ACL at its create: a replaced
+    // file whose own ACL it was not given keeps its lack of one. Where the
+    // file system takes no ACLs there is none to remove.
+    const auto given = [](const auto& attribute) { return attribute.first == ACCESS_ACL; };
+    const bool keeps_acl = std::any_of(attributes_.begin(), attributes_.end(), given);
+    if (KeepsMode() && !keeps_acl && ::fremovexattr(descriptor, ACCESS_ACL) != 0 && errno != ENODATA &&
+        errno != ENOTSUP)
+        SystemError("Could not set the mode of the new %s", target_.c_str());
+    if (::fchmod(descriptor, KeepsMode() ? kept_mode_ : new_mode_) != 0)
+        SystemError("Could not set the mode of the new %s", target_.c_str());
     for (const auto& [name, value] : attributes_)
         if (::fsetxattr(descriptor, name.c_str(), value.data(), value.size(), 0) != 0)
             SystemError("Could not copy the extended attribute %s to the new %s", name.c_str(), target_.c_str());

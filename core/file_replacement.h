@@ -20,7 +20,10 @@
 //
 // A file that replaces no regular file gets what a plain create gives in
 // its folder: where the folder has a default ACL, that ACL limited by the
-// mode, and no umask.
+// mode, and no umask. The new file takes the ACL from the folder at its
+// create, as a plain create does, and only its mode is set, so that this
+// holds in a user namespace too. A replaced file keeps its own ACL, or its
+// lack of one.
 //
 // Every step after the look at the target goes through a descriptor the
 // replacement opened: the new file is made exclusively and never opened again
@@ -121,9 +124,9 @@ private:
     unsigned owner_ = 0;
     bool give_owner_ = false;
     std::vector<std::pair<String, std::vector<char>>> attributes_;
-    // The access ACL a plain create gives a file of this mode in the folder,
-    // empty where the folder has no default ACL.
-    std::vector<char> created_acl_;
+    // The mode a plain create gives a file of this mode in the folder, for
+    // a new file that keeps no mode.
+    unsigned new_mode_ = 0;
     String in_place_reason_;
     // Whether the regular file written in place has been cut.
     bool cut_ = false;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -23,6 +22,7 @@
 #include "core/tests/acl_folder.h"
 #include "core/tests/child_without_create.h"
 #include "core/tests/scratch_directory.h"
+#include "core/tests/user_namespace.h"
 
 namespace {
 
@@ -598,37 +598,6 @@ TEST(FileReplacement, AFailedCloseFailsTheSave) {
                   " was written in place and is now cut: its old content is lost\n");
 }
 
-// What a child reports where the system makes no user namespace.
-const std::string NO_USER_NAMESPACE = "no user namespace";
-
-// Runs the action in a child that is the superuser of a user namespace of
-// its own, where only the superuser and its group are mapped, as in a
-// rootless container: files of other users and groups show theirs as
-// unmapped. Gives what the action returned, or NO_USER_NAMESPACE.
-std::string InUserNamespace(const std::function<std::string()>& action) {
-    return testing::InChild([&] {
-        const auto put = [](const char* file, const std::string& text) {
-            std::ofstream out(file);
-            out << text;
-            out.close();
-            return static_cast<bool>(out);
-        };
-        if (unshare(CLONE_NEWUSER) != 0 || !put("/proc/self/setgroups", "deny") ||
-            !put("/proc/self/uid_map", "0 0 1\n") || !put("/proc/self/gid_map", "0 0 1\n"))
-            return NO_USER_NAMESPACE;
-        return action();
-    });
-}
-
-// Whether a row that needs a user namespace can be run: it fails on a CI
-// machine that makes none, and is passed over elsewhere.
-bool RanInUserNamespace(const std::string& result) {
-    if (result != NO_USER_NAMESPACE) return true;
-    if (testing::MissingToolsFail()) ADD_FAILURE() << "this system makes no user namespace";
-    std::cout << "(this system makes no user namespace: the row was not run)\n";
-    return false;
-}
-
 ino_t Inode(const std::string& path) {
     struct stat status {};
     lstat(path.c_str(), &status);
@@ -638,7 +607,7 @@ ino_t Inode(const std::string& path) {
 // Who saves, in a child: a member of a supplementary group whose server
 // refuses groups, root refused owners with an errno, or root of a user
 // namespace.
-using Saver = std::function<std::string(const std::function<std::string()>& save)>;
+using testing::Saver;
 
 Saver MemberRefusedGroups() {
     return [](const std::function<std::string()>& save) {
@@ -658,7 +627,7 @@ Saver RootRefusedOwners(int error) {
     };
 }
 
-Saver RootOfAUserNamespace() { return InUserNamespace; }
+Saver RootOfAUserNamespace() { return testing::InUserNamespaceAs(testing::NamespaceUser::ROOT); }
 
 // A file system may refuse the new file the group or the owner of the file
 // it replaces. A group that the saver's groups allow may be refused by a
@@ -693,7 +662,7 @@ TEST(FileReplacement, AGroupOrOwnerThatTheFileSystemRefusesSavesInPlace) {
         WriteOldFile(target, "old", c.before, c.mode);
         const ino_t inode = Inode(target);
         const std::string result = c.saver([&] { return MessageOf([&] { Save(target, "new picture"); }); });
-        if (!RanInUserNamespace(result)) continue;
+        if (!testing::RanInUserNamespace(result)) continue;
         EXPECT_EQ(result, "(no exception)");
         EXPECT_EQ(Content(target), "new picture");
         EXPECT_EQ(OwnerOf(target), c.before);
@@ -819,6 +788,70 @@ TEST(FileReplacement, ANewFileGetsWhatAPlainCreateGivesInItsFolder) {
     Save(target, "new");
     EXPECT_EQ(testing::PermissionsOf(target), before);
     EXPECT_EQ(testing::PermissionsOf(target).acl, own);
+}
+
+// A new file in a folder whose default ACL names users and groups that a
+// user namespace does not map gets what a plain create gives there, saved
+// by the root of such a namespace or by a user mapped to its own id, and
+// also where the folder is named through a link: the ACL is the one the
+// kernel gave at the create, and only the mode is set. The two files are
+// alike again from outside the namespace, where the ids are the real ones.
+TEST(FileReplacement, ANewFileIsMadeAsAPlainCreateInAUserNamespaceAndThroughALink) {
+    struct Case {
+        const char* name;
+        SavedMode mode;
+        mode_t created;
+    };
+    for (const Case& c : {Case{"a new file", SavedMode::KEPT, 0666}, Case{"a new mode asked", SavedMode::NEW, 0666},
+                          Case{"a private file", SavedMode::PRIVATE, 0600}}) {
+        SCOPED_TRACE(c.name);
+        testing::ExpectNewFilesMadeAsPlainCreates(
+            "a.res", c.created, [&](const std::string& path) { Save(path, "new", c.mode); },
+            [](const std::string& path) { EXPECT_EQ(Content(path), "new"); });
+    }
+}
+
+// A file without an ACL in a folder with a default ACL (moved into the
+// share, or its ACL taken away) keeps its lack of one through a save, and
+// exactly its mode: the ACL the new file took from the folder is removed.
+TEST(FileReplacement, AFileWithoutAnAclSavedOverStaysWithoutOne) {
+    for (const mode_t mode : {0640, 0660, 0600, 0644}) {
+        SCOPED_TRACE(mode);
+        const auto folder = testing::DefaultAclFolder::Make(testing::StudioDefaultAcl());
+        NELO_REQUIRE_ACL_FOLDER(folder);
+        const std::string target = *folder / "a.res";
+        WriteText(target, "old");
+        // As setfacl -b does.
+        ASSERT_EQ(removexattr(target.c_str(), "system.posix_acl_access"), 0);
+        ASSERT_EQ(chmod(target.c_str(), mode), 0);
+        Save(target, "new");
+        EXPECT_EQ(Content(target), "new");
+        EXPECT_EQ(testing::PermissionsOf(target), (testing::FilePermissions{mode, ""}));
+        EXPECT_EQ(FileCount(folder->Path()), 1);
+    }
+}
+
+// Root of a user namespace saving over a colleague's file there, of an
+// owner and group the namespace does not map: the group is refused at the
+// look and the file is not its to write, so the new file, its own, takes
+// the file's place by rename. It has the file's mode and, as the file had
+// none, no ACL.
+TEST(FileReplacement, ByRenameInAUserNamespaceAFileWithoutAnAclStaysWithoutOne) {
+    NELO_REQUIRE_SUPERUSER();
+    const auto folder = testing::DefaultAclFolder::Make(testing::StudioDefaultAcl());
+    NELO_REQUIRE_ACL_FOLDER(folder);
+    const std::string target = *folder / "a.png";
+    WriteOldFile(target, "old", {STRANGER, STRANGER}, 0644);
+    ASSERT_EQ(removexattr(target.c_str(), "system.posix_acl_access"), 0);
+    const ino_t inode = Inode(target);
+    const std::string said = RootOfAUserNamespace()([&] { return MessageOf([&] { Save(target, "new picture"); }); });
+    if (!testing::RanInUserNamespace(said)) return;
+    EXPECT_EQ(said, "(no exception)");
+    EXPECT_EQ(Content(target), "new picture");
+    EXPECT_NE(Inode(target), inode);
+    EXPECT_EQ(OwnerOf(target), (Owner{geteuid(), getegid()}));
+    EXPECT_EQ(testing::PermissionsOf(target), (testing::FilePermissions{0644, ""}));
+    EXPECT_EQ(FileCount(folder->Path()), 1);
 }
 
 }  // namespace

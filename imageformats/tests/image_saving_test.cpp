@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <csignal>
@@ -205,6 +206,50 @@ TEST(ImageSaving, ANewPictureGetsWhatAPlainCreateGivesInItsFolder) {
         EXPECT_EQ(PermissionsOf(path), CreatedPermissions(folder->Path(), 0666));
         EXPECT_EQ(Image(path, nullptr, nullptr).Size(), Vector2<int>(4, 3));
         EXPECT_EQ(Entries(folder->Path()), std::vector<std::string>{name});
+    }
+}
+
+// A new picture in a folder whose default ACL names users and groups that a
+// user namespace does not map is made as a plain create there, saved in a
+// rootless container (its root, or a user mapped to its own id) or through
+// a link to the folder; and it is alike again seen from outside.
+TEST(ImageSaving, ANewPictureIsMadeAsAPlainCreateInAUserNamespaceAndThroughALink) {
+    ExpectNewFilesMadeAsPlainCreates(
+        "new.png", 0666, [](const std::string& path) { Numbered({4, 3}).Save(path, nullptr, nullptr); },
+        [](const std::string& path) { EXPECT_EQ(Image(path, nullptr, nullptr).Size(), Vector2<int>(4, 3)); });
+}
+
+// A picture saved over in a folder with a default ACL keeps its mode and its
+// own ACL, or its lack of one: the folder's named users and groups gain no
+// access to it.
+TEST(ImageSaving, APictureSavedOverKeepsItsAclOrItsLackOfOne) {
+    struct Case {
+        const char* name;
+        std::string acl;  // empty: none
+    };
+    const Case cases[] = {
+        {"no ACL", ""},
+        {"its own ACL", AclBytes({{ACL_OWNER, 6}, {ACL_USER, 4, 4321}, {ACL_OWNING_GROUP, 4}, {ACL_MASK, 4},
+                                  {ACL_OTHERS, 0}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = DefaultAclFolder::Make(StudioDefaultAcl());
+        NELO_REQUIRE_ACL_FOLDER(folder);
+        const std::string path = *folder / "old.png";
+        Numbered({2, 2}).Save(path, nullptr, nullptr);
+        if (c.acl.empty()) {
+            ASSERT_EQ(removexattr(path.c_str(), "system.posix_acl_access"), 0);
+        } else {
+            ASSERT_EQ(setxattr(path.c_str(), "system.posix_acl_access", c.acl.data(), c.acl.size(), 0), 0);
+        }
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        const FilePermissions before = PermissionsOf(path);
+        ASSERT_EQ(before, (FilePermissions{0640, c.acl}));
+        Numbered({4, 3}).Save(path, nullptr, nullptr);
+        EXPECT_EQ(PermissionsOf(path), before);
+        EXPECT_EQ(Image(path, nullptr, nullptr).Size(), Vector2<int>(4, 3));
+        EXPECT_EQ(Entries(folder->Path()), std::vector<std::string>{"old.png"});
     }
 }
 

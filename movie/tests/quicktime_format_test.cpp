@@ -1,6 +1,8 @@
 #include "movie/quicktime_format.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <string>
@@ -51,8 +53,12 @@ protected:
     // Records frames of the size into the movie name and finishes the movie;
     // returns the pictures added, top row first.
     std::string Record(const std::string& name, int frames, int width = 4, int height = 2) {
+        return RecordAt(scratch_ / name, frames, width, height);
+    }
+    // The same, with the movie's path.
+    static std::string RecordAt(const std::string& path, int frames, int width = 4, int height = 2) {
         std::string pictures;
-        OutputMovie movie(scratch_ / name, nullptr);
+        OutputMovie movie(path, nullptr);
         for (int n = 0; n < frames; ++n) {
             const Frame frame(n, width, height);
             movie.AddFrame(frame.image);
@@ -111,18 +117,41 @@ TEST_F(QuicktimeFormatTest, ANewMovieGetsWhatAPlainCreateGivesInItsFolder) {
     const testing::ScopedUmask umask(022);
     const auto folder = testing::DefaultAclFolder::Make(testing::StudioDefaultAcl());
     NELO_REQUIRE_ACL_FOLDER(folder);
-    std::string pictures;
-    {
-        OutputMovie movie(*folder / "snap.mov#codec=uncompressed", nullptr);
-        for (int n = 0; n < 3; ++n) {
-            const Frame frame(n, 4, 2);
-            movie.AddFrame(frame.image);
-            pictures += frame.Picture();
-        }
-        movie.Finish();
-    }
+    const std::string pictures = RecordAt(*folder / "snap.mov#codec=uncompressed", 3);
     const std::string path = *folder / "snap.mov";
     EXPECT_EQ(testing::PermissionsOf(path), testing::CreatedPermissions(folder->Path(), 0666));
+    const std::string bytes = FileBytes(path);
+    EXPECT_EQ(bytes.substr(FindAtomSpan(bytes, {"mdat"}).Body()), pictures);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder->Path()), {}), 1);
+}
+
+// A new recording in a folder whose default ACL names users and groups that
+// a user namespace does not map is made as a plain create there, recorded in
+// a rootless container (its root, or a user mapped to its own id) or
+// through a link to the folder; and it is alike again seen from outside.
+TEST_F(QuicktimeFormatTest, ANewMovieIsMadeAsAPlainCreateInAUserNamespaceAndThroughALink) {
+    // Recorded in a child: the frames are made again here.
+    std::string pictures;
+    for (int n = 0; n < 3; ++n) pictures += Frame(n, 4, 2).Picture();
+    testing::ExpectNewFilesMadeAsPlainCreates(
+        "snap.mov", 0666, [](const std::string& path) { RecordAt(path + "#codec=uncompressed", 3); },
+        [&](const std::string& path) {
+            const std::string bytes = FileBytes(path);
+            EXPECT_EQ(bytes.substr(FindAtomSpan(bytes, {"mdat"}).Body()), pictures);
+        });
+}
+
+// A movie without an ACL recorded over in a folder with a default ACL keeps
+// its lack of one and its mode.
+TEST_F(QuicktimeFormatTest, AMovieWithoutAnAclRecordedOverStaysWithoutOne) {
+    const auto folder = testing::DefaultAclFolder::Make(testing::StudioDefaultAcl());
+    NELO_REQUIRE_ACL_FOLDER(folder);
+    const std::string path = *folder / "snap.mov";
+    RecordAt(path + "#codec=uncompressed", 1);
+    ASSERT_EQ(removexattr(path.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const std::string pictures = RecordAt(path + "#codec=uncompressed", 3);
+    EXPECT_EQ(testing::PermissionsOf(path), (testing::FilePermissions{0600, ""}));
     const std::string bytes = FileBytes(path);
     EXPECT_EQ(bytes.substr(FindAtomSpan(bytes, {"mdat"}).Body()), pictures);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder->Path()), {}), 1);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "apps/lighting/render/tcp_socket.h"
 #include "apps/lighting/render/trick_object.h"
 #include "apps/lighting/ui/tests/document/document_testing.h"
+#include "core/tests/acl_folder.h"
 #include "core/errors.h"
 
 namespace Nelo::Kestrel {
@@ -215,6 +217,35 @@ TEST_F(DocumentFileTest, ASaveKeepsTheModeAndReplacesALink) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ResourcePath())));
     EXPECT_EQ(ReadWhole(elsewhere), "untouched");
     EXPECT_EQ(Folder(), (std::vector<std::string>{"elsewhere", "scene.rib", "scene.rib.res"}));
+}
+
+// A new resource file in a shared folder whose default ACL names users and
+// groups that a user namespace does not map is made as a plain create there
+// when the scene is saved in a rootless container, by its root or by a user
+// mapped to its own id; it is alike again seen from outside.
+TEST_F(DocumentFileTest, ANewResourceFileIsMadeAsAPlainCreateInAUserNamespace) {
+    using Nelo::testing::NamespaceUser;
+    CopyScene("lights.rib");
+    const std::string scene = ReadWhole(ScenePath());
+    const Nelo::testing::ScopedUmask umask(022);
+    for (const NamespaceUser who : {NamespaceUser::ROOT, NamespaceUser::OWN_ID}) {
+        SCOPED_TRACE(who == NamespaceUser::ROOT ? "root of a user namespace" : "a user mapped to its own id");
+        const auto folder = Nelo::testing::DefaultAclFolder::Make(Nelo::testing::StudioDefaultAcl());
+        NELO_REQUIRE_ACL_FOLDER(folder);
+        const std::string path = *folder / "scene.rib";
+        std::ofstream(path, std::ios::binary) << scene;
+        auto document = std::make_unique<Document>();
+        document->LoadFrom(At(path));
+        const std::string resources = path + ".res", plain = *folder / "plain";
+        const std::string said = Nelo::testing::SaveBesidePlainCreate(
+            Nelo::testing::InUserNamespaceAs(who), resources, plain, 0666,
+            [&] { return Failure([&] { document->SaveTo(At(path)); }); });
+        if (!Nelo::testing::RanInUserNamespace(said)) continue;
+        EXPECT_EQ(Nelo::testing::PermissionsOf(resources), Nelo::testing::PermissionsOf(plain));
+        EXPECT_EQ(said, "(no error)");
+        if (said != "(no error)") continue;
+        EXPECT_EQ(Resources(resources).Text("key_light->intensity"), "0.5");
+    }
 }
 
 // A write that runs out of room (the file size limit here) fails the save,
