@@ -165,7 +165,8 @@ public:
         if (path == FolderPath::ITSELF) return path_;
         const bool relative = path == FolderPath::RELATIVE_LINK;
         const std::string link = scratch_ / (relative ? "current" : "share");
-        if (!std::filesystem::is_symlink(link)) std::filesystem::create_directory_symlink(relative ? "shared" : path_, link);
+        if (!std::filesystem::is_symlink(link))
+            std::filesystem::create_directory_symlink(relative ? "shared" : path_, link);
         return link;
     }
 
