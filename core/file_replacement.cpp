@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -151,6 +153,43 @@ mode_t ModeCreatedIn(const String& folder, SavedMode mode) {
     return inherited ? *inherited & CreatedMode(mode) : NewFileMode(mode);
 }
 
+// The start of a small file of the kernel's, at most size bytes; empty
+// when it cannot be read.
+std::string KernelText(const char* path, std::size_t size) {
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::string();
+    std::string text(size, '\0');
+    ssize_t got;
+    do got = ::read(descriptor, text.data(), size);
+    while (got < 0 && errno == EINTR);
+    ::close(descriptor);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return text;
+}
+
+// The ids a file shows for a user and a group that this process's user
+// namespace does not map: the kernel's overflow ids, which a mapped user or
+// group may show too; none (-1) where the namespace maps every id, as the
+// first one does, or where the system does not tell.
+struct UnmappedIds {
+    long long user = -1;
+    long long group = -1;
+};
+
+UnmappedIds ShownForUnmapped() {
+    const std::string map = KernelText("/proc/self/uid_map", 128);
+    unsigned long long inside = 1, outside = 1, count = 0;
+    char more = 0;
+    if (map.empty() || (std::sscanf(map.c_str(), "%llu %llu %llu %c", &inside, &outside, &count, &more) == 3 &&
+                        inside == 0 && outside == 0 && count == 0xFFFFFFFFULL))
+        return {};
+    const auto overflow = [](const char* path) {
+        const std::string text = KernelText(path, 32);
+        return text.empty() ? 65534LL : std::atoll(text.c_str());
+    };
+    return {overflow("/proc/sys/kernel/overflowuid"), overflow("/proc/sys/kernel/overflowgid")};
+}
+
 bool MayWrite(const String& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 std::function<void(FileReplacement::Step, const String&, int)>& StepHook() {
@@ -251,6 +290,12 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
 String FileReplacement::LookAtOwnerAndAttributes(const struct stat& target) {
     struct stat made;
     if (::fstat(descriptor_, &made) != 0) return "its new file cannot be examined";
+    // A user or group that this user namespace does not map shows as the
+    // overflow id, which may be the saver's own too: neither compared nor
+    // ever given back.
+    const UnmappedIds unmapped = ShownForUnmapped();
+    if (static_cast<long long>(target.st_uid) == unmapped.user)
+        return "its owner cannot be given to a new file beside it";
     // Only what differs is changed: a file system without owners is left
     // alone. The owner is given once the content is written: until then the
     // new file stays the saver's, so that nobody else holds it open.
@@ -258,8 +303,9 @@ String FileReplacement::LookAtOwnerAndAttributes(const struct stat& target) {
     if (give_owner_ && ::geteuid() != 0) return "its owner cannot be given to a new file beside it";
     // The group is tried now, on the empty private file, whoever saves: the
     // file system may refuse a group that the saver's groups allow (a
-    // network file system's server, a group unmapped in a user namespace).
-    if (made.st_gid != target.st_gid && ::fchown(descriptor_, static_cast<uid_t>(-1), target.st_gid) != 0)
+    // network file system's server).
+    if (static_cast<long long>(target.st_gid) == unmapped.group ||
+        (made.st_gid != target.st_gid && ::fchown(descriptor_, static_cast<uid_t>(-1), target.st_gid) != 0))
         return "its group cannot be given to a new file beside it";
 
     std::vector<char> names;

@@ -16,7 +16,9 @@
 // that it may not write is replaced by rename, the new file then the saver's.
 // The group and the attributes are tried on the empty new file; the owner,
 // which only the superuser gives, once the content is written: refused then,
-// the written new file is copied in place and removed.
+// the written new file is copied in place and removed. An owner or group
+// that the process's user namespace does not map is none the new file can
+// take: the id it shows is never written back.
 //
 // A file that replaces no regular file gets what a plain create gives in
 // its folder: where the folder has a default ACL, that ACL limited by the

@@ -651,6 +651,12 @@ TEST(FileReplacement, AGroupOrOwnerThatTheFileSystemRefusesSavesInPlace) {
         {"group: root of a user namespace, its own file of an unmapped group", {0, STRANGER}, 0664,
          RootOfAUserNamespace()},
         {"owner: root of a user namespace, a colleague's picture", {STRANGER, 0}, 0666, RootOfAUserNamespace()},
+        // Where the namespace maps the id that unmapped ones show (65534),
+        // they look like the saver's own.
+        {"group: nobody mapped to its own id, its own file of an unmapped group", {NOBODY, SHARED_GROUP}, 0664,
+         testing::InUserNamespaceAs(testing::NamespaceUser::OWN_ID)},
+        {"owner: nobody mapped to its own id, a colleague's picture of its group", {STRANGER, NOGROUP}, 0666,
+         testing::InUserNamespaceAs(testing::NamespaceUser::OWN_ID)},
         {"owner: root refused it as a user namespace refuses it", {NOBODY, NOGROUP}, 0666, RootRefusedOwners(EINVAL)},
         {"owner: root squashed by the server", {NOBODY, NOGROUP}, 0666, RootRefusedOwners(EPERM)},
     };
