@@ -288,6 +288,12 @@ FileReplacement::FileReplacement(const String& target, SavedMode mode) : target_
 }
 
 String FileReplacement::LookAtOwnerAndAttributes(const struct stat& target) {
+    // Read from the file first, before anything below can refuse it: a file
+    // replaced by rename without its ACL copied keeps the one the new file
+    // took from the folder, unless the file has none. A file whose ACL
+    // cannot be told is taken as having one, so nothing is removed from it.
+    target_has_acl_ = ::lgetxattr(target_.c_str(), ACCESS_ACL, nullptr, 0) >= 0 ||
+                      (errno != ENODATA && errno != ENOTSUP);
     struct stat made;
     if (::fstat(descriptor_, &made) != 0) return "its new file cannot be examined";
     // A user or group that this user namespace does not map shows as the
@@ -389,13 +395,16 @@ bool FileReplacement::GiveOwner(int descriptor) const {
 // After the owner, whose change clears the set-user and set-group bits that
 // the mode may then give; the ACLs last, as the mode changes them.
 void FileReplacement::KeepModeAndAttributes(int descriptor) const {
-    // The new file took the folder's default ACL at its create: a replaced
-    // file whose own ACL it was not given keeps its lack of one. Where the
-    // file system takes no ACLs there is none to remove.
+    // The new file took the folder's default ACL at its create. A replaced
+    // file without an ACL keeps its lack of one; one with an ACL that was
+    // not given to the new file (replaced by rename after a refusal) has the
+    // folder's, its mask set by the kept mode: no identifier is written,
+    // which a user namespace would refuse. Where the file system takes no
+    // ACLs there is none to remove.
     const auto given = [](const auto& attribute) { return attribute.first == ACCESS_ACL; };
-    const bool keeps_acl = std::any_of(attributes_.begin(), attributes_.end(), given);
-    if (KeepsMode() && !keeps_acl && ::fremovexattr(descriptor, ACCESS_ACL) != 0 && errno != ENODATA &&
-        errno != ENOTSUP)
+    const bool acl_given = std::any_of(attributes_.begin(), attributes_.end(), given);
+    if (KeepsMode() && !target_has_acl_ && !acl_given && ::fremovexattr(descriptor, ACCESS_ACL) != 0 &&
+        errno != ENODATA && errno != ENOTSUP)
         SystemError("Could not set the mode of the new %s", target_.c_str());
     if (::fchmod(descriptor, KeepsMode() ? kept_mode_ : new_mode_) != 0)
         SystemError("Could not set the mode of the new %s", target_.c_str());

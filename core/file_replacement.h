@@ -25,7 +25,9 @@
 // mode, and no umask. The new file takes the ACL from the folder at its
 // create, as a plain create does, and only its mode is set, so that this
 // holds in a user namespace too. A replaced file keeps its own ACL, or its
-// lack of one.
+// lack of one; one that the process may not write, replaced by rename (the
+// new file then the saver's), has, where it had an ACL, the one the folder
+// gives a new file, with the file's mode, and none where it had none.
 //
 // Every step after the look at the target goes through a descriptor the
 // replacement opened: the new file is made exclusively and never opened again
@@ -126,6 +128,8 @@ private:
     unsigned owner_ = 0;
     bool give_owner_ = false;
     std::vector<std::pair<String, std::vector<char>>> attributes_;
+    // Whether the replaced regular file has an access ACL, or may have one.
+    bool target_has_acl_ = true;
     // The mode a plain create gives a file of this mode in the folder, for
     // a new file that keeps no mode.
     unsigned new_mode_ = 0;

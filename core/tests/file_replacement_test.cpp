@@ -604,10 +604,16 @@ ino_t Inode(const std::string& path) {
     return status.st_ino;
 }
 
-// Who saves, in a child: a member of a supplementary group whose server
-// refuses groups, root refused owners with an errno, or root of a user
-// namespace.
+// Who saves, in a child: nobody as a member of the shared group, such a
+// member whose server refuses groups, root refused owners with an errno, or
+// root of a user namespace.
 using testing::Saver;
+
+Saver MemberOfTheSharedGroup() {
+    return [](const std::function<std::string()>& save) {
+        return testing::InChildAs({NOBODY, NOGROUP, {SHARED_GROUP}}, save);
+    };
+}
 
 Saver MemberRefusedGroups() {
     return [](const std::function<std::string()>& save) {
@@ -837,27 +843,59 @@ TEST(FileReplacement, AFileWithoutAnAclSavedOverStaysWithoutOne) {
     }
 }
 
-// Root of a user namespace saving over a colleague's file there, of an
-// owner and group the namespace does not map: the group is refused at the
-// look and the file is not its to write, so the new file, its own, takes
-// the file's place by rename. It has the file's mode and, as the file had
-// none, no ACL.
-TEST(FileReplacement, ByRenameInAUserNamespaceAFileWithoutAnAclStaysWithoutOne) {
+// A colleague's file in a folder with a default ACL, which a saver may not
+// write, is replaced by rename, the new file then the saver's: a member of
+// the file's named group whose entry the mask limits to reading, or root of
+// a user namespace that maps neither the file's owner nor its group. The
+// new file took the folder's ACL at its create, as the file did, and has
+// the file's mode: where the file had an ACL the two are alike again, as
+// seen from outside the namespace, and the colleague, named in the ACL,
+// still reads the new file; where the file had none, the new file has none.
+TEST(FileReplacement, ByRenameAFileKeepsItsModeAndItsAclOrItsLackOfOne) {
     NELO_REQUIRE_SUPERUSER();
-    const auto folder = testing::DefaultAclFolder::Make(testing::StudioDefaultAcl());
-    NELO_REQUIRE_ACL_FOLDER(folder);
-    const std::string target = *folder / "a.png";
-    WriteOldFile(target, "old", {STRANGER, STRANGER}, 0644);
-    ASSERT_EQ(removexattr(target.c_str(), "system.posix_acl_access"), 0);
-    const ino_t inode = Inode(target);
-    const std::string said = RootOfAUserNamespace()([&] { return MessageOf([&] { Save(target, "new picture"); }); });
-    if (!testing::RanInUserNamespace(said)) return;
-    EXPECT_EQ(said, "(no exception)");
-    EXPECT_EQ(Content(target), "new picture");
-    EXPECT_NE(Inode(target), inode);
-    EXPECT_EQ(OwnerOf(target), (Owner{geteuid(), getegid()}));
-    EXPECT_EQ(testing::PermissionsOf(target), (testing::FilePermissions{0644, ""}));
-    EXPECT_EQ(FileCount(folder->Path()), 1);
+    const Saver member = MemberOfTheSharedGroup();
+    const testing::ChildUser colleague{STRANGER, STRANGER, {}};
+    struct Case {
+        const char* name;
+        Saver saver;
+        Owner saved_by;
+        mode_t mode;
+        // Whether the colleague's file keeps the ACL it took from the folder.
+        bool acl;
+    };
+    const Case cases[] = {
+        {"a member of users over a colleague's file with an ACL", member, {NOBODY, NOGROUP}, 0640, true},
+        {"a member of users over a colleague's file without an ACL", member, {NOBODY, NOGROUP}, 0640, false},
+        {"root of a user namespace over a colleague's file with an ACL", RootOfAUserNamespace(),
+         {geteuid(), getegid()}, 0644, true},
+        {"root of a user namespace over a colleague's file without an ACL", RootOfAUserNamespace(),
+         {geteuid(), getegid()}, 0644, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = testing::DefaultAclFolder::Make(testing::StudioDefaultAcl());
+        NELO_REQUIRE_ACL_FOLDER(folder);
+        const std::string target = *folder / "a.png";
+        // Made by the colleague as any writer makes a file, then its mode
+        // changed (as chmod and setfacl -b do).
+        ASSERT_EQ(testing::InChildAs(colleague, [&] { return MessageOf([&] { WriteText(target, "old"); }); }),
+                  "(no exception)");
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        if (!c.acl) ASSERT_EQ(removexattr(target.c_str(), "system.posix_acl_access"), 0);
+        const testing::FilePermissions before = testing::PermissionsOf(target);
+        ASSERT_EQ(before.acl.empty(), !c.acl);
+        const ino_t inode = Inode(target);
+
+        const std::string said = c.saver([&] { return MessageOf([&] { Save(target, "new picture"); }); });
+        if (!testing::RanInUserNamespace(said)) continue;
+        EXPECT_EQ(said, "(no exception)");
+        EXPECT_EQ(Content(target), "new picture");
+        EXPECT_NE(Inode(target), inode);
+        EXPECT_EQ(OwnerOf(target), c.saved_by);
+        EXPECT_EQ(testing::PermissionsOf(target), before);
+        EXPECT_EQ(FileCount(folder->Path()), 1);
+        if (c.acl) EXPECT_EQ(testing::InChildAs(colleague, [&] { return Content(target); }), "new picture");
+    }
 }
 
 }  // namespace
