@@ -881,7 +881,9 @@ TEST(FileReplacement, ByRenameAFileKeepsItsModeAndItsAclOrItsLackOfOne) {
         ASSERT_EQ(testing::InChildAs(colleague, [&] { return MessageOf([&] { WriteText(target, "old"); }); }),
                   "(no exception)");
         ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
-        if (!c.acl) ASSERT_EQ(removexattr(target.c_str(), "system.posix_acl_access"), 0);
+        if (!c.acl) {
+            ASSERT_EQ(removexattr(target.c_str(), "system.posix_acl_access"), 0);
+        }
         const testing::FilePermissions before = testing::PermissionsOf(target);
         ASSERT_EQ(before.acl.empty(), !c.acl);
         const ino_t inode = Inode(target);
@@ -894,7 +896,9 @@ TEST(FileReplacement, ByRenameAFileKeepsItsModeAndItsAclOrItsLackOfOne) {
         EXPECT_EQ(OwnerOf(target), c.saved_by);
         EXPECT_EQ(testing::PermissionsOf(target), before);
         EXPECT_EQ(FileCount(folder->Path()), 1);
-        if (c.acl) EXPECT_EQ(testing::InChildAs(colleague, [&] { return Content(target); }), "new picture");
+        if (c.acl) {
+            EXPECT_EQ(testing::InChildAs(colleague, [&] { return Content(target); }), "new picture");
+        }
     }
 }
 
