@@ -6,7 +6,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -396,15 +395,13 @@ bool FileReplacement::GiveOwner(int descriptor) const {
 // the mode may then give; the ACLs last, as the mode changes them.
 void FileReplacement::KeepModeAndAttributes(int descriptor) const {
     // The new file took the folder's default ACL at its create. A replaced
-    // file without an ACL keeps its lack of one; one with an ACL that was
-    // not given to the new file (replaced by rename after a refusal) has the
-    // folder's, its mask set by the kept mode: no identifier is written,
-    // which a user namespace would refuse. Where the file system takes no
-    // ACLs there is none to remove.
-    const auto given = [](const auto& attribute) { return attribute.first == ACCESS_ACL; };
-    const bool acl_given = std::any_of(attributes_.begin(), attributes_.end(), given);
-    if (KeepsMode() && !target_has_acl_ && !acl_given && ::fremovexattr(descriptor, ACCESS_ACL) != 0 &&
-        errno != ENODATA && errno != ENOTSUP)
+    // file without an ACL keeps its lack of one; one with an ACL has its
+    // own, where it was given to the new file (set below), else the
+    // folder's, its mask set by the kept mode (replaced by rename after a
+    // refusal): no identifier is written, which a user namespace would
+    // refuse. Where the file system takes no ACLs there is none to remove.
+    if (KeepsMode() && !target_has_acl_ && ::fremovexattr(descriptor, ACCESS_ACL) != 0 && errno != ENODATA &&
+        errno != ENOTSUP)
         SystemError("Could not set the mode of the new %s", target_.c_str());
     if (::fchmod(descriptor, KeepsMode() ? kept_mode_ : new_mode_) != 0)
         SystemError("Could not set the mode of the new %s", target_.c_str());

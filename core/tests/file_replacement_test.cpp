@@ -617,7 +617,7 @@ Saver MemberOfTheSharedGroup() {
 
 Saver MemberRefusedGroups() {
     return [](const std::function<std::string()>& save) {
-        return testing::InChildAs({NOBODY, NOGROUP, {SHARED_GROUP}}, [&] {
+        return MemberOfTheSharedGroup()([&] {
             fchown_refusals.group = EPERM;
             return save();
         });
